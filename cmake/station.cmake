@@ -1,0 +1,55 @@
+# Helpers shared by the directory build files.
+
+# station_library(NAME DIR [DEPS ...]): a static library from every .cpp in DIR.
+function(station_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  endif()
+  if(ARGN)
+    if(srcs)
+      target_link_libraries(${name} PUBLIC ${ARGN})
+    else()
+      target_link_libraries(${name} INTERFACE ${ARGN})
+    endif()
+  endif()
+endfunction()
+
+# station_test(NAME DIR [DEPS ...]): a GoogleTest executable from every .cpp in DIR,
+# its tests registered with CTest. Tests run with the source tree and the shared
+# fixtures known through the environment.
+function(station_test name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    STATION_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    STATION_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "STATION_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;STATION_INSTALL=${PROJECT_BINARY_DIR}/station")
+endfunction()
+
+# Generated sources must be made in the folder of the target that compiles them.
+set(CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH "Where console-data installs its fonts")
+set(GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${GENERATED_DIR})
+
+# station_console_font(HEIGHT SYMBOL): the code page 865 font of that height as a C++ array.
+function(station_console_font height symbol)
+  set(out ${GENERATED_DIR}/font_cp865_8x${height}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED_DIR}
+    COMMAND psf2cpp ${CONSOLE_FONT_DIR}/cp865-8x${height}.psf.gz ${out} ${symbol}
+    DEPENDS psf2cpp ${CONSOLE_FONT_DIR}/cp865-8x${height}.psf.gz
+    COMMENT "Generating the code page 865 8x${height} font")
+  set(${symbol}_SOURCE ${out} PARENT_SCOPE)
+endfunction()
+

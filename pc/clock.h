@@ -1,0 +1,93 @@
+// The machine's time base.
+//
+// Virtual time counts in units of 1/16 of an input clock of the timer chip (1193181 Hz), so the
+// timer's counts are exact integers and a strobe-delay round can still cost a fraction of a
+// microsecond. In simulated time every platform call spends a fixed cost (below) and blocking
+// waits jump to their end; in real time the host's monotonic clock is the time base.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace pc {
+
+using Time = std::int64_t;
+
+constexpr std::int64_t kPitHz = 1193181;
+constexpr Time kUnitsPerClock = 16;
+constexpr Time kUnitsPerSecond = kPitHz * kUnitsPerClock;  // 19,090,896
+constexpr Time kNever = std::numeric_limits<Time>::max();
+
+constexpr Time FromMillis(std::int64_t ms) { return ms * kUnitsPerSecond / 1000; }
+constexpr Time FromMicros(std::int64_t us) { return us * kUnitsPerSecond / 1000000; }
+constexpr Time FromSeconds(double s) { return static_cast<Time>(s * static_cast<double>(kUnitsPerSecond)); }
+constexpr double ToSeconds(Time t) { return static_cast<double>(t) / static_cast<double>(kUnitsPerSecond); }
+constexpr std::int64_t ToClocks(Time t) { return t / kUnitsPerClock; }
+
+// What each kind of platform call costs in simulated time (units of 1/16 timer clock, ~52 ns).
+namespace cost {
+constexpr Time kPortAccess = 16;    // one IN or OUT, ~0.84 us
+constexpr Time kMemoryAccess = 8;   // a BIOS data area word, ~0.42 us
+constexpr Time kKeyboardPoll = 64;  // KeyPressed or a BIOS keyboard status call, ~3.4 us
+constexpr Time kSpinRound = 2;      // one round of a program's empty delay loop, ~0.1 us
+constexpr Time kPixel = 32;         // PutPixel or GetPixel, ~1.7 us
+constexpr Time kPixelRun = 1;       // each further pixel of a line, bar or image row
+constexpr Time kCall = 32;          // any other library or run-time call, ~1.7 us
+constexpr Time kCharacter = 8;      // each character written to a screen
+}  // namespace cost
+
+enum class ClockKind { kSimulated, kReal };
+
+// Something that wants to act at a virtual time: the key script, snapshots, the window's event
+// pump, interrupts of devices, the run-time limit.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // The next time this source wants to fire, or kNever.
+  virtual Time NextEvent() const = 0;
+  // Called once Now() >= NextEvent(). Must move NextEvent() past now or to kNever.
+  virtual void Fire(Time now) = 0;
+};
+
+namespace clock_detail {
+extern Time g_now;
+extern Time g_next_event;
+extern ClockKind g_kind;
+void DispatchDue();
+void UpdateRealNow();
+}  // namespace clock_detail
+
+void ResetClock(ClockKind kind, Time start = 0);
+ClockKind CurrentClockKind();
+
+inline Time Now() {
+  if (clock_detail::g_kind == ClockKind::kReal) clock_detail::UpdateRealNow();
+  return clock_detail::g_now;
+}
+
+// Spends the cost of a platform call: advances simulated time, then lets due events fire.
+inline void Spend(Time units) {
+  if (clock_detail::g_kind == ClockKind::kSimulated) {
+    clock_detail::g_now += units;
+  } else {
+    clock_detail::UpdateRealNow();
+  }
+  if (clock_detail::g_now >= clock_detail::g_next_event) clock_detail::DispatchDue();
+}
+
+// Blocks until virtual time t, letting every event in between fire at its own time.
+void WaitUntil(Time t);
+
+// Blocks until the next event has fired (a program waiting for a key). In simulated time with no
+// event left the machine stops: nothing could ever wake the program.
+void WaitForEvent();
+
+// A busy wait saw no progress: in real time this may sleep a little; in simulated time it is free.
+void IdleHint();
+
+void AddEventSource(EventSource* source);
+void RemoveEventSource(EventSource* source);
+// Call after a source's NextEvent() changed outside Fire().
+void EventsChanged();
+
+}  // namespace pc

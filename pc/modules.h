@@ -1,0 +1,26 @@
+// Set-up and shutdown of each device module for one machine run, called by RunProgram in this
+// order (shutdown in reverse). Each module documents its own options.
+#pragma once
+
+#include "pc/machine.h"
+
+namespace pc {
+
+void InitBios(const Options& options);       // bios.cpp: keyboard buffer, video services
+void InitRuntime(const Options& options);    // runtime.cpp: text screen, console, delays, tones
+void InitDos(const Options& options);        // dos.cpp: station folder, files, date and time
+void InitCmos(const Options& options);       // cmos.cpp: the real-time clock on ports 70h/71h
+void InitGraphics(const Options& options);   // graph.cpp: the BGI-style library and its drivers
+void InitAudio(const Options& options);      // audio.cpp: sources and sinks
+void InitInterface(const Options& options);  // interface.cpp: the printer-port interface
+void InitSerial(const Options& options);     // serial.cpp: UART and interrupt controller
+
+void ShutdownAudio();
+void ShutdownGraphics();
+void ShutdownDos();
+
+// front.cpp: the headless or window front end (key script, snapshots, window).
+void StartFrontEnd(const Options& options);
+void StopFrontEnd(int exit_code);
+
+}  // namespace pc

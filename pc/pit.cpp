@@ -1,0 +1,220 @@
+#include "pc/pit.h"
+
+#include <algorithm>
+
+#include "pc/bus.h"
+
+namespace pc {
+namespace {
+
+struct Channel0 {
+  std::uint32_t divisor = 65536;
+  std::int64_t phase_clock = 0;  // input clock at which the count was (re)loaded
+  Time phase_time = 0;
+  std::uint16_t tick_base = 0;
+  std::int64_t tick_anchor = 0;  // periods elapsed when tick_base was set
+  // programming state
+  int pending_bytes = 0;  // 2: low byte expected, 1: high byte expected
+  std::uint8_t low = 0;
+  // reading state
+  bool latched = false;
+  std::uint16_t latch = 0;
+  bool read_high = false;  // next read of port 40h gives the high byte
+};
+
+struct Channel2 {
+  std::uint32_t divisor = 65536;
+  int pending_bytes = 0;
+  std::uint8_t low = 0;
+};
+
+Channel0 g_c0;
+Channel2 g_c2;
+std::uint8_t g_port61 = 0;
+std::vector<ToneEvent> g_timeline;
+ToneListener g_listener = nullptr;
+bool g_sounding = false;
+std::uint32_t g_sounding_divisor = 0;
+
+std::int64_t ClocksSincePhase(Time t) {
+  std::int64_t n = ToClocks(t) - g_c0.phase_clock;
+  return n < 0 ? 0 : n;
+}
+
+std::int64_t PeriodsAt(Time t) { return ClocksSincePhase(t) / g_c0.divisor; }
+
+std::uint16_t TickAt(Time t) {
+  return static_cast<std::uint16_t>(g_c0.tick_base + (PeriodsAt(t) - g_c0.tick_anchor));
+}
+
+void RecordSpeaker(Time t) {
+  bool on = (g_port61 & 3) == 3;
+  if (on == g_sounding && (!on || g_c2.divisor == g_sounding_divisor)) return;
+  g_sounding = on;
+  g_sounding_divisor = g_c2.divisor;
+  ToneEvent e{t, g_c2.divisor, on};
+  if (!g_timeline.empty() && g_timeline.back().t == t) {
+    g_timeline.back() = e;
+  } else {
+    g_timeline.push_back(e);
+  }
+  if (g_listener != nullptr) g_listener(e);
+}
+
+class PitDevice : public PortDevice {
+ public:
+  std::uint8_t In(std::uint16_t port) override {
+    switch (port) {
+      case 0x40: {
+        std::uint16_t v = g_c0.latched ? g_c0.latch : Channel0CountAt(Now());
+        std::uint8_t b;
+        if (!g_c0.read_high) {
+          b = static_cast<std::uint8_t>(v & 0xFF);
+          g_c0.read_high = true;
+          if (g_c0.latched) g_c0.latch = v;  // the latch holds until both bytes are read
+        } else {
+          b = static_cast<std::uint8_t>(v >> 8);
+          g_c0.read_high = false;
+          g_c0.latched = false;
+        }
+        return b;
+      }
+      case 0x42:
+        return 0xFF;
+      case 0x61:
+        return g_port61;
+      default:
+        return 0xFF;
+    }
+  }
+
+  void Out(std::uint16_t port, std::uint8_t value) override {
+    Time t = Now();
+    switch (port) {
+      case 0x43: {
+        int channel = value >> 6;
+        int access = (value >> 4) & 3;
+        if (channel == 0) {
+          if (access == 0) {  // counter latch
+            if (!g_c0.latched) {
+              g_c0.latch = Channel0CountAt(t);
+              g_c0.latched = true;
+              g_c0.read_high = false;
+            }
+          } else {
+            g_c0.pending_bytes = 2;
+            g_c0.latched = false;
+            g_c0.read_high = false;
+          }
+        } else if (channel == 2 && access != 0) {
+          g_c2.pending_bytes = 2;
+        }
+        break;
+      }
+      case 0x40:
+        if (g_c0.pending_bytes == 2) {
+          g_c0.low = value;
+          g_c0.pending_bytes = 1;
+        } else if (g_c0.pending_bytes == 1) {
+          std::uint16_t tick = TickAt(t);
+          std::uint32_t d = static_cast<std::uint32_t>(value) << 8 | g_c0.low;
+          g_c0.divisor = d == 0 ? 65536 : d;
+          g_c0.phase_clock = ToClocks(t);
+          g_c0.phase_time = t;
+          g_c0.tick_base = tick;
+          g_c0.tick_anchor = 0;
+          g_c0.pending_bytes = 0;
+        }
+        break;
+      case 0x42:
+        if (g_c2.pending_bytes == 2) {
+          g_c2.low = value;
+          g_c2.pending_bytes = 1;
+        } else if (g_c2.pending_bytes == 1) {
+          std::uint32_t d = static_cast<std::uint32_t>(value) << 8 | g_c2.low;
+          g_c2.divisor = d == 0 ? 65536 : d;
+          g_c2.pending_bytes = 2;  // lo/hi access: the next pair reloads again
+          RecordSpeaker(t);
+        }
+        break;
+      case 0x61:
+        g_port61 = value;
+        RecordSpeaker(t);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+PitDevice g_device;
+
+}  // namespace
+
+void ResetPit() {
+  g_c0 = Channel0{};
+  g_c0.phase_clock = ToClocks(Now());
+  g_c0.phase_time = Now();
+  g_c2 = Channel2{};
+  g_port61 = 0;
+  g_timeline.clear();
+  g_listener = nullptr;
+  g_sounding = false;
+  g_sounding_divisor = 0;
+  RegisterPorts(0x40, 0x43, &g_device);
+  RegisterPorts(0x61, 0x61, &g_device);
+}
+
+std::uint16_t BiosTickWord() {
+  Spend(cost::kMemoryAccess);
+  return TickAt(Now());
+}
+
+void SetBiosTickWord(std::uint16_t value) {
+  Spend(cost::kMemoryAccess);
+  g_c0.tick_base = value;
+  g_c0.tick_anchor = PeriodsAt(Now());
+}
+
+std::uint32_t Channel0Divisor() { return g_c0.divisor; }
+Time Channel0PhaseStart() { return g_c0.phase_time; }
+
+std::uint16_t Channel0CountAt(Time t) {
+  const std::int64_t d = g_c0.divisor;
+  const std::int64_t k = ClocksSincePhase(t) % d;
+  std::int64_t count;
+  if (d % 2 == 0) {
+    count = d - 2 * (k % (d / 2));
+  } else {
+    const std::int64_t first = (d + 1) / 2;  // odd divisors: the first half is one clock longer
+    count = k < first ? d - 1 - 2 * k : d - 1 - 2 * (k - first);
+  }
+  return static_cast<std::uint16_t>(count & 0xFFFF);
+}
+
+Time NextTickAfter(Time t) {
+  const std::int64_t next_clock = g_c0.phase_clock + (PeriodsAt(t) + 1) * static_cast<std::int64_t>(g_c0.divisor);
+  return next_clock * kUnitsPerClock;
+}
+
+const std::vector<ToneEvent>& SpeakerTimeline() { return g_timeline; }
+
+void TrimSpeakerTimeline(Time t) {
+  auto it = std::upper_bound(g_timeline.begin(), g_timeline.end(), t,
+                             [](Time v, const ToneEvent& e) { return v < e.t; });
+  if (it == g_timeline.begin()) return;
+  --it;  // the entry in force at t stays
+  g_timeline.erase(g_timeline.begin(), it);
+}
+
+double SpeakerFrequencyAt(Time t) {
+  auto it = std::upper_bound(g_timeline.begin(), g_timeline.end(), t,
+                             [](Time v, const ToneEvent& e) { return v < e.t; });
+  if (it == g_timeline.begin()) return 0.0;
+  --it;
+  return it->on ? static_cast<double>(kPitHz) / it->divisor : 0.0;
+}
+
+void SetToneListener(ToneListener listener) { g_listener = listener; }
+
+}  // namespace pc

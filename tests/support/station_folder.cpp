@@ -1,0 +1,85 @@
+#include "tests/support/station_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+TempStationFolder::TempStationFolder() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path() / ("station-test-" + std::to_string(rd()));
+    if (fs::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary station folder");
+}
+
+TempStationFolder::~TempStationFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info != nullptr && info->result() != nullptr && info->result()->Failed()) {
+    std::fprintf(stderr, "kept station folder %s\n", path_.c_str());
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void TempStationFolder::Install(const std::string& name) const {
+  fs::copy_file(BuiltStationFolder() / name, path_ / name, fs::copy_options::overwrite_existing);
+}
+
+void TempStationFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+  fs::path p = path_ / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string TempStationFolder::ReadFile(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+fs::path BuiltStationFolder() {
+  if (const char* env = std::getenv("STATION_INSTALL")) return env;
+  return fs::path(STATION_BINARY_DIR) / "station";
+}
+
+fs::path SharedFixtures() {
+  if (const char* env = std::getenv("STATION_FIXTURES")) return env;
+  return fs::path(STATION_SOURCE_DIR) / ".." / "shared" / "fixtures";
+}
+
+RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos_name,
+                         const std::vector<std::string>& options) {
+  folder.Install(dos_name);
+  std::string cmd = "'" + (folder.path() / dos_name).string() + "' --front=headless --dir '" +
+                    folder.path().string() + "'";
+  for (const std::string& o : options) cmd += " '" + o + "'";
+  cmd += " 2>&1";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  int status = pclose(p);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace testsupport

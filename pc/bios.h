@@ -1,0 +1,42 @@
+// The PC BIOS: software interrupts with registers, the keyboard buffer and the video services.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+struct Registers {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, flags = 0;
+  std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+  std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
+  // For services that take a buffer (INT 10h AX=1012h: 3 bytes per DAC register).
+  const std::uint8_t* buffer = nullptr;
+};
+
+// Software interrupt n with the given registers. Supported:
+//   INT 10h: AH=00h set mode (AL=3 text mode 3, the current mode otherwise ignored),
+//            AH=01h set cursor shape (CX: 0007h block, 2000h hidden, or a saved shape),
+//            AH=03h read cursor position and shape (CX = shape, DX = row/column),
+//            AH=0Eh teletype output of AL, AH=0Fh current video mode in AL,
+//            AX=1012h load BX..BX+CX-1 DAC registers from the buffer (6-bit R, G, B each).
+//   INT 16h: AH=00h read key (AL character, AH scan code; waits), AH=01h key waiting
+//            (flags bit 6, ZF, set when none).
+void Intr(std::uint8_t number, Registers& regs);
+
+// ---- the keyboard buffer (type-ahead of character + scan code pairs) ----
+// Front ends put keys here; the run time and INT 16h take them. A key with character 0 is an
+// extended key (its scan code is then its extended code).
+void PushKey(std::uint8_t character, std::uint8_t scan);
+bool KeyWaiting();       // without cost or effect
+int KeysWaiting();
+// Called by the run time's keyboard polls and reads, so that front ends can deliver keys that
+// wait for the program's next look at the keyboard.
+void NoteKeyboardPoll();
+
+// ---- video ----
+// The text mode active when the program started: 3 (colour) or 7 (monochrome); option
+// --text-mode=mono gives 7.
+std::uint8_t StartupVideoMode();
+std::uint16_t CursorShape();
+
+}  // namespace pc

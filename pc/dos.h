@@ -1,0 +1,73 @@
+// DOS services over the station folder, which is the program's current directory.
+//
+// DOS names (upper case, backslashes, optional drive letter, 8.3; characters after a three-letter
+// extension ignored as DOS does; a longer name shortened to 8.3) map to host files inside the
+// station folder, case-insensitively. A name that would leave the folder fails as a missing file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// File attributes of directory searches.
+constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSysFile = 0x04, kVolumeId = 0x08,
+                       kDirectory = 0x10, kArchive = 0x20, kAnyFile = 0x3F;
+
+// The error of the last FindFirst/FindNext and other DOS calls: 0, 2 (file not found),
+// 3 (path not found), 18 (no more files).
+extern int DosError;
+
+struct SearchRec {
+  std::uint8_t attr = 0;
+  std::uint32_t time = 0;  // packed DOS date and time
+  std::int32_t size = 0;
+  std::string name;        // upper-case 8.3 name
+  // search state
+  std::string mask_dir;
+  std::string mask_name;
+  std::uint8_t mask_attr = 0;
+  std::size_t next = 0;
+};
+
+// Searches the folder of mask ("*.BMP", "PIC\\*.st!", "VELDO30.CFG") for matching entries.
+// Normal files always match; hidden, system and directory entries only when attr asks for them.
+void FindFirst(std::string_view mask, std::uint8_t attr, SearchRec& rec);
+void FindNext(SearchRec& rec);
+
+// Free bytes of a drive: 0 the current drive, 1 A:, 3 C: ...; -1 when the drive does not exist.
+// The station folder is drive C:. Option --free-space=N sets what the current drive reports.
+std::int32_t DiskFree(std::uint8_t drive);
+
+// With I/O checking as for files (pc/files.h).
+void RenameFile(std::string_view old_name, std::string_view new_name);
+void EraseFile(std::string_view name);
+void MkDir(std::string_view name);
+
+struct DateTime {
+  std::uint16_t year = 1980, month = 1, day = 1, hour = 0, min = 0, sec = 0;
+};
+void UnpackTime(std::uint32_t packed, DateTime& dt);
+std::uint32_t PackTime(const DateTime& dt);
+
+// The DOS clock: starts from the host clock in real time, from option --start-time
+// (YYYY-MM-DD HH:MM:SS, default 1997-01-05 09:05:00) in simulated time, and runs with the
+// machine's clock. Setting it changes no host clock; SetDate refuses years outside 1980..2099.
+void GetDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day, std::uint16_t& day_of_week);
+void SetDate(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+void GetTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths);
+void SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t hundredths);
+
+// For the machine's own use (driver and font files, tests): the host path of a DOS name in the
+// station folder, or nothing when the name would leave it. Existing entries are matched
+// case-insensitively; a new name maps to its upper-case form.
+std::optional<std::filesystem::path> HostPath(std::string_view dos_name);
+const std::filesystem::path& StationFolder();
+// Normalises a DOS name: upper case, drive letter and leading "\" removed, 8.3 applied to each
+// part, "." and ".." resolved; nothing when it leaves the folder.
+std::optional<std::string> NormaliseDosName(std::string_view dos_name);
+
+}  // namespace pc

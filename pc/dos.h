@@ -70,4 +70,14 @@ const std::filesystem::path& StationFolder();
 // part, "." and ".." resolved; nothing when it leaves the folder.
 std::optional<std::string> NormaliseDosName(std::string_view dos_name);
 
+// The machine's civil time (local calendar, seconds since 1970-01-01 00:00) at virtual time 0:
+// --start-time in simulated time, the host clock in real time. Set by InitDos; the CMOS clock
+// runs from the same base.
+std::int64_t ClockStartSeconds();
+// Local-calendar seconds since 1970 and back; day_of_week 0 = Sunday.
+std::int64_t CivilSeconds(const DateTime& dt);
+void CivilFromSeconds(std::int64_t seconds, DateTime& dt, std::uint16_t& day_of_week);
+// The host's local time now, as civil seconds.
+std::int64_t HostCivilSeconds();
+
 }  // namespace pc

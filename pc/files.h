@@ -16,6 +16,11 @@ void SetIoChecking(bool on);
 bool IoChecking();
 // The error code of the last failing operation since the last call (0: none); clears it.
 int IOResult();
+// Reports a failed operation on a DOS name: with checking on ends the program with the run
+// time's error report, else keeps the code for IOResult.
+void IoFailure(int code, std::string_view dos_name);
+// Closes every file still open (the end of a program run).
+void CloseAllFiles();
 
 // A file of records of record_size bytes (1 for a byte file or an untyped file read in bytes).
 class File {
@@ -50,9 +55,15 @@ class File {
   std::uint32_t GetFTime();
 
  private:
+  friend void CloseAllFiles();
+  bool Usable();  // open, else reports 103
+  void Direction(bool write);
+
   std::string name_;
   std::FILE* handle_ = nullptr;
   unsigned record_size_ = 128;
+  bool read_only_ = false;  // a read-only host file opened by Reset
+  bool writing_ = false;    // the last transfer was a write
 };
 
 // A text file of lines ended by CR LF (a lone LF also ends a line when reading).
@@ -78,6 +89,9 @@ class TextFile {
   bool Eof();
 
  private:
+  friend void CloseAllFiles();
+  bool Usable();  // open, else reports 103
+
   std::string name_;
   std::FILE* handle_ = nullptr;
   bool writing_ = false;

@@ -7,15 +7,12 @@
 namespace pc {
 void InitBios(const Options&) {}
 void InitRuntime(const Options&) {}
-void InitDos(const Options&) {}
-void InitCmos(const Options&) {}
 void InitGraphics(const Options&) {}
 void InitAudio(const Options&) {}
 void InitInterface(const Options&) {}
 void InitSerial(const Options&) {}
 void ShutdownAudio() {}
 void ShutdownGraphics() {}
-void ShutdownDos() {}
 void StartHeadlessFrontEnd(const Options&) {}
 void StopHeadlessFrontEnd(int) {}
 bool StartWindowFrontEnd(const Options&) { return false; }

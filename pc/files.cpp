@@ -1,0 +1,374 @@
+// Files of the run time over host files in the station folder, with the run time's I/O checking.
+#include "pc/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+namespace fs = std::filesystem;
+
+bool g_io_checking = true;
+int g_io_result = 0;
+
+// Files open now, closed by CloseAllFiles when the program ends.
+std::set<File*>& OpenFiles() {
+  static std::set<File*> files;
+  return files;
+}
+std::set<TextFile*>& OpenTextFiles() {
+  static std::set<TextFile*> files;
+  return files;
+}
+
+// A disk moves a byte in about 50 ns here: little next to the call itself.
+constexpr Time kPerByte = 1;
+
+void SpendBytes(std::size_t bytes) { Spend(cost::kCall + static_cast<Time>(bytes) * kPerByte); }
+
+// Opens the host file of a DOS name. Reports the classic code on failure and gives nullptr.
+std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exist, bool* read_only = nullptr) {
+  if (dos_name.empty()) {
+    IoFailure(102, dos_name);
+    return nullptr;
+  }
+  auto host = HostPath(dos_name);
+  if (!host) {
+    IoFailure(2, dos_name);
+    return nullptr;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(host->parent_path(), ec)) {
+    IoFailure(3, dos_name);
+    return nullptr;
+  }
+  if (fs::is_directory(*host, ec)) {
+    IoFailure(5, dos_name);
+    return nullptr;
+  }
+  if (must_exist && !fs::exists(*host, ec)) {
+    IoFailure(2, dos_name);
+    return nullptr;
+  }
+  std::FILE* f = std::fopen(host->c_str(), mode);
+  if (f == nullptr && read_only != nullptr && errno == EACCES) {
+    // A read-only file opens for reading alone; writing to it then fails as access denied.
+    f = std::fopen(host->c_str(), "rb");
+    if (f != nullptr) *read_only = true;
+  }
+  if (f == nullptr) {
+    IoFailure(errno == ENOENT ? 2 : 5, dos_name);
+    return nullptr;
+  }
+  return f;
+}
+
+long HostSize(std::FILE* f) {
+  std::fflush(f);
+  struct stat st {};
+  if (::fstat(fileno(f), &st) != 0) return 0;
+  return static_cast<long>(st.st_size);
+}
+
+}  // namespace
+
+void SetIoChecking(bool on) { g_io_checking = on; }
+bool IoChecking() { return g_io_checking; }
+
+int IOResult() {
+  int r = g_io_result;
+  g_io_result = 0;
+  return r;
+}
+
+void IoFailure(int code, std::string_view dos_name) {
+  if (g_io_checking) RunError(code, dos_name);
+  g_io_result = code;
+}
+
+void CloseAllFiles() {
+  for (File* f : OpenFiles()) {
+    std::fclose(f->handle_);
+    f->handle_ = nullptr;
+  }
+  OpenFiles().clear();
+  for (TextFile* f : OpenTextFiles()) {
+    std::fclose(f->handle_);
+    f->handle_ = nullptr;
+  }
+  OpenTextFiles().clear();
+}
+
+// ---- File ----
+
+File::~File() {
+  if (handle_ == nullptr) return;
+  OpenFiles().erase(this);
+  std::fclose(handle_);
+}
+
+void File::Assign(std::string_view dos_name) {
+  Spend(cost::kCall);
+  name_ = std::string(dos_name);
+}
+
+void File::Reset(unsigned record_size) {
+  SpendBytes(0);
+  if (IsOpen()) Close();
+  bool read_only = false;
+  handle_ = OpenHost(name_, "r+b", true, &read_only);
+  if (handle_ != nullptr) OpenFiles().insert(this);
+  record_size_ = record_size == 0 ? 1 : record_size;
+  read_only_ = read_only;
+  writing_ = false;
+}
+
+void File::Rewrite(unsigned record_size) {
+  SpendBytes(0);
+  if (IsOpen()) Close();
+  handle_ = OpenHost(name_, "w+b", false);
+  if (handle_ != nullptr) OpenFiles().insert(this);
+  record_size_ = record_size == 0 ? 1 : record_size;
+  read_only_ = false;
+  writing_ = true;
+}
+
+void File::Close() {
+  Spend(cost::kCall);
+  if (!Usable()) return;
+  OpenFiles().erase(this);
+  std::fclose(handle_);
+  handle_ = nullptr;
+}
+
+bool File::Usable() {
+  if (handle_ == nullptr) {
+    IoFailure(103, name_);
+    return false;
+  }
+  return true;
+}
+
+void File::Direction(bool write) {
+  // A stream that reads and writes needs a positioning call between the two.
+  if (write != writing_) std::fseek(handle_, 0, SEEK_CUR);
+  writing_ = write;
+}
+
+void File::Read(void* record) { BlockRead(record, 1, nullptr); }
+
+void File::Write(const void* record) { BlockWrite(record, 1, nullptr); }
+
+void File::BlockRead(void* buffer, unsigned count, unsigned* result) {
+  SpendBytes(static_cast<std::size_t>(count) * record_size_);
+  if (result != nullptr) *result = 0;
+  if (!Usable()) return;
+  Direction(false);
+  const std::size_t want = static_cast<std::size_t>(count) * record_size_;
+  const std::size_t got = want == 0 ? 0 : std::fread(buffer, 1, want, handle_);
+  if (result != nullptr) {
+    *result = static_cast<unsigned>(got / record_size_);
+  } else if (got < want) {
+    IoFailure(100, name_);
+  }
+}
+
+void File::BlockWrite(const void* buffer, unsigned count, unsigned* result) {
+  SpendBytes(static_cast<std::size_t>(count) * record_size_);
+  if (result != nullptr) *result = 0;
+  if (!Usable()) return;
+  if (read_only_) {
+    IoFailure(5, name_);
+    return;
+  }
+  Direction(true);
+  const std::size_t want = static_cast<std::size_t>(count) * record_size_;
+  const std::size_t put = want == 0 ? 0 : std::fwrite(buffer, 1, want, handle_);
+  if (result != nullptr) {
+    *result = static_cast<unsigned>(put / record_size_);
+  } else if (put < want) {
+    IoFailure(101, name_);
+  }
+}
+
+bool File::Eof() {
+  Spend(cost::kCall);
+  if (!Usable()) return true;
+  return std::ftell(handle_) >= HostSize(handle_);
+}
+
+long File::FileSize() {
+  Spend(cost::kCall);
+  if (!Usable()) return 0;
+  return HostSize(handle_) / static_cast<long>(record_size_);
+}
+
+long File::FilePos() {
+  Spend(cost::kCall);
+  if (!Usable()) return 0;
+  return std::ftell(handle_) / static_cast<long>(record_size_);
+}
+
+void File::Seek(long record) {
+  Spend(cost::kCall);
+  if (!Usable()) return;
+  if (record < 0 || std::fseek(handle_, record * static_cast<long>(record_size_), SEEK_SET) != 0) {
+    IoFailure(100, name_);
+  }
+}
+
+void File::Truncate() {
+  Spend(cost::kCall);
+  if (!Usable()) return;
+  if (read_only_) {
+    IoFailure(5, name_);
+    return;
+  }
+  std::fflush(handle_);
+  if (::ftruncate(fileno(handle_), std::ftell(handle_)) != 0) IoFailure(101, name_);
+}
+
+std::uint32_t File::GetFTime() {
+  Spend(cost::kCall);
+  if (!Usable()) return 0;
+  std::fflush(handle_);
+  struct stat st {};
+  if (::fstat(fileno(handle_), &st) != 0) return 0;
+  std::tm tm{};
+  std::time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  DateTime dt;
+  if (tm.tm_year + 1900 >= 1980) {
+    dt.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
+    dt.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
+    dt.day = static_cast<std::uint16_t>(tm.tm_mday);
+    dt.hour = static_cast<std::uint16_t>(tm.tm_hour);
+    dt.min = static_cast<std::uint16_t>(tm.tm_min);
+    dt.sec = static_cast<std::uint16_t>(tm.tm_sec);
+  }
+  return PackTime(dt);
+}
+
+// ---- TextFile ----
+
+TextFile::~TextFile() {
+  if (handle_ == nullptr) return;
+  OpenTextFiles().erase(this);
+  std::fclose(handle_);
+}
+
+void TextFile::Assign(std::string_view dos_name) {
+  Spend(cost::kCall);
+  name_ = std::string(dos_name);
+}
+
+void TextFile::Reset() {
+  Spend(cost::kCall);
+  if (IsOpen()) Close();
+  handle_ = OpenHost(name_, "rb", true);
+  if (handle_ != nullptr) OpenTextFiles().insert(this);
+  writing_ = false;
+}
+
+void TextFile::Rewrite() {
+  Spend(cost::kCall);
+  if (IsOpen()) Close();
+  handle_ = OpenHost(name_, "wb", false);
+  if (handle_ != nullptr) OpenTextFiles().insert(this);
+  writing_ = true;
+}
+
+void TextFile::Append() {
+  Spend(cost::kCall);
+  if (IsOpen()) Close();
+  handle_ = OpenHost(name_, "ab", true);
+  if (handle_ != nullptr) OpenTextFiles().insert(this);
+  writing_ = true;
+}
+
+void TextFile::Close() {
+  Spend(cost::kCall);
+  if (!Usable()) return;
+  bool failed = std::ferror(handle_) != 0;
+  OpenTextFiles().erase(this);
+  if (std::fclose(handle_) != 0) failed = true;
+  handle_ = nullptr;
+  if (failed && writing_) IoFailure(101, name_);
+}
+
+bool TextFile::Usable() {
+  if (handle_ == nullptr) {
+    IoFailure(103, name_);
+    return false;
+  }
+  return true;
+}
+
+std::string TextFile::ReadLn(unsigned max_length) {
+  std::string line;
+  if (!Usable()) {
+    Spend(cost::kCall);
+    return line;
+  }
+  if (writing_) {
+    Spend(cost::kCall);
+    IoFailure(104, name_);
+    return line;
+  }
+  std::size_t bytes = 0;
+  for (;;) {
+    int c = std::fgetc(handle_);
+    if (c == EOF) break;
+    ++bytes;
+    if (c == '\n') break;
+    if (c == '\r') {
+      int next = std::fgetc(handle_);
+      if (next == '\n') {
+        ++bytes;
+      } else if (next != EOF) {
+        std::ungetc(next, handle_);
+      }
+      break;
+    }
+    if (line.size() < max_length) line += static_cast<char>(c);
+  }
+  SpendBytes(bytes);
+  return line;
+}
+
+void TextFile::Write(std::string_view text) {
+  SpendBytes(text.size());
+  if (!Usable()) return;
+  if (!writing_) {
+    IoFailure(105, name_);
+    return;
+  }
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), handle_) != text.size()) IoFailure(101, name_);
+}
+
+void TextFile::WriteLn(std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  Write(line);
+}
+
+bool TextFile::Eof() {
+  Spend(cost::kCall);
+  if (!Usable()) return true;
+  if (writing_) return true;
+  int c = std::fgetc(handle_);
+  if (c == EOF) return true;
+  std::ungetc(c, handle_);
+  return false;
+}
+
+}  // namespace pc

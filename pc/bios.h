@@ -37,6 +37,29 @@ void NoteKeyboardPoll();
 // The text mode active when the program started: 3 (colour) or 7 (monochrome); option
 // --text-mode=mono gives 7.
 std::uint8_t StartupVideoMode();
+std::uint8_t CurrentVideoMode();
 std::uint16_t CursorShape();
+
+// ---- the text screen: video memory of the 80 x 25 text mode and the BIOS cursor ----
+// One place for both the BIOS services and the run time's console. Cells hold the character in
+// the low byte and the attribute in the high byte, row by row. Positions here are 0-based.
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+std::uint16_t* TextMemory();
+int CursorColumn();
+int CursorRow();
+void SetCursorPosition(int column, int row);  // out-of-screen positions are clamped
+// Moves every row up by one; the bottom row becomes blank in the given attribute.
+void ScrollTextUp(std::uint8_t fill_attribute);
+// The BIOS teletype on the text screen: BEL beeps, BS moves left (not past column 0), CR and LF
+// move the cursor, other characters keep the attribute of their cell; scrolls at the bottom.
+void TextTeletype(std::uint8_t ch);
+// The BIOS bell: 800 Hz for 100 ms of machine time on the speaker, then port 61h as it was.
+void Beep();
+
+// Called on every NoteKeyboardPoll (the key script uses it); nullptr removes it.
+void SetKeyboardPollHook(void (*hook)());
+// Takes the next key without waiting (false when none): character and scan code.
+bool TakeKey(std::uint8_t& character, std::uint8_t& scan);
 
 }  // namespace pc

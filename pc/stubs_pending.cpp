@@ -5,20 +5,14 @@
 #include "pc/modules.h"
 
 namespace pc {
-void InitBios(const Options&) {}
-void InitRuntime(const Options&) {}
 void InitGraphics(const Options&) {}
 void InitAudio(const Options&) {}
 void InitInterface(const Options&) {}
 void InitSerial(const Options&) {}
 void ShutdownAudio() {}
 void ShutdownGraphics() {}
-void StartHeadlessFrontEnd(const Options&) {}
-void StopHeadlessFrontEnd(int) {}
 bool StartWindowFrontEnd(const Options&) { return false; }
 void StopWindowFrontEnd(int) {}
-void StartKeyScript(const Options&) {}
-void WriteExitOutputs(const Options&) {}
 void ResetDac() {}
 void LoadDacBlock(int, int, const std::uint8_t*) {}
 void SetDacRegister(int, std::uint8_t, std::uint8_t, std::uint8_t) {}

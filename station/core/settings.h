@@ -4,10 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "station/core/setupdata.h"
+
 namespace station {
 
-constexpr int kModeTimingRows = 16;
-constexpr int kModeTimingColumns = 8;
+#ifdef STATION_256
+constexpr const char* kSetupFileName = kSetupFileName14;
+constexpr const char* ContestSerialFile = "VELDO14.CST";
+#else
+constexpr const char* kSetupFileName = kSetupFileName30;
+constexpr const char* ContestSerialFile = "VELDO30.CST";
+#endif
+// Stands for an empty OwnCall (Morse identification is then off).
+constexpr const char* kCreditCall = "NOCALL";
 
 // SetupData fields as the station holds them.
 extern std::int16_t ClockMhz;
@@ -29,5 +38,21 @@ extern std::uint16_t CwToneHz;
 extern std::uint8_t ContestMode;
 extern std::uint8_t SaveBeforeTransmit;
 extern std::uint8_t RxAutostart;    // the receive autostart flag (1 when the file's byte is not 0)
+
+// Morse identification enabled; cleared when the setup file holds no call sign.
+extern std::uint8_t CwIdOn;
+// The contest serial number, kept in the contest serial file as its unsigned decimal digits.
+extern std::uint16_t ContestNumber;
+
+// Reads the setup file into the settings above (and StrobeDelay), then sets up the converter and,
+// in contest mode, reads and writes back the contest serial file. Without a setup file the
+// program ends after a message; a file too short for its fields ends it with a read error.
+void LoadSetupData();
+// The folder of received pictures (ListContext 0 and 5) or of transmit compositions (any other
+// ListContext) for ModeNumber; empty for modes without one.
+std::string FolderForMode();
+// Reads ContestNumber from its file, steps it on a "+" or "-" in LastKey and writes it back
+// (creating the file when it is missing).
+void UpdateContestSerial();
 
 }  // namespace station

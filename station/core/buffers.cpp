@@ -1,0 +1,135 @@
+#include "station/core/buffers.h"
+
+#include <cstring>
+
+#include "pc/dos.h"
+#include "pc/files.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "station/core/settings.h"
+#ifndef STATION_256
+#include "station/core/colors.h"
+#endif
+
+namespace station {
+
+std::uint8_t LineBuffer[kLineBufferCells][4] = {};
+std::string TxText[kTxTextLines + 1];
+std::uint16_t PictureX = 0, PictureY = 0;
+std::uint8_t ScreenImageSaved = 0;
+
+void ResetPicture(std::uint16_t x, std::uint16_t y, std::uint16_t /*extra*/, std::uint16_t clear) {
+  if (clear == 1) std::memset(LineBuffer, 0, sizeof LineBuffer);
+  PictureY = y;
+  PictureX = x;
+}
+
+void FillLineBuffer(std::uint16_t v) {
+  const auto b = static_cast<std::uint8_t>(v & 0xFF);
+  for (int cell = 0; cell <= 2000; ++cell) {
+    LineBuffer[cell][0] = b;
+    LineBuffer[cell][1] = b;
+    LineBuffer[cell][2] = b;
+  }
+}
+
+void ClearTxText(std::uint8_t first, std::uint8_t last) {
+  for (int i = first; i <= last && i <= kTxTextLines; ++i) TxText[i].clear();
+}
+
+namespace {
+
+bool ScreenImageExists() {
+  pc::SearchRec rec;
+  pc::FindFirst(ScreenImageFile, pc::kAnyFile, rec);
+  return pc::DosError == 0;
+}
+
+// The screen is kept as 8 image blocks one below the other. The 32768-colour edition keeps
+// columns 0..319 of the top 8 x (ScreenHeight div 8) rows; the 256-colour edition columns
+// 0..320 of rows 0..479, whatever the screen height.
+#ifdef STATION_256
+constexpr int kBlockRight = 320;
+int BlockRows() { return 60; }
+unsigned BlockBytes() { return pc::ImageSize(0, 0, kBlockRight, 59); }
+constexpr unsigned kWhite = 255;
+constexpr unsigned kBlack = 0;
+constexpr unsigned kCubeWhite = 251;  // the colour-cube index of ColorWord 32767
+void SetProgressColor() { pc::SetColor(kWhite); }
+void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, kBlack); }
+#else
+constexpr int kBlockRight = 319;
+int BlockRows() { return ScreenHeight / 8; }
+unsigned BlockBytes() { return 640u * BlockRows() + 4; }
+void SetProgressColor() { pc::SetColor(DrawColor(32767)); }
+void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
+#endif
+
+}  // namespace
+
+void SaveScreenImage() {
+  SetBlackFill();
+#ifdef STATION_256
+  pc::Bar(ScreenWidth - 210, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
+  pc::SetColor(kWhite);
+  pc::OutTextXY(ScreenWidth - 220, ScreenHeight - 25, "PLEASE WAIT");
+#else
+  pc::Bar(ScreenWidth - 230, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
+  pc::SetColor(DrawColor(32767));
+  pc::OutTextXY(ScreenWidth - 200, ScreenHeight - 25, "PLEASE WAIT");
+#endif
+
+  const int h = BlockRows();
+  const unsigned size = BlockBytes();
+  void* buffer = pc::GetMem(size);
+  pc::File file;
+  file.Assign(ScreenImageFile);
+  file.Rewrite(1);
+  for (int i = 0; i < 8; ++i) {
+    SetProgressColor();
+    pc::Line(330, i * h, 330, i * h + h);  // grows down as the blocks are written
+    pc::GetImage(0, i * h, kBlockRight, i * h + h - 1, buffer);
+    file.BlockWrite(buffer, size);
+  }
+  file.Close();
+  pc::FreeMem(buffer, size);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  ScreenImageSaved = 1;
+}
+
+void RestoreScreenImage() {
+  if (!ScreenImageExists()) return;
+
+  SetBlackFill();
+  pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
+#ifdef STATION_256
+  pc::SetColor(kCubeWhite);
+#else
+  pc::SetColor(DrawColor(32767));
+#endif
+  pc::OutTextXY(60, ScreenHeight - 25, "PLEASE WAIT");
+
+  const int h = BlockRows();
+  const unsigned size = BlockBytes();
+  void* buffer = pc::GetMem(size);
+  pc::File file;
+  file.Assign(ScreenImageFile);
+  file.Reset(1);
+  for (int i = 0; i < 8; ++i) {
+    file.BlockRead(buffer, size);
+    pc::PutImage(0, i * h, buffer, pc::NormalPut);
+    SetProgressColor();
+    pc::Line(330, i * h, 330, i * h + h);
+  }
+  file.Close();
+  pc::FreeMem(buffer, size);
+  ScreenImageSaved = 0;
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  SetBlackFill();
+  pc::Bar(330, 0, 330, ScreenHeight);
+}
+
+}  // namespace station

@@ -1,0 +1,105 @@
+// The generator's test card.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "tests/signalgen/signalgen.h"
+
+namespace signalgen {
+namespace {
+
+// 5x7 glyphs, one byte a row, bit 4 = left column.
+struct Glyph {
+  char c;
+  std::array<std::uint8_t, 7> rows;
+};
+constexpr Glyph kFont[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
+};
+
+const Glyph* Find(char c) {
+  for (const Glyph& g : kFont)
+    if (g.c == c) return &g;
+  return nullptr;
+}
+
+void Fill(Picture& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
+      std::uint8_t* q = p.at(x, y);
+      q[0] = r;
+      q[1] = g;
+      q[2] = b;
+    }
+}
+
+// Draws text in white, each font pixel a square of `scale` pixels, 6 columns a character.
+void Text(Picture& p, int x0, int y0, const std::string& text, int scale) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph* g = Find(text[i]);
+    if (!g) continue;
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g->rows[row] & (0x10 >> col)) {
+          const int x = x0 + (static_cast<int>(i) * 6 + col) * scale;
+          const int y = y0 + row * scale;
+          Fill(p, x, y, x + scale, y + scale, 255, 255, 255);
+        }
+  }
+}
+
+}  // namespace
+
+Picture TestPicture(int width, int height) {
+  if (width < 16 || height < 16) throw std::invalid_argument("test card needs at least 16 x 16");
+  Picture p(width, height);
+  const int bars_end = height * 30 / 100, ramp_end = height * 40 / 100, steps_end = height / 2,
+            lines_end = height * 3 / 4;
+  // Colour bars at full saturation, white to black.
+  static constexpr std::uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                               {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+  for (int i = 0; i < 8; ++i)
+    Fill(p, i * width / 8, 0, (i + 1) * width / 8, bars_end, kBars[i][0], kBars[i][1], kBars[i][2]);
+  for (int x = 0; x < width; ++x) {
+    const auto v = static_cast<std::uint8_t>(x * 255 / (width - 1));
+    Fill(p, x, bars_end, x + 1, ramp_end, v, v, v);
+  }
+  for (int i = 0; i < 8; ++i) {
+    const auto v = static_cast<std::uint8_t>(i * 255 / 7);
+    Fill(p, i * width / 8, ramp_end, (i + 1) * width / 8, steps_end, v, v, v);
+  }
+  // Fine white lines on black: one pixel wide in the left half, two pixels in the right half,
+  // every 16 columns starting at column 8.
+  for (int x = 8; x < width; x += 16) Fill(p, x, steps_end, x + (x < width / 2 ? 1 : 2), lines_end, 255, 255, 255);
+  // Caption: the generator's name and the card's size.
+  const std::string caption[2] = {"SIGNALGEN", std::to_string(width) + "X" + std::to_string(height)};
+  const int band = height - lines_end;
+  int scale = std::max(1, std::min(width / (6 * 10 + 2), band / 18));
+  for (int i = 0; i < 2; ++i) {
+    const int w = static_cast<int>(caption[i].size()) * 6 * scale;
+    Text(p, (width - w) / 2, lines_end + band / 2 - 8 * scale + i * 8 * scale + scale / 2, caption[i], scale);
+  }
+  return p;
+}
+
+}  // namespace signalgen

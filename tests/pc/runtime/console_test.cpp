@@ -102,9 +102,9 @@ TEST_F(Console, WriteHandlesBackspaceReturnAndLineFeed) {
   EXPECT_EQ(TextCell(11, 3), 0x1E00 | 'X');
   Write("\rY\nZ");
   EXPECT_EQ(Row(3), "Y" + std::string(8, ' ') + "aXc");
-  EXPECT_EQ(Row(4), "Z");
+  EXPECT_EQ(Row(4), " Z");  // LF keeps the column
   EXPECT_EQ(WhereY(), 4);
-  EXPECT_EQ(WhereX(), 2);
+  EXPECT_EQ(WhereX(), 3);
   GotoXY(1, 1);
   Write("\b");  // not past the left edge
   EXPECT_EQ(WhereX(), 1);

@@ -6,8 +6,6 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <system_error>

@@ -35,11 +35,15 @@ struct SearchRec {
 
 // Searches the folder of mask ("*.BMP", "PIC\\*.st!", "VELDO30.CFG") for matching entries.
 // Normal files always match; hidden, system and directory entries only when attr asks for them.
+// Entries come in name order; host entries whose names begin with "." are not listed, and "."
+// and ".." are left out.
 void FindFirst(std::string_view mask, std::uint8_t attr, SearchRec& rec);
 void FindNext(SearchRec& rec);
 
 // Free bytes of a drive: 0 the current drive, 1 A:, 3 C: ...; -1 when the drive does not exist.
-// The station folder is drive C:. Option --free-space=N sets what the current drive reports.
+// The station folder is drive C:. Option --free-space=N sets what the current drive reports;
+// option --drives (letters, default "C") names the further drives that exist, all of them the
+// station folder again.
 std::int32_t DiskFree(std::uint8_t drive);
 
 // With I/O checking as for files (pc/files.h).

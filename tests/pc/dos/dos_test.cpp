@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <set>
 #include <vector>
 
 #include "pc/bus.h"

@@ -5,16 +5,8 @@
 #include "pc/modules.h"
 
 namespace pc {
-void InitGraphics(const Options&) {}
 void InitAudio(const Options&) {}
 void InitInterface(const Options&) {}
 void InitSerial(const Options&) {}
 void ShutdownAudio() {}
-void ShutdownGraphics() {}
-bool StartWindowFrontEnd(const Options&) { return false; }
-void StopWindowFrontEnd(int) {}
-void ResetDac() {}
-void LoadDacBlock(int, int, const std::uint8_t*) {}
-void SetDacRegister(int, std::uint8_t, std::uint8_t, std::uint8_t) {}
-void GetDacRegister(int, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) { r = g = b = 0; }
 }  // namespace pc

@@ -1,0 +1,235 @@
+// The window front end (SDL2): shows the monitor's picture scaled with its aspect kept, turns
+// host keys into BIOS character and scan codes, and ends the machine when the window closes.
+// Its event source refreshes the picture about 40 times a second of the machine's clock, so it
+// runs inside busy waits as well as blocking ones.
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/front.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+
+namespace pc {
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_tex_w = 0, g_tex_h = 0;
+bool g_skip_text = false;  // the key already went in as a key event
+Uint32 g_last_present = 0;
+
+constexpr Time kRefresh = kUnitsPerSecond / 40;
+
+// Scan codes of the letter keys a..z.
+constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Scan codes of the digit keys 0..9.
+constexpr std::uint8_t kDigitScan[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+void Present() {
+  Frame f = CaptureFrame();
+  if (f.width <= 0 || f.height <= 0) return;
+  if (g_texture == nullptr || f.width != g_tex_w || f.height != g_tex_h) {
+    if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+    g_tex_w = f.width;
+    g_tex_h = f.height;
+    if (g_texture == nullptr) return;
+  }
+  SDL_UpdateTexture(g_texture, nullptr, f.rgb.data(), f.width * 4);
+  int ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(g_renderer, &ww, &wh);
+  // Letterbox: the largest rectangle of the frame's aspect that fits the window.
+  SDL_Rect dst{0, 0, ww, wh};
+  if (static_cast<long long>(ww) * f.height > static_cast<long long>(wh) * f.width) {
+    dst.w = static_cast<int>(static_cast<long long>(wh) * f.width / f.height);
+    dst.x = (ww - dst.w) / 2;
+  } else {
+    dst.h = static_cast<int>(static_cast<long long>(ww) * f.height / f.width);
+    dst.y = (wh - dst.h) / 2;
+  }
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_renderer);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
+  SDL_RenderPresent(g_renderer);
+  g_last_present = SDL_GetTicks();
+}
+
+// The BIOS codes of a key press that is not plain text; false for keys left to text input.
+bool MapKey(const SDL_Keysym& k, std::uint8_t& ch, std::uint8_t& scan) {
+  const bool shift = (k.mod & KMOD_SHIFT) != 0;
+  const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+  const bool alt = (k.mod & KMOD_ALT) != 0;
+  const SDL_Keycode sym = k.sym;
+  ch = 0;
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+    const int n = sym - SDLK_F1;
+    scan = static_cast<std::uint8_t>(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n);
+    return true;
+  }
+  if (sym == SDLK_F11 || sym == SDLK_F12) {
+    const int n = sym == SDLK_F11 ? 0 : 1;
+    scan = static_cast<std::uint8_t>(alt ? 139 + n : ctrl ? 137 + n : shift ? 135 + n : 133 + n);
+    return true;
+  }
+  switch (sym) {
+    case SDLK_HOME: case SDLK_KP_7: if (sym == SDLK_HOME || !(k.mod & KMOD_NUM)) { scan = 71; return true; } break;
+    case SDLK_UP: case SDLK_KP_8: if (sym == SDLK_UP || !(k.mod & KMOD_NUM)) { scan = 72; return true; } break;
+    case SDLK_PAGEUP: case SDLK_KP_9: if (sym == SDLK_PAGEUP || !(k.mod & KMOD_NUM)) { scan = 73; return true; } break;
+    case SDLK_LEFT: case SDLK_KP_4: if (sym == SDLK_LEFT || !(k.mod & KMOD_NUM)) { scan = 75; return true; } break;
+    case SDLK_RIGHT: case SDLK_KP_6: if (sym == SDLK_RIGHT || !(k.mod & KMOD_NUM)) { scan = 77; return true; } break;
+    case SDLK_END: case SDLK_KP_1: if (sym == SDLK_END || !(k.mod & KMOD_NUM)) { scan = 79; return true; } break;
+    case SDLK_DOWN: case SDLK_KP_2: if (sym == SDLK_DOWN || !(k.mod & KMOD_NUM)) { scan = 80; return true; } break;
+    case SDLK_PAGEDOWN: case SDLK_KP_3: if (sym == SDLK_PAGEDOWN || !(k.mod & KMOD_NUM)) { scan = 81; return true; } break;
+    case SDLK_INSERT: case SDLK_KP_0: if (sym == SDLK_INSERT || !(k.mod & KMOD_NUM)) { scan = 82; return true; } break;
+    case SDLK_DELETE: case SDLK_KP_PERIOD: if (sym == SDLK_DELETE || !(k.mod & KMOD_NUM)) { scan = 83; return true; } break;
+    case SDLK_ESCAPE: ch = 27; scan = 1; return true;
+    case SDLK_RETURN: case SDLK_KP_ENTER: ch = 13; scan = 28; return true;
+    case SDLK_BACKSPACE: ch = 8; scan = 14; return true;
+    case SDLK_TAB: ch = 9; scan = 15; return true;
+    default: break;
+  }
+  // The key left of 1 (the one-half key of Nordic keyboards) gives 171, the byte of the sign.
+  if (k.scancode == SDL_SCANCODE_GRAVE && !ctrl && !alt) {
+    ch = 171;
+    scan = 41;
+    return true;
+  }
+  if (sym >= SDLK_a && sym <= SDLK_z && (alt || ctrl)) {
+    const int n = sym - SDLK_a;
+    scan = kLetterScan[n];
+    ch = alt ? 0 : static_cast<std::uint8_t>(n + 1);
+    return true;
+  }
+  if (sym >= SDLK_0 && sym <= SDLK_9 && alt) {
+    const int n = sym - SDLK_0;
+    scan = static_cast<std::uint8_t>(n == 0 ? 129 : 119 + n);
+    return true;
+  }
+  return false;
+}
+
+// Typed text in UTF-8 to code page 865 bytes, each pushed as one key.
+void PushText(const char* utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p != 0) {
+    unsigned cp = *p++;
+    if (cp >= 0xC0) {
+      const int more = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : 1;
+      cp &= 0xFFu >> (more + 2);
+      for (int i = 0; i < more && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    }
+    std::uint8_t ch = 0, scan = 0;
+    if (cp < 0x80) {
+      ch = static_cast<std::uint8_t>(cp);
+      if (ch >= 'a' && ch <= 'z') scan = kLetterScan[ch - 'a'];
+      if (ch >= 'A' && ch <= 'Z') scan = kLetterScan[ch - 'A'];
+      if (ch >= '0' && ch <= '9') scan = kDigitScan[ch - '0'];
+      if (ch == ' ') scan = 57;
+    } else {
+      switch (cp) {
+        case 0xE6: ch = 0x91; break;  // ae
+        case 0xC6: ch = 0x92; break;  // AE
+        case 0xF8: ch = 0x9B; break;  // o slash
+        case 0xD8: ch = 0x9D; break;  // O slash
+        case 0xE5: ch = 0x86; break;  // a ring
+        case 0xC5: ch = 0x8F; break;  // A ring
+        case 0xBD: ch = 0xAB; break;  // one half
+        case 0xBC: ch = 0xAC; break;  // one quarter
+        case 0xA7: ch = 0x15; break;  // section sign
+        default: break;
+      }
+    }
+    if (ch != 0) PushKey(ch, scan);
+  }
+}
+
+void PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        StopMachine("the window was closed", kExitPowerOff);
+      case SDL_KEYDOWN: {
+        std::uint8_t ch, scan;
+        g_skip_text = false;
+        if (MapKey(e.key.keysym, ch, scan)) {
+          PushKey(ch, scan);
+          g_skip_text = true;
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (!g_skip_text) PushText(e.text.text);
+        g_skip_text = false;
+        break;
+      default: break;
+    }
+  }
+}
+
+class WindowPump : public EventSource {
+ public:
+  Time next = 0;
+  Time NextEvent() const override { return next; }
+  void Fire(Time now) override {
+    next = now + kRefresh;
+    PumpEvents();
+    const Uint32 ms = SDL_GetTicks();
+    if (CurrentClockKind() == ClockKind::kSimulated && ms - g_last_present < 10) {
+      // Simulated time can run far ahead of the host: keep the host from spinning on refreshes.
+      SDL_Delay(1);
+      return;
+    }
+    if (ms - g_last_present >= 15) Present();
+  }
+};
+WindowPump g_pump;
+
+}  // namespace
+
+bool StartWindowFrontEnd(const Options& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const std::string title = std::string(CurrentProgram().dos_name);
+  const int scale = static_cast<int>(options.GetInt("window-scale", 1));
+  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640 * scale,
+                              480 * scale, SDL_WINDOW_RESIZABLE);
+  if (g_window == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+  if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+  if (g_renderer == nullptr) {
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_StartTextInput();
+  g_last_present = 0;
+  g_pump.next = Now();
+  AddEventSource(&g_pump);
+  return true;
+}
+
+void StopWindowFrontEnd(int) {
+  RemoveEventSource(&g_pump);
+  if (g_renderer != nullptr) Present();
+  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+  g_tex_w = g_tex_h = 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace pc

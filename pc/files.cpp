@@ -72,8 +72,10 @@ std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exi
   return f;
 }
 
-long HostSize(std::FILE* f) {
-  std::fflush(f);
+// The host file's length; pending writes are flushed first (an input stream is left alone, as
+// flushing it would throw its buffer away).
+long HostSize(std::FILE* f, bool writing) {
+  if (writing) std::fflush(f);
   struct stat st {};
   if (::fstat(fileno(f), &st) != 0) return 0;
   return static_cast<long>(st.st_size);
@@ -175,6 +177,7 @@ void File::BlockRead(void* buffer, unsigned count, unsigned* result) {
   Direction(false);
   const std::size_t want = static_cast<std::size_t>(count) * record_size_;
   const std::size_t got = want == 0 ? 0 : std::fread(buffer, 1, want, handle_);
+  if (got < want) std::clearerr(handle_);  // the end is not sticky: the file may grow
   if (result != nullptr) {
     *result = static_cast<unsigned>(got / record_size_);
   } else if (got < want) {
@@ -203,13 +206,20 @@ void File::BlockWrite(const void* buffer, unsigned count, unsigned* result) {
 bool File::Eof() {
   Spend(cost::kCall);
   if (!Usable()) return true;
-  return std::ftell(handle_) >= HostSize(handle_);
+  if (writing_) return std::ftell(handle_) >= HostSize(handle_, true);
+  const int c = std::fgetc(handle_);
+  if (c == EOF) {
+    std::clearerr(handle_);
+    return true;
+  }
+  std::ungetc(c, handle_);
+  return false;
 }
 
 long File::FileSize() {
   Spend(cost::kCall);
   if (!Usable()) return 0;
-  return HostSize(handle_) / static_cast<long>(record_size_);
+  return HostSize(handle_, writing_) / static_cast<long>(record_size_);
 }
 
 long File::FilePos() {
@@ -233,14 +243,16 @@ void File::Truncate() {
     IoFailure(5, name_);
     return;
   }
-  std::fflush(handle_);
-  if (::ftruncate(fileno(handle_), std::ftell(handle_)) != 0) IoFailure(101, name_);
+  const long pos = std::ftell(handle_);
+  if (writing_) std::fflush(handle_);
+  if (::ftruncate(fileno(handle_), pos) != 0) IoFailure(101, name_);
+  std::fseek(handle_, pos, SEEK_SET);  // drops whatever the stream had buffered beyond the end
 }
 
 std::uint32_t File::GetFTime() {
   Spend(cost::kCall);
   if (!Usable()) return 0;
-  std::fflush(handle_);
+  if (writing_) std::fflush(handle_);
   struct stat st {};
   if (::fstat(fileno(handle_), &st) != 0) return 0;
   std::tm tm{};

@@ -137,6 +137,24 @@ TEST_F(FilesTest, ShortBlockReadWithResultIsNoError) {
   EXPECT_EQ(IOResult(), 0);
 }
 
+TEST_F(FilesTest, ByteFileReadUntilEof) {
+  std::string bytes;
+  for (int i = 0; i < 1030; ++i) bytes += static_cast<char>(i * 7);
+  folder.WriteFile("VELDO30.CFG", bytes);
+  File f;
+  f.Assign("VELDO30.CFG");
+  f.Reset(1);
+  std::string got;
+  while (!f.Eof()) {
+    std::uint8_t b;
+    f.Read(&b);
+    got += static_cast<char>(b);
+  }
+  EXPECT_EQ(f.FilePos(), 1030);
+  f.Close();
+  EXPECT_EQ(got, bytes);
+}
+
 TEST_F(FilesTest, ReadPastTheEndWithCheckingOnIsError100) {
   folder.WriteFile("VELDO30.CFG", std::string(549, '\0'));
   File f;
@@ -195,6 +213,7 @@ TEST_F(FilesTest, RecordsSeekSizeTruncate) {
   EXPECT_EQ(f.FilePos(), 5);
   EXPECT_TRUE(f.Eof());
   f.Seek(2);
+  EXPECT_FALSE(f.Eof());
   f.Read(rec);  // reading right after writing
   EXPECT_EQ(rec[0], 'c');
   EXPECT_EQ(f.FilePos(), 3);

@@ -175,6 +175,8 @@ struct SetupData {
   std::uint8_t ContestMode = 0;
   std::uint8_t SaveBeforeTransmit = 0;
   std::uint8_t RxAutostart = 0;
+
+  bool operator==(const SetupData&) const = default;
 };
 
 using SetupImage = std::array<std::uint8_t, kSetupFileSize>;

@@ -59,11 +59,18 @@ std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exi
     IoFailure(2, dos_name);
     return nullptr;
   }
-  std::FILE* f = std::fopen(host->c_str(), mode);
-  if (f == nullptr && read_only != nullptr && errno == EACCES) {
-    // A read-only file opens for reading alone; writing to it then fails as access denied.
+  // A read-only file (no owner write right, the DOS read-only attribute) opens for reading
+  // alone; writing to it then fails as access denied.
+  struct stat st {};
+  const bool locked = ::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+  std::FILE* f = nullptr;
+  if (read_only != nullptr && locked) {
     f = std::fopen(host->c_str(), "rb");
     if (f != nullptr) *read_only = true;
+  } else if (!locked || (mode[0] == 'r' && mode[1] != '+')) {
+    f = std::fopen(host->c_str(), mode);
+  } else {
+    errno = EACCES;
   }
   if (f == nullptr) {
     IoFailure(errno == ENOENT ? 2 : 5, dos_name);

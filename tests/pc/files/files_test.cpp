@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utime.h>
 
 #include <cstring>
@@ -232,7 +231,6 @@ TEST_F(FilesTest, ReadOnlyFileReadsButRefusesWrites) {
   folder.WriteFile("VELDO30.EXE", "MZ");
   fs::permissions(folder / "VELDO30.EXE", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  if (::access((folder / "VELDO30.EXE").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
   SetIoChecking(false);
   File f;
   f.Assign("VELDO30.EXE");
@@ -245,6 +243,17 @@ TEST_F(FilesTest, ReadOnlyFileReadsButRefusesWrites) {
   f.Write("x");
   EXPECT_EQ(IOResult(), 5);
   f.Close();
+  EXPECT_EQ(folder.ReadFile("VELDO30.EXE"), "MZ");
+  f.Rewrite(1);
+  EXPECT_EQ(IOResult(), 5);
+  TextFile t;
+  t.Assign("veldo30.exe");
+  t.Append();
+  EXPECT_EQ(IOResult(), 5);
+  t.Reset();
+  EXPECT_EQ(t.ReadLn(), "MZ");
+  t.Close();
+  EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(folder.ReadFile("VELDO30.EXE"), "MZ");
 }
 

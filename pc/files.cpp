@@ -20,14 +20,15 @@ namespace fs = std::filesystem;
 bool g_io_checking = true;
 int g_io_result = 0;
 
-// Files open now, closed by CloseAllFiles when the program ends.
+// Files open now, closed by CloseAllFiles when the program ends. Never destroyed, so that a
+// global file of a program may still close itself at process exit.
 std::set<File*>& OpenFiles() {
-  static std::set<File*> files;
-  return files;
+  static auto* files = new std::set<File*>;
+  return *files;
 }
 std::set<TextFile*>& OpenTextFiles() {
-  static std::set<TextFile*> files;
-  return files;
+  static auto* files = new std::set<TextFile*>;
+  return *files;
 }
 
 // A disk moves a byte in about 50 ns here: little next to the call itself.

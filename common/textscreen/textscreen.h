@@ -8,7 +8,7 @@
 #include <string_view>
 
 // The graphics-screen text entry lives beside these:
-// #include "common/textscreen/graphicinput.h"
+#include "common/textscreen/graphicinput.h"
 
 namespace textscreen {
 

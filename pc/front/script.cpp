@@ -65,6 +65,7 @@ bool NextWord(std::string_view& s, std::string& word, bool& was_quoted, std::str
     const char e = s[++i];
     switch (e) {
       case 'r': word += '\r'; break;
+      case 'b': word += '\b'; break;
       case 'n': word += '\n'; break;
       case 't': word += '\t'; break;
       case 'e': word += '\x1b'; break;

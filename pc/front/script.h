@@ -5,7 +5,7 @@
 //   wait S         the next command comes S virtual seconds after the previous one
 //   at S           the next command comes at virtual time S (seconds since power-on)
 //   key NAME       one key (names as in pc/keys.h; a quoted name such as ";" also works)
-//   type "TEXT"    each character as a key; escapes \r (Enter) \n \t \e (Esc) \\ \" \xHH
+//   type "TEXT"    each character as a key; escapes \r (Enter) \b \n \t \e (Esc) \\ \" \xHH
 //   snap FILE      a PNG snapshot of the monitor
 //   text FILE      the text screen as 25 lines of code page 865 text
 //   end            switches the machine off (exit code kExitPowerOff, 252)

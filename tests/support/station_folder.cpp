@@ -64,12 +64,25 @@ fs::path SharedFixtures() {
   return fs::path(STATION_SOURCE_DIR) / ".." / "shared" / "fixtures";
 }
 
+namespace {
+// A word for the shell, in single quotes.
+std::string Quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+}  // namespace
+
 RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos_name,
                          const std::vector<std::string>& options) {
   folder.Install(dos_name);
-  std::string cmd = "'" + (folder.path() / dos_name).string() + "' --front=headless --dir '" +
-                    folder.path().string() + "'";
-  for (const std::string& o : options) cmd += " '" + o + "'";
+  return RunExecutable(folder.path() / dos_name, folder, options);
+}
+
+RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
+                        const std::vector<std::string>& options) {
+  std::string cmd = Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
+  for (const std::string& o : options) cmd += " " + Quoted(o);
   cmd += " 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");

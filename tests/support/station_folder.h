@@ -41,4 +41,8 @@ struct RunResult {
 RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos_name,
                          const std::vector<std::string>& options);
 
+// Runs any program built on the machine (a test program) headless in the given folder.
+RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
+                        const std::vector<std::string>& options);
+
 }  // namespace testsupport

@@ -186,19 +186,20 @@ class KeyScript : public EventSource {
     return from + FromSeconds(c.relative_seconds);
   }
 
-  void Fire(Time now) override { Step(now, /*timed=*/true); }
+  void Fire(Time now) override { Step(now); }
 
   void Poll() {
     if (index >= commands.size() || KeyWaiting()) return;
+    const std::size_t before = index;
     while (index < commands.size() && (key_index > 0 || !commands[index].timed)) {
-      if (Step(Now(), false)) break;
+      if (Step(Now())) break;
     }
-    EventsChanged();
+    if (index != before) EventsChanged();
   }
 
  private:
   // Carries out the current command (or its next key); true when a key was given.
-  bool Step(Time now, bool timed) {
+  bool Step(Time now) {
     ScriptCommand& c = commands[index];
     bool gave_key = false;
     switch (c.kind) {
@@ -223,7 +224,6 @@ class KeyScript : public EventSource {
       case ScriptCommand::Kind::kNothing:
         break;
     }
-    (void)timed;
     ++index;
     base = now;
     return gave_key;

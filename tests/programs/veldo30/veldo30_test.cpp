@@ -1,0 +1,180 @@
+// VELDO30.EXE run as a whole, headless in simulated time: start-up checks, the title screen, the
+// first command, the mode menu and the shutdown, seen through the exit code and the screen.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/setup_file.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunDeliverable;
+using testsupport::TempStationFolder;
+
+constexpr const char* kProgram = "VELDO30.EXE";
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : screen) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  rows.resize(25);
+  return rows;
+}
+
+void WriteStationSetup(const TempStationFolder& folder, std::uint8_t start_mode = 4) {
+  testsupport::SetupFile setup;
+  setup.data.StartMode = start_mode;
+  setup.data.DriverName = "hicol32";  // the station upper-cases it
+  setup.data.GraphicsMode = 0;
+  setup.WriteTo(folder);
+}
+
+// Runs the program with a key script; the text screen dumps the script asks for are read back.
+struct ProgramRun {
+  TempStationFolder folder;
+  testsupport::RunResult result;
+
+  void Start(const std::string& script, std::vector<std::string> options = {}) {
+    folder.WriteFile("keys.txt", script);
+    options.push_back("--script=" + (folder / "keys.txt").string());
+    options.push_back("--text-at-exit=" + (folder / "exit.txt").string());
+    options.push_back("--max-seconds=60");
+    result = RunDeliverable(folder, kProgram, options);
+  }
+  std::string Screen(const std::string& name) const { return folder.ReadFile(name); }
+  // A path for the script's text and snap commands.
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+};
+
+TEST(Veldo30Program, WithoutASetupFileAsksForSetupAndWaits) {
+  ProgramRun run;
+  run.Start("");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_EQ(Rows(run.Screen("exit.txt"))[0], "Please run setup first !!!!");
+
+  // The message stays for four seconds after the title's wait of at most 1.53 s.
+  ProgramRun cut;
+  cut.Start("", {"--max-seconds=5"});
+  EXPECT_EQ(cut.result.exit_code, 250) << cut.result.output;
+}
+
+TEST(Veldo30Program, TooLittleFreeDiskEndsAtTheTitle) {
+  struct Case {
+    long free;
+    long image;  // length of an existing screen image file, -1: none
+    bool refused;
+  } cases[] = {
+      {499999, -1, true}, {500000, -1, false}, {300000, 200000, false}, {300000, 199999, true}, {0, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free) + " free, image " + std::to_string(c.image));
+    ProgramRun run;
+    if (c.image >= 0) run.folder.WriteFile("SCRIMAGE.IMG", std::string(static_cast<std::size_t>(c.image), 'x'));
+    run.Start("", {"--free-space=" + std::to_string(c.free)});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    const std::vector<std::string> rows = Rows(run.Screen("exit.txt"));
+    if (c.refused) {
+      EXPECT_EQ(rows[17], std::string(27, ' ') + "INSUFFICIENT DISK SPACE!!");
+      EXPECT_EQ(rows[19].substr(0, 56), std::string(24, ' ') + "MINIMUM DISK SPACE 500.000 Bytes");
+      EXPECT_NE(rows[21].find("FAX PROGRAM VERSION 3.01"), std::string::npos);  // the title stays
+    } else {
+      EXPECT_EQ(rows[0], "Please run setup first !!!!");  // it went on to the setup file
+    }
+  }
+}
+
+TEST(Veldo30Program, AMissingDriverFileEndsWithTheSetupHint) {
+  ProgramRun run;
+  WriteStationSetup(run.folder);
+  // No receive loop enters graphics in mode 4; the mode menu does on its way out.
+  run.Start("key M\ntype \"\\r\"\n");
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.output;
+  const std::vector<std::string> rows = Rows(run.Screen("exit.txt"));
+  EXPECT_EQ(rows[10], "Please run KIRPO30.EXE !!!");
+  EXPECT_EQ(rows[11], "");
+  EXPECT_EQ(rows[12], "Graphic error: Device driver file not found (HICOL32.BGI)");
+}
+
+TEST(Veldo30Program, TitleScreenShowsBannerEditionAndVersion) {
+  ProgramRun run;
+  WriteStationSetup(run.folder);
+  run.folder.Install("HICOL32.BGI");
+  // The program file's date is the version date.
+  run.folder.Install(kProgram);
+  std::tm tm{};
+  tm.tm_year = 97;
+  tm.tm_mon = 2;
+  tm.tm_mday = 7;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  const timeval times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes((run.folder / kProgram).c_str(), times), 0);
+
+  run.Start("at 1.0 text " + run.Path("title.txt") + "\nat 1.0 snap " + run.Path("title.png") + "\nat 2.0 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::vector<std::string> rows = Rows(run.Screen("title.txt"));
+  // Seven banner rows of block characters from column 20, at most 44 wide.
+  std::string halves;
+  for (int r = 4; r <= 10; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_GT(rows[r].size(), 19u);
+    EXPECT_LE(rows[r].size(), 19u + 44u);
+    EXPECT_EQ(rows[r].substr(0, 19), std::string(19, ' '));
+    EXPECT_NE(rows[r][19], ' ');
+    for (char c : rows[r].substr(19)) {
+      const auto b = static_cast<unsigned char>(c);
+      EXPECT_TRUE(b == 0xDB || b == 0xDD || b == 0xDE || b == ' ') << int(b);
+      if (b == 0xDD || b == 0xDE) halves += c;
+    }
+  }
+  EXPECT_EQ(rows[3], "");
+  EXPECT_EQ(rows[11], "");
+  EXPECT_FALSE(halves.empty());
+  EXPECT_EQ(rows[15], std::string(28, ' ') + "3 2 7 6 8    c o l o u r");
+  const std::string version = "FAX PROGRAM VERSION 3.01    7.Marts 1997";
+  ASSERT_NE(rows[21].find('F'), std::string::npos);
+  EXPECT_EQ(rows[21].substr(rows[21].find('F'), version.size()), version);
+  // centred
+  const std::size_t start = rows[21].find('F');
+  const std::size_t length = rows[21].size() - start;
+  EXPECT_EQ(start, 39 - length / 2);
+  EXPECT_EQ(Rows(run.Screen("exit.txt")), std::vector<std::string>(25));
+}
+
+TEST(Veldo30Program, AKeyOnTheTitleIsTheFirstCommand) {
+  ProgramRun run;
+  WriteStationSetup(run.folder);
+  run.folder.Install("HICOL32.BGI");
+  // At 1.0 s the title would still be waiting without the key.
+  run.Start("at 0.2 key M\nat 1.0 text " + run.Path("menu.txt") + "\nat 1.0 snap " + run.Path("menu.png") +
+            "\nat 1.1 type \"12\\r\"\nat 2.0 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::vector<std::string> rows = Rows(run.Screen("menu.txt"));
+  EXPECT_EQ(rows[0], std::string(35, ' ') + "SELECT MODE");
+  EXPECT_EQ(rows[23], std::string(29, ' ') + "Select mode: 4");
+}
+
+TEST(Veldo30Program, EscEndsWithTheTextScreenCleared) {
+  ProgramRun run;
+  WriteStationSetup(run.folder, 10);  // a mode without a receive loop: the key handler waits
+  run.folder.Install("HICOL32.BGI");
+  run.Start("at 3.0 key M\nat 4.0 type \"1\\r\"\nat 5.0 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_EQ(Rows(run.Screen("exit.txt")), std::vector<std::string>(25));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "tests/station/spine/spine_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "pc/bios.h"
+#include "pc/front/script.h"
+#include "pc/graph.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "pc/pit.h"
+#include "pc/runtime.h"
+#include "pc/video.h"
+#include "station/core/buffers.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+
+namespace spine {
+
+Observation Observe() {
+  Observation o;
+  o.mode = station::ModeNumber;
+  o.divisor = pc::Channel0Divisor();
+  o.phase_start = pc::Channel0PhaseStart();
+  o.pit_divisor = station::PitDivisor;
+  o.ticks_per_line = station::TicksPerLine;
+  o.lines_per_minute = station::LinesPerMinute;
+  o.slot_divisor = station::SlotDivisor;
+  o.display_layout = station::DisplayLayout;
+  o.tile_index = station::TileIndex;
+  o.tile_width = station::TileWidth;
+  o.tile_height = station::TileHeight;
+  o.picture_x = station::PictureX;
+  o.picture_y = station::PictureY;
+  o.key_character = station::LastKey.character;
+  o.key_code = station::LastKey.code;
+  o.graphics = pc::GraphicsActive();
+  o.screen = pc::TextScreenDump();
+  o.text_attr = pc::TextAttr;
+  o.cursor_x = pc::WhereX();
+  o.cursor_y = pc::WhereY();
+  o.speaker_on_events = SpeakerOnEvents();
+  return o;
+}
+
+void KeyFeeder::At(double seconds, std::vector<std::string> keys) {
+  Step step{seconds, {}};
+  for (const std::string& name : keys) {
+    auto key = pc::KeyByName(name);
+    if (!key) throw std::invalid_argument("no key named " + name);
+    step.keys.emplace_back(key->character, key->scan);
+  }
+  steps_.push_back(step);
+}
+
+void KeyFeeder::Type(double seconds, const std::string& text) {
+  Step step{seconds, {}};
+  for (char c : text) {
+    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
+    step.keys.emplace_back(key.character, key.scan);
+  }
+  steps_.push_back(step);
+}
+
+pc::Time KeyFeeder::NextEvent() const {
+  return next_ < steps_.size() ? pc::FromSeconds(steps_[next_].seconds) : pc::kNever;
+}
+
+void KeyFeeder::Fire(pc::Time) {
+  seen.push_back(Observe());
+  for (auto [character, scan] : steps_[next_].keys) pc::PushKey(character, scan);
+  ++next_;
+}
+
+namespace {
+KeyFeeder* g_feeder = nullptr;
+void (*g_body)() = nullptr;
+
+void FedProgram() {
+  pc::AddEventSource(g_feeder);
+  try {
+    g_body();
+  } catch (...) {
+    g_feeder->final_state = Observe();
+    throw;
+  }
+  g_feeder->final_state = Observe();
+}
+}  // namespace
+
+int RunWithFeeder(const testsupport::TempStationFolder& folder, KeyFeeder& feeder,
+                  const std::map<std::string, std::string>& options, void (*body)()) {
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("max-seconds", "120");
+  for (const auto& [name, value] : options) o.Set(name, value);
+  g_feeder = &feeder;
+  g_body = body;
+  return pc::RunProgramWith(o, {"VELDO30.EXE"}, FedProgram);
+}
+
+void PrepareFolder(const testsupport::TempStationFolder& folder) {
+  folder.Install(std::string(kDriverName) + ".BGI");
+  folder.WriteFile("VELDO30.EXE", "program");
+}
+
+void StartGraphics() {
+  station::ScreenWidth = 640;
+  station::ScreenHeight = 480;
+  station::PortAddress = 0x378;
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriverName, nullptr));
+  station::GraphMode = kDriverMode;
+  station::GraphicsOn(station::GraphDriver, station::GraphMode);
+}
+
+std::size_t SpeakerOnEvents() {
+  std::size_t n = 0;
+  for (const pc::ToneEvent& e : pc::SpeakerTimeline()) n += e.on ? 1 : 0;
+  return n;
+}
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : screen) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  return rows;
+}
+
+void WriteSyncPulses(const std::filesystem::path& path, double period_ms, double seconds) {
+  constexpr int kRate = 22050;
+  constexpr double kPulseMs = 5.0;
+  const auto count = static_cast<std::uint32_t>(seconds * kRate);
+  std::vector<std::int16_t> samples(count);
+  double phase = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const double t_ms = 1000.0 * n / kRate;
+    const double in_period = std::fmod(t_ms, period_ms);
+    const double hz = in_period < kPulseMs ? 1200.0 : 1900.0;
+    samples[n] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * phase)));
+    phase = std::fmod(phase + hz / kRate, 1.0);
+  }
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const std::uint32_t data_bytes = count * 2;
+  out.write("RIFF", 4);
+  u32(36 + data_bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(kRate);
+  u32(kRate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(data_bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), data_bytes);
+}
+
+}  // namespace spine

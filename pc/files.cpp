@@ -70,6 +70,11 @@ std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exi
     if (f != nullptr) *read_only = true;
   } else if (!locked || (mode[0] == 'r' && mode[1] != '+')) {
     f = std::fopen(host->c_str(), mode);
+    // A running program's own file cannot be opened for writing on the host: it reads.
+    if (f == nullptr && errno == ETXTBSY && read_only != nullptr) {
+      f = std::fopen(host->c_str(), "rb");
+      if (f != nullptr) *read_only = true;
+    }
   } else {
     errno = EACCES;
   }

@@ -5,8 +5,5 @@
 #include "pc/modules.h"
 
 namespace pc {
-void InitAudio(const Options&) {}
-void InitInterface(const Options&) {}
 void InitSerial(const Options&) {}
-void ShutdownAudio() {}
 }  // namespace pc

@@ -1,0 +1,244 @@
+// Audio sources and sinks of one machine run.
+#include "pc/audio.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pc/audio/live.h"
+#include "pc/machine.h"
+#include "pc/modules.h"
+#include "pc/pit.h"
+
+namespace pc {
+namespace {
+
+constexpr int kLoopbackRate = 44100;
+constexpr int kSilenceRate = 11025;
+constexpr std::size_t kTimelineKeep = 4096;  // entries kept before rendered ones are dropped
+constexpr Time kPumpInterval = kUnitsPerSecond / 100;
+
+std::int64_t DueBy(Time t, int rate) {
+  if (t < 0) return 0;
+  return static_cast<std::int64_t>((static_cast<__int128>(t) * rate) / kUnitsPerSecond) + 1;
+}
+
+// ---- the input ----
+struct Input {
+  AudioInputKind kind = AudioInputKind::kSilence;
+  int rate = kSilenceRate;
+  std::int64_t next = 0;  // index of the next sample to deliver
+  // a recording
+  SNDFILE* file = nullptr;
+  int channels = 1;
+  bool ended = false;
+  std::vector<float> frames;
+  // the loopback
+  SpeakerRender loopback;
+};
+Input g_in;
+
+// ---- the outputs ----
+struct Output {
+  SpeakerShape shape = SpeakerShape::kTone;
+  int rate = 44100;
+  SNDFILE* wav = nullptr;
+  SpeakerRender wav_render;
+  bool playback = false;
+  SpeakerRender play_render;
+  std::vector<float> block;
+};
+Output g_out;
+
+void CloseInputFile() {
+  if (g_in.file != nullptr) sf_close(g_in.file);
+  g_in.file = nullptr;
+}
+
+void CloseOutputFile() {
+  if (g_out.wav != nullptr) sf_close(g_out.wav);
+  g_out.wav = nullptr;
+}
+
+// Renders the outputs up to time t; drops timeline entries that every consumer has passed.
+void PumpOutputs(Time t) {
+  if (g_out.wav != nullptr) {
+    for (;;) {
+      std::size_t n = g_out.wav_render.RenderUntil(t, g_out.block.data(), g_out.block.size());
+      if (n == 0) break;
+      sf_write_float(g_out.wav, g_out.block.data(), static_cast<sf_count_t>(n));
+    }
+  }
+  if (g_out.playback) {
+    for (;;) {
+      std::size_t room = LivePlaybackRoom(t);
+      if (room == 0) break;
+      std::size_t n = g_out.play_render.RenderUntil(t, g_out.block.data(), std::min(room, g_out.block.size()));
+      if (n == 0) break;
+      LivePlaybackPush(g_out.block.data(), n);
+    }
+  }
+  if (SpeakerTimeline().size() > kTimelineKeep) {
+    Time keep = t;
+    if (g_out.wav != nullptr) keep = std::min(keep, g_out.wav_render.SampleTime(g_out.wav_render.Position()));
+    if (g_out.playback) keep = std::min(keep, g_out.play_render.SampleTime(g_out.play_render.Position()));
+    if (g_in.kind == AudioInputKind::kLoopback) {
+      // A loopback that nobody has read for a long time does not hold the history.
+      Time at = g_in.loopback.SampleTime(g_in.loopback.Position());
+      if (t - at < 10 * kUnitsPerSecond) keep = std::min(keep, at);
+    }
+    TrimSpeakerTimeline(keep);
+  }
+}
+
+void OnTone(const ToneEvent& e) { PumpOutputs(e.t); }
+
+// Keeps live playback fed between tone changes.
+class Pump : public EventSource {
+ public:
+  Time next = kNever;
+  Time NextEvent() const override { return next; }
+  void Fire(Time now) override {
+    PumpOutputs(now);
+    next = now + kPumpInterval;
+  }
+};
+Pump g_pump;
+
+[[noreturn]] void LaunchError(const std::string& text) { StopMachine(text, kExitLaunchError); }
+
+void OpenRecording(const std::string& path) {
+  SF_INFO info{};
+  g_in.file = sf_open(path.c_str(), SFM_READ, &info);
+  if (g_in.file == nullptr) {
+    LaunchError("cannot read the recording \"" + path + "\": " + sf_strerror(nullptr));
+  }
+  if (info.channels < 1 || info.samplerate < 4000) {
+    CloseInputFile();
+    LaunchError("the recording \"" + path + "\" has no usable audio");
+  }
+  g_in.kind = AudioInputKind::kWav;
+  g_in.rate = info.samplerate;
+  g_in.channels = info.channels;
+  g_in.frames.assign(static_cast<std::size_t>(1024 * info.channels), 0.0f);
+}
+
+void OpenWavOutput(const std::string& path, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  g_out.wav = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (g_out.wav == nullptr) LaunchError("cannot write the speaker recording \"" + path + "\": " + sf_strerror(nullptr));
+  sf_command(g_out.wav, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+}  // namespace
+
+AudioInputKind AudioInput() { return g_in.kind; }
+int AudioInputRate() { return g_in.rate; }
+
+std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
+  switch (g_in.kind) {
+    case AudioInputKind::kCapture:
+      return LiveCapturePop(out, max);
+    case AudioInputKind::kLoopback:
+      return g_in.loopback.RenderUntil(t, out, max);
+    case AudioInputKind::kSilence:
+    case AudioInputKind::kWav:
+      break;
+  }
+  const std::int64_t due = DueBy(t, g_in.rate);
+  if (due <= g_in.next) return 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
+  std::size_t done = 0;
+  if (g_in.kind == AudioInputKind::kWav) {
+    const std::size_t per_block = g_in.frames.size() / static_cast<std::size_t>(g_in.channels);
+    while (done < n && !g_in.ended) {
+      const std::size_t want = std::min(per_block, n - done);
+      const sf_count_t got = sf_readf_float(g_in.file, g_in.frames.data(), static_cast<sf_count_t>(want));
+      for (sf_count_t i = 0; i < got; ++i) out[done++] = g_in.frames[static_cast<std::size_t>(i * g_in.channels)];
+      if (got < static_cast<sf_count_t>(want)) g_in.ended = true;  // a recording that ends reads as silence
+    }
+  }
+  std::fill(out + done, out + n, 0.0f);
+  g_in.next += static_cast<std::int64_t>(n);
+  return n;
+}
+
+void InitAudio(const Options& options) {
+  ShutdownAudio();
+  g_in = Input{};
+  g_out.shape = SpeakerShape::kTone;
+  g_out.playback = false;
+  g_out.block.assign(4096, 0.0f);
+  g_pump.next = kNever;
+
+  const std::string speaker = options.Get("speaker", "tone");
+  if (speaker == "tone") {
+    g_out.shape = SpeakerShape::kTone;
+  } else if (speaker == "square") {
+    g_out.shape = SpeakerShape::kSquare;
+  } else {
+    LaunchError("--speaker must be tone or square, not \"" + speaker + "\"");
+  }
+  const long long rate = options.GetInt("audio-rate", 44100);
+  if (rate < 8000 || rate > 192000) LaunchError("--audio-rate must lie between 8000 and 192000");
+  g_out.rate = static_cast<int>(rate);
+
+  const std::string in = options.Get("audio-in", "silence");
+  if (in == "silence") {
+    g_in.kind = AudioInputKind::kSilence;
+  } else if (in.rfind("wav:", 0) == 0 && in.size() > 4) {
+    OpenRecording(in.substr(4));
+  } else if (in == "loopback") {
+    g_in.kind = AudioInputKind::kLoopback;
+    g_in.rate = kLoopbackRate;
+    g_in.loopback.Start(kLoopbackRate, g_out.shape);
+  } else if (in == "capture") {
+    g_in.kind = AudioInputKind::kCapture;
+    g_in.rate = g_out.rate;
+    std::string error;
+    if (!StartLiveCapture(g_in.rate, &error)) LaunchError("no audio capture: " + error);
+  } else {
+    LaunchError("--audio-in must be wav:FILE, capture, loopback or silence, not \"" + in + "\"");
+  }
+
+  const std::string out = options.Get("audio-out", "");
+  if (out.rfind("wav:", 0) == 0 && out.size() > 4) {
+    OpenWavOutput(out.substr(4), g_out.rate);
+    g_out.wav_render.Start(g_out.rate, g_out.shape);
+  } else if (out == "playback") {
+    std::string error;
+    if (!StartLivePlayback(g_out.rate, &error)) LaunchError("no audio playback: " + error);
+    g_out.playback = true;
+    g_out.play_render.Start(g_out.rate, g_out.shape);
+    g_pump.next = Now() + kPumpInterval;
+    AddEventSource(&g_pump);
+  } else if (!out.empty() && out != "none") {
+    LaunchError("--audio-out must be wav:FILE or playback, not \"" + out + "\"");
+  }
+  if (g_out.wav != nullptr || g_out.playback) SetToneListener(&OnTone);
+}
+
+void ShutdownAudio() {
+  if (g_out.wav != nullptr || g_out.playback) {
+    PumpOutputs(Now());
+    SetToneListener(nullptr);
+  }
+  if (g_out.playback) {
+    RemoveEventSource(&g_pump);
+    FinishLivePlayback();
+    g_out.playback = false;
+  }
+  CloseOutputFile();
+  if (g_in.kind == AudioInputKind::kCapture) StopLiveCapture();
+  CloseInputFile();
+  g_in.kind = AudioInputKind::kSilence;
+  g_in.rate = kSilenceRate;
+  g_in.next = 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+// The home-built interface on the printer port: it listens to the audio input (pc/audio.h),
+// demodulates it, converts the result to a 5-bit value on the status lines and reports a sync
+// tone on a control line.
+//
+// Ports: base (data: the strobes, read back as written), base+1 (status: 80h or ((v xor 31) shl 2)
+// for the converter value v 0..31; a 4-bit reader takes the top four bits of the same value),
+// base+2 (control: bit 1 reads 0 while the sync tone is heard; the other bits as written, CCh
+// or CEh by default). A conversion happens at the write of 2 that ends the strobe sequence 1, 0, 2;
+// the status lines hold its value until the next one.
+//
+// Options (read by InitInterface):
+//   --lpt=0x378            base port: 378h, 278h, 3BCh, 368h or 268h
+//   --interface=none       nothing connected: the status lines read FFh, the sync line idles at 1
+//   --if-demod=fm|am       FM: the input's frequency; AM: the envelope of a 2400 Hz subcarrier
+//   --if-low-hz=1550       the frequency of level 0 (lower trimmer)
+//   --if-high-hz=2300      the frequency of level 31 (upper trimmer)
+//   --if-sync-hz=1200      centre of the sync band
+//   --if-sync-width=180    width of the sync band in Hz
+//   --if-am-full=0.5       AM: the subcarrier amplitude (of full scale) that gives level 31
+//
+// The FM demodulator is a quadrature discriminator: a complex band-pass filter (a windowed-sinc
+// low-pass shifted to the band centre, so it passes positive frequencies only) gives the analytic
+// signal at about 11 kHz; the level is the phase advance of the lag-one products summed over a
+// quarter of a millisecond, which weights each product by its amplitude and so resists noise.
+// The sync detector asks for a frequency inside the band over half a millisecond, enough signal,
+// and a tone that stays coherent over half a millisecond (noise does not).
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+struct DemodSettings {
+  bool am = false;
+  double low_hz = 1550.0;
+  double high_hz = 2300.0;
+  double sync_hz = 1200.0;
+  double sync_width_hz = 180.0;
+  double am_full = 0.5;
+};
+
+// The interface's signal path, usable on its own (tests, benchmarks). Streams: each input sample
+// is processed once; memory is fixed after Configure.
+class Demodulator {
+ public:
+  void Configure(int rate, const DemodSettings& settings);
+  void Push(const float* samples, std::size_t n);
+  // The converter value 0..31 for the signal heard up to the last pushed sample.
+  int Level() const;
+  // The demodulated frequency in Hz (FM) or the envelope amplitude (AM), unquantised.
+  double Value() const;
+  bool Sync() const { return sync_; }
+  // The delay of the signal path (centre of the filters), in seconds.
+  double DelaySeconds() const;
+  int InternalRate() const { return rate_ / decimation_; }
+
+ private:
+  void Output(std::complex<float> z);
+  DemodSettings settings_;
+  int rate_ = 44100;
+  int decimation_ = 4;
+  // input ring (each sample stored twice, so the filter reads a contiguous window)
+  std::vector<float> ring_;
+  std::size_t ring_size_ = 0;
+  std::size_t ring_pos_ = 0;
+  int phase_ = 0;
+  std::vector<float> taps_re_, taps_im_;
+  double centre_rad_ = 0.0;  // phase advance of the band centre per internal sample
+  // analytic signal history at the internal rate
+  static constexpr std::size_t kHistory = 64;
+  std::complex<float> z_[kHistory] = {};
+  std::size_t k_ = 0;  // number of internal samples so far
+  int level_window_ = 3;
+  int sync_window_ = 6;
+  int coherence_lag_ = 6;
+  int sync_hold_ = 2;
+  int sync_count_ = 0;
+  double min_power_ = 0.0;
+  bool sync_ = false;
+};
+
+// Status byte of the interface for a converter value 0..31.
+constexpr std::uint8_t StatusForLevel(int v) { return static_cast<std::uint8_t>(0x80 | ((v ^ 31) << 2)); }
+
+// The device's state for tests: the value of the last conversion and the demodulator.
+int InterfaceLastLevel();
+const Demodulator& InterfaceDemodulator();
+// Brings the device's signal path up to the current virtual time.
+void UpdateInterface();
+
+}  // namespace pc

@@ -133,7 +133,7 @@ struct RecordOptions {
   // White Gaussian noise added to every sample of the recording (silences included). SNR is
   // the mean power of the signal (its non-silent samples) over the noise power in the full
   // band, 0 to rate/2.
-  std::optional<double> snr_db;
+  std::optional<double> snr_db = std::nullopt;
   std::uint64_t seed = 1;      // same seed, same noise
 };
 // The finished recording: silences around the signal and the noise added.

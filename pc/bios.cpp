@@ -40,7 +40,7 @@ void EnterTextMode(std::uint8_t mode) {
 void Int10(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
-      if ((regs.al() & 0x7F) == 3) EnterTextMode(3);
+      if ((regs.al() & 0x7F) == 3 || (regs.al() & 0x7F) == 7) EnterTextMode(regs.al() & 0x7F);
       break;
     case 0x01:
       g_cursor_shape = regs.cx;

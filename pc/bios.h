@@ -14,7 +14,9 @@ struct Registers {
 };
 
 // Software interrupt n with the given registers. Supported:
-//   INT 10h: AH=00h set mode (AL=3 text mode 3, the current mode otherwise ignored),
+//   INT 10h: AH=00h set mode (AL=3 text mode 3, AL=7 the monochrome text mode; other modes
+//            ignored): the screen cleared, the cursor home and in its normal shape,
+//            AH=02h set cursor position (DH row, DL column),
 //            AH=01h set cursor shape (CX: 0007h block, 2000h hidden, or a saved shape),
 //            AH=03h read cursor position and shape (CX = shape, DX = row/column),
 //            AH=0Eh teletype output of AL, AH=0Fh current video mode in AL,

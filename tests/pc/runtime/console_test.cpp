@@ -193,6 +193,27 @@ TEST_F(Console, SoundProgramsChannelTwoAndNoSoundStopsIt) {
   EXPECT_EQ(SpeakerTimeline().back().divisor, 1193181u / 19);
 }
 
+// Counts what reaches the timer's command port (instead of the timer).
+class CommandSpy : public PortDevice {
+ public:
+  std::vector<std::uint8_t> commands;
+  std::uint8_t In(std::uint16_t) override { return 0xFF; }
+  void Out(std::uint16_t, std::uint8_t value) override { commands.push_back(value); }
+};
+
+TEST_F(Console, SoundSendsTheModeCommandOnlyWhenTheGateWasOff) {
+  CommandSpy spy;
+  RegisterPorts(0x43, 0x43, &spy);
+  Sound(1200);
+  Sound(1500);
+  Sound(10);
+  EXPECT_EQ(spy.commands, std::vector<std::uint8_t>{0xB6});
+  NoSound();
+  Sound(800);
+  EXPECT_EQ(spy.commands, (std::vector<std::uint8_t>{0xB6, 0xB6}));
+  UnregisterPorts(0x43, 0x43);
+}
+
 TEST_F(Console, DelayIsMachineMillisecondsWhateverTheTimerRate) {
   for (std::uint32_t divisor : {65535u, 37289u, 1024u}) {
     ProgramChannel0(divisor);

@@ -190,6 +190,7 @@ void TitleScreen() {
 void InitDefaults() {
   StrobeDelay = 10;
   TicksPerLine = 16;
+  CwIdOn = 1;
   CwToneHz = 800;
   LastKey = KeyRecord{};
   ListContext = 0;

@@ -33,7 +33,7 @@ void LineFeed() {
 
 // One character of console output in TextAttr.
 void PutChar(std::uint8_t ch) {
-  if (GraphicsActive() && DirectVideo) {
+  if (GraphicsActive()) {
     BiosTeletype(ch);
     return;
   }

@@ -16,8 +16,10 @@ constexpr int kTextRows = 25;
 
 // The current text attribute (foreground in bits 0..3, background 4..6, blink 7).
 extern std::uint8_t TextAttr;
-// Console output through the BIOS (true) or straight into video memory (false). Output while
-// graphics are on always reaches the graphics screen only when this is true.
+// The classic run time's switch between writing straight into video memory (true, the
+// default) and writing through the BIOS (false). Both give the same text screen here, and output
+// while graphics are on always goes through the BIOS teletype onto the graphics screen, so the
+// switch is kept for the programs that set it but changes nothing.
 extern bool DirectVideo;
 
 void TextColor(std::uint8_t color);       // keeps color and 8Fh (so 255 is blinking white)

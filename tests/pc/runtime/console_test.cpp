@@ -370,7 +370,10 @@ TEST_F(Console, OutputWhileGraphicsAreOnGoesToTheGraphicsTeletype) {
   });
   SetGraphicsTeletype([&seen](std::uint8_t ch) { seen.push_back(static_cast<char>(ch)); });
   GotoXY(1, 1);
-  Writeln("Hi\a");
+  DirectVideo = false;
+  Write("H");
+  DirectVideo = true;  // either way
+  Writeln("i\a");
   EXPECT_EQ(seen, "Hi\r\n");  // the bell is the BIOS's own
   EXPECT_EQ(SpeakerTimeline().size(), 2u);
   EXPECT_EQ(TextCell(1, 1), 0x0720);  // the text screen is untouched

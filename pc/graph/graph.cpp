@@ -600,7 +600,10 @@ void PutImage(int x, int y, const void* bitmap, int op) {
       }
     }
   }
-  Spend(static_cast<Time>(w * h) * cost::kPixelRun);
+  // The pixels put cost time; rows and columns that were dropped do not.
+  if (first_row <= last_row && first_col <= last_col) {
+    Spend(static_cast<Time>((last_row - first_row + 1) * (last_col - first_col + 1)) * cost::kPixelRun);
+  }
 }
 
 }  // namespace pc

@@ -34,7 +34,7 @@ function(station_test name dir)
     STATION_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "STATION_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;STATION_INSTALL=${PROJECT_BINARY_DIR}/station")
+    PROPERTIES ENVIRONMENT "STATION_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;STATION_INSTALL=${STATION_FOLDER}")
 endfunction()
 
 # Generated sources must be made in the folder of the target that compiles them.

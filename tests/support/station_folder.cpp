@@ -56,7 +56,7 @@ std::string TempStationFolder::ReadFile(const std::string& name) const {
 
 fs::path BuiltStationFolder() {
   if (const char* env = std::getenv("STATION_INSTALL")) return env;
-  return fs::path(STATION_BINARY_DIR) / "station";
+  return fs::path(STATION_FOLDER_DIR);
 }
 
 fs::path SharedFixtures() {

@@ -1,0 +1,329 @@
+#include "pc/interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "pc/audio.h"
+#include "pc/bus.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/modules.h"
+#include "station/core/timing.h"
+
+namespace pc {
+namespace {
+
+constexpr int kRate = 44100;
+
+// The characteristic the converter should follow: 0 at 1550 Hz to 31 at 2300 Hz, truncated.
+int IdealLevel(double f) { return std::clamp(static_cast<int>(std::floor(31.0 * (f - 1550.0) / 750.0)), 0, 31); }
+
+// Feeds a tone whose frequency follows freq(t) (seconds) sample by sample, calling look(t) after
+// each sample.
+template <typename Freq, typename Look>
+void Drive(Demodulator& d, double seconds, Freq freq, Look look, double amplitude = 0.5, int rate = kRate) {
+  double phase = 0.0;
+  const long n = static_cast<long>(seconds * rate);
+  for (long i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const float s = static_cast<float>(amplitude * std::sin(phase));
+    phase += 2.0 * std::numbers::pi * freq(t) / rate;
+    d.Push(&s, 1);
+    look(t);
+  }
+}
+
+TEST(Demodulator, SlowSweepFollowsTheCharacteristicWithinOneLevel) {
+  Demodulator d;
+  d.Configure(kRate, {});
+  const double delay = d.DelaySeconds();
+  auto sweep = [](double t) { return 1000.0 + 500.0 * t; };  // 1000 .. 2600 Hz in 3.2 s
+  int worst = 0;
+  long checked = 0;
+  Drive(d, 3.2, sweep, [&](double t) {
+    if (t < 0.01) return;
+    worst = std::max(worst, std::abs(d.Level() - IdealLevel(sweep(t - delay))));
+    ++checked;
+  });
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(checked, 100000);
+}
+
+TEST(Demodulator, SteadyTonesGiveExactLevels) {
+  struct Case {
+    double hz;
+    int level;
+  } cases[] = {{1100, 0}, {1500, 0}, {1562, 0}, {1600, 2}, {1900, 14}, {2190, 26}, {2250, 28}, {2320, 31}, {2600, 31}};
+  for (const Case& c : cases) {
+    Demodulator d;
+    d.Configure(kRate, {});
+    int lo = 99, hi = -1;
+    Drive(d, 0.05, [&](double) { return c.hz; }, [&](double t) {
+      if (t > 0.01) {
+        lo = std::min(lo, d.Level());
+        hi = std::max(hi, d.Level());
+      }
+    });
+    EXPECT_EQ(lo, c.level) << c.hz;
+    EXPECT_EQ(hi, c.level) << c.hz;
+  }
+}
+
+// The frequencies where the sync line goes active and quiet again on a slow rising sweep.
+struct Band {
+  double start = 0, stop = 0;
+};
+Band SweepSyncBand(const DemodSettings& s, int rate = kRate) {
+  Demodulator d;
+  d.Configure(rate, s);
+  Band band;
+  const double delay = d.DelaySeconds();
+  auto sweep = [](double t) { return 900.0 + 400.0 * t; };  // 900 .. 1700 Hz
+  Drive(d, 2.0, sweep, [&](double t) {
+    if (d.Sync()) {
+      if (band.start == 0) band.start = sweep(t - delay);
+      band.stop = sweep(t - delay);
+    }
+  }, 0.5, rate);
+  return band;
+}
+
+TEST(Demodulator, SyncBandEdgesFollowTheSettings) {
+  struct Case {
+    double centre, width;
+  } cases[] = {{1200, 180}, {1200, 240}, {1150, 120}};
+  for (const Case& c : cases) {
+    DemodSettings s;
+    s.sync_hz = c.centre;
+    s.sync_width_hz = c.width;
+    const Band b = SweepSyncBand(s);
+    EXPECT_NEAR(b.start, c.centre - c.width / 2, 6) << c.centre << "/" << c.width;
+    EXPECT_NEAR(b.stop, c.centre + c.width / 2, 6) << c.centre << "/" << c.width;
+  }
+}
+
+TEST(Demodulator, SyncReactsWithinAboutAMillisecond) {
+  Demodulator d;
+  d.Configure(kRate, {});
+  // 100 ms of 1500 Hz, a 10 ms sync pulse of 1200 Hz, then 1500 Hz again.
+  double on = -1, off = -1;
+  Drive(d, 0.2, [](double t) { return t >= 0.1 && t < 0.11 ? 1200.0 : 1500.0; }, [&](double t) {
+    if (t >= 0.1 && on < 0 && d.Sync()) on = t - 0.1;
+    if (t >= 0.11 && off < 0 && !d.Sync()) off = t - 0.11;
+  });
+  std::printf("sync reaction: on after %.2f ms, off after %.2f ms\n", on * 1e3, off * 1e3);
+  EXPECT_GT(on, 0.0);
+  EXPECT_LT(on, 1.5e-3);
+  EXPECT_GT(off, 0.0);
+  EXPECT_LT(off, 1.5e-3);
+}
+
+TEST(Demodulator, NoiseAndSilenceAreNotSync) {
+  for (double rms : {0.0, 0.01, 0.1, 0.3}) {
+    Demodulator d;
+    d.Configure(kRate, {});
+    std::mt19937 gen(7);
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(rms));
+    long syncs = 0;
+    for (long i = 0; i < 10L * kRate; ++i) {
+      const float s = rms > 0 ? noise(gen) : 0.0f;
+      d.Push(&s, 1);
+      syncs += d.Sync();
+    }
+    EXPECT_EQ(syncs, 0) << "white noise of rms " << rms;
+    if (rms == 0.0) {
+      EXPECT_EQ(d.Level(), 0);
+    }
+  }
+}
+
+TEST(Demodulator, AmFollowsTheEnvelopeOfTheSubcarrier) {
+  DemodSettings s;
+  s.am = true;
+  for (double amplitude : {0.0, 0.1, 0.25, 0.4, 0.6}) {
+    Demodulator d;
+    d.Configure(kRate, s);
+    Drive(d, 0.05, [](double) { return 2400.0; }, [](double) {}, amplitude);
+    const int expected = std::min(31, static_cast<int>(31 * amplitude / 0.5));
+    EXPECT_NEAR(d.Level(), expected, 1) << amplitude;
+    EXPECT_FALSE(d.Sync());
+  }
+}
+
+TEST(Demodulator, WorksAtCommonRates) {
+  for (int rate : {8000, 11025, 22050, 48000}) {
+    Demodulator d;
+    d.Configure(rate, {});
+    double phase = 0;
+    for (int i = 0; i < rate / 10; ++i) {
+      const float s = static_cast<float>(0.5 * std::sin(phase));
+      phase += 2 * std::numbers::pi * 1900.0 / rate;
+      d.Push(&s, 1);
+    }
+    EXPECT_EQ(d.Level(), IdealLevel(1900)) << rate;
+    EXPECT_NEAR(SweepSyncBand({}, rate).start, 1110, 8) << rate;
+  }
+}
+
+// ---- the device on the printer port ----
+
+class InterfaceDevice : public ::testing::Test {
+ protected:
+  void Start(Options o) {
+    ResetMachineForTest(ClockKind::kSimulated);
+    InitAudio(o);
+    InitInterface(o);
+  }
+  void TearDown() override { ShutdownAudio(); }
+  std::uint8_t Convert(std::uint16_t base = 0x378) {
+    OutPort(base, 1);
+    OutPort(base, 0);
+    OutPort(base, 2);
+    return InPort(base + 1);
+  }
+};
+
+TEST_F(InterfaceDevice, StatusAndControlBytes) {
+  Options o;
+  o.Set("audio-in", "loopback");
+  Start(o);
+  station::ToneOn(2600);
+  WaitUntil(Now() + FromMillis(20));
+  EXPECT_EQ(Convert(), 0x80);  // level 31
+  EXPECT_EQ(InPort(0x37A), 0xCE);
+  station::ToneOn(1200);
+  WaitUntil(Now() + FromMillis(20));
+  EXPECT_EQ(Convert(), 0xFC);  // level 0
+  EXPECT_EQ(InPort(0x37A), 0xCC);
+  OutPort(0x37A, 0x08);  // written control lines read back; bit 1 stays the sync line
+  EXPECT_EQ(InPort(0x37A), 0xC8);
+  EXPECT_EQ(InPort(0x378), 2);  // the data port reads back
+  EXPECT_EQ(StatusForLevel(1), 0xF8);
+  EXPECT_EQ(StatusForLevel(30), 0x84);
+}
+
+TEST_F(InterfaceDevice, ConvertsOnlyOnTheStrobeSequence) {
+  Options o;
+  o.Set("audio-in", "loopback");
+  Start(o);
+  station::ToneOn(2600);
+  WaitUntil(Now() + FromMillis(20));
+  EXPECT_EQ(InPort(0x379), 0xFC);  // nothing converted yet: level 0
+  OutPort(0x378, 0);
+  OutPort(0x378, 2);  // 0, 2 without the 1: no conversion
+  EXPECT_EQ(InPort(0x379), 0xFC);
+  EXPECT_EQ(Convert(), 0x80);
+  station::ToneOn(1200);
+  WaitUntil(Now() + FromMillis(20));
+  EXPECT_EQ(InPort(0x379), 0x80);  // holds until the next conversion
+}
+
+TEST_F(InterfaceDevice, NothingConnectedReadsAllOnes) {
+  Options o;
+  o.Set("interface", "none");
+  o.Set("lpt", "0x278");
+  Start(o);
+  EXPECT_EQ(Convert(0x278), 0xFF);
+  EXPECT_EQ(InPort(0x27A) & 2, 2);
+  EXPECT_EQ(InPort(0x379), 0xFF);  // 378h is not decoded at all
+}
+
+TEST_F(InterfaceDevice, BadOptionsStopBeforeTheProgram) {
+  for (auto [name, value] : {std::pair{"lpt", "0x300"}, {"if-demod", "pm"}, {"if-low-hz", "x"}}) {
+    Options o;
+    o.Set(name, value);
+    ResetMachineForTest(ClockKind::kSimulated);
+    try {
+      InitInterface(o);
+      ADD_FAILURE() << name;
+    } catch (const MachineStop& e) {
+      EXPECT_EQ(e.code, kExitLaunchError);
+      EXPECT_NE(e.reason.find(name), std::string::npos) << e.reason;
+    }
+  }
+}
+
+// The adjustment program's timer step: 1024 counts of channel 0 at its standard rate.
+std::uint16_t LastStep = 0;
+void WaitPitStep() {
+  while ((station::ReadTimerCount() >> 10) == LastStep) {
+  }
+  LastStep = static_cast<std::uint16_t>(station::ReadTimerCount() >> 10);
+}
+
+struct Verdicts {
+  int sync_start = 0, sync_stop = 0;
+  bool in_window = false, quiet_at_top = false;
+  int p4 = 255, p1 = 255;
+};
+
+// One sweep of the FM adjustment screen with the speaker looped back to the interface input.
+Verdicts AdjustmentSweep() {
+  Verdicts r;
+  for (int f = 900; f <= 2600; ++f) {
+    station::ToneOn(static_cast<std::uint16_t>(f));
+    r.quiet_at_top = false;
+    OutPort(0x378, 1);
+    WaitPitStep();
+    OutPort(0x378, 0);
+    WaitPitStep();
+    SpinRounds(19);
+    OutPort(0x378, 2);
+    WaitPitStep();
+    SpinRounds(59);
+    InPort(0x378);
+    const std::uint8_t s = InPort(0x379);
+    const std::uint8_t k = InPort(0x37A);
+    const int v = ((s & 0x7C) >> 2) ^ 0x1F;
+    const bool sync = ((k >> 1) & 1) == 0;
+    if (!sync) r.quiet_at_top = true;
+    if (sync) {
+      if (r.sync_start == 0) r.sync_start = f;
+      r.sync_stop = f;
+      if (f < 1075) r.in_window = false;
+      if (f > 1075 && f < 1325 && !r.in_window) r.in_window = true;
+      if (f > 1325) r.in_window = false;
+    }
+    if (v > 4 && f < 1500) r.p4 = 1;
+    if (v < 2 && f > 1600) r.p4 = -1;
+    if (v == 2 && f >= 1500 && f <= 1700) r.p4 = 0;
+    if (v > 28 && f < 2250) r.p1 = -1;
+    if (v < 26 && f > 2250) r.p1 = 1;
+    if (v == 26 && f >= 2150 && f <= 2350) r.p1 = 0;
+    OutPort(0x378, 0);
+  }
+  return r;
+}
+
+TEST_F(InterfaceDevice, DefaultsPassTheAdjustmentSweep) {
+  for (const char* speaker : {"tone", "square"}) {
+    Options o;
+    o.Set("audio-in", "loopback");
+    o.Set("speaker", speaker);
+    Start(o);
+    for (int sweep = 0; sweep < 2; ++sweep) {  // the second starts right after 2600 Hz
+      const Verdicts r = AdjustmentSweep();
+      const int width = r.sync_stop - r.sync_start;
+      SCOPED_TRACE(std::string(speaker) + " sweep " + std::to_string(sweep) + ": sync " +
+                   std::to_string(r.sync_start) + ".." + std::to_string(r.sync_stop));
+      EXPECT_GE(width, 150);
+      EXPECT_LE(width, 250);
+      EXPECT_TRUE(r.quiet_at_top);
+      EXPECT_TRUE(r.in_window);
+      EXPECT_EQ(r.p4, 0);
+      // The upper verdict has a third of a hertz to spare at 2250 Hz (the speaker plays
+      // 2251.3 Hz there; level 29 begins at 2251.6 Hz): only the clean tone holds it.
+      if (std::string(speaker) == "tone") {
+        EXPECT_EQ(r.p1, 0);
+      }
+    }
+    ShutdownAudio();
+  }
+}
+
+}  // namespace
+}  // namespace pc

@@ -287,12 +287,14 @@ void WriteWav(const std::filesystem::path& path, const std::vector<double>& samp
     throw std::runtime_error(path.string() + ": write error");
 }
 
-std::vector<double> ReadWav(const std::filesystem::path& path, int* rate) {
+std::vector<double> ReadWav(const std::filesystem::path& path, int* rate, double max_seconds) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) throw std::runtime_error(path.string() + ": " + sf_strerror(nullptr));
-  std::vector<double> frames(static_cast<size_t>(info.frames) * info.channels);
-  const sf_count_t got = sf_readf_double(f, frames.data(), info.frames);
+  sf_count_t count = info.frames;
+  if (max_seconds > 0) count = std::min(count, static_cast<sf_count_t>(max_seconds * info.samplerate));
+  std::vector<double> frames(static_cast<size_t>(count) * info.channels);
+  const sf_count_t got = sf_readf_double(f, frames.data(), count);
   sf_close(f);
   std::vector<double> out(static_cast<size_t>(got));
   for (sf_count_t i = 0; i < got; ++i) out[i] = frames[static_cast<size_t>(i) * info.channels];

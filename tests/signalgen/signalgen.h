@@ -145,7 +145,8 @@ std::vector<double> Noise(size_t count, double power, std::uint64_t seed);
 
 // 16-bit mono WAV (samples clipped to -1..1). Throws std::runtime_error on failure.
 void WriteWav(const std::filesystem::path& path, const std::vector<double>& samples, int rate);
-// Reads a mono (or the first channel of a) sound file as -1..1 samples; sets rate.
-std::vector<double> ReadWav(const std::filesystem::path& path, int* rate);
+// Reads a mono (or the first channel of a) sound file as -1..1 samples; sets rate. With
+// max_seconds above 0 only the beginning of that length is read.
+std::vector<double> ReadWav(const std::filesystem::path& path, int* rate, double max_seconds = 0);
 
 }  // namespace signalgen

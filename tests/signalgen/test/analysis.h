@@ -31,7 +31,13 @@ inline std::vector<double> Discriminate(const std::vector<double>& x, int rate) 
   constexpr double kPi = 3.14159265358979323846;
   const int len = std::max(3, rate / 1000);
   std::vector<std::complex<double>> z(x.size());
-  for (size_t n = 0; n < x.size(); ++n) z[n] = x[n] * std::polar(1.0, -2 * kPi * 1700.0 * n / rate);
+  const std::complex<double> step = std::polar(1.0, -2 * kPi * 1700.0 / rate);
+  std::complex<double> lo = 1.0;  // the local oscillator, advanced by one step a sample
+  for (size_t n = 0; n < x.size(); ++n) {
+    z[n] = x[n] * lo;
+    lo *= step;
+    if (n % 1024 == 0) lo /= std::abs(lo);
+  }
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<std::complex<double>> y(z.size());
     std::complex<double> sum = 0;

@@ -36,7 +36,7 @@ Measured Measure(std::vector<double> x, int rate, double seconds) {
 
 Measured Peer(const std::string& file, double seconds) {
   int rate = 0;
-  const auto x = ReadWav(PeerFolder() / file, &rate);
+  const auto x = ReadWav(PeerFolder() / file, &rate, seconds);
   EXPECT_EQ(rate, 11025);
   return Measure(x, rate, seconds);
 }

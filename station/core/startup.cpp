@@ -22,6 +22,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/pictures/chooserstate.h"
+#include "station/receive/faxbw.h"
 
 namespace station {
 
@@ -135,6 +136,7 @@ void RunReceiveLoops() {
   //   ModeNumber <= 8: ReceiveFaxBw; 15, 16: ReceiveSstvBw; 25, 26: ReceiveSstvSynced;
   //   27..30: ReceiveSstvFreeRun; 17..22: ReceiveFaxColor; 33, 34: ReceiveAvt.
   // Until they exist every pass is HandleGlobalKeys alone, which waits for a key.
+  if (ModeNumber <= 8) ReceiveFaxBw();
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "station/receive/rxframe.h"
+
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/runtime.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+
+namespace station {
+
+std::uint16_t MarkerColor = 736;
+std::uint8_t NegativeMode = 0;
+std::uint8_t PictureScrolled = 0;
+std::uint16_t Interlace = 1;
+std::uint16_t InterlaceCount = 0;
+
+namespace {
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kConsumedKey = 219;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+}  // namespace
+
+void RxBlackBar(int x1, int y1, int x2, int y2) {
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(x1, y1, x2, y2);
+}
+
+void RxText(int x, int y, std::uint16_t color, const char* text) {
+  pc::SetColor(DrawColor(color));
+  pc::OutTextXY(x, y, text);
+}
+
+bool IsRxExitKey() {
+  const std::uint8_t c = LastKey.character;
+  const std::uint8_t code = LastKey.code;
+  if (c == 'l' || c == 'L' || c == 'm' || c == 'M' || c == kEsc) return true;
+  return (code >= 59 && code <= 68) || (code >= 84 && code <= 113) || code == 134;
+}
+
+void RxPause() {
+  const int w = ScreenWidth;
+  const int h = ScreenHeight;
+  std::uint16_t color = 0;
+  RxBlackBar(0, h - 22, w, h);
+  RxText(500, h - 10, 0x4000, "Space: Pause off");
+  while (!pc::KeyPressed()) {
+    RxText(300, h - 10, color, "Pause = ON");
+    pc::Delay(15);
+    color = color >= 250 ? 0 : static_cast<std::uint16_t>(color + 1);
+  }
+  ReadKeyCode();
+  LastKey.character = kConsumedKey;
+  RxBlackBar(0, h - 12, w, h);
+}
+
+void RxTimerOffsetKeys() {
+  if (LastKey.code != kLeft && LastKey.code != kRight) return;
+  if (LastKey.character == 0) {
+    RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (LastKey.code == kRight ? -1 : 1));
+  }
+  RxBlackBar(0, 0, 200, 15);
+  RxText(0, 0, 0x7FFF, ("RX timeroffset: " + pc::Str(RxTimerOffset, 5)).c_str());
+  SetTimerDivisor(static_cast<std::uint16_t>(PitDivisor + RxTimerOffset));
+}
+
+void LeaveRxLoop() {
+  GraphicsOff();
+  LastKey.already_read = 1;
+}
+
+}  // namespace station

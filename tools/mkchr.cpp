@@ -1,5 +1,6 @@
 // Turns a Hershey font (".jhf" of Debian's hershey-fonts-data, characters 32..126) into a
-// stroked font file of the classic layout (see pc/graph/text.cpp):
+// stroked font file of the classic layout (see pc/graph/text.cpp), with the national letters
+// of code page 865 added:
 //   mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN "DESCRIPTION"
 // Coordinates are scaled by NUM/DEN; the capital line lies MARGIN units above the tallest
 // capital, so TextHeight at size 4 is the capital height plus MARGIN. The text header carries
@@ -71,6 +72,57 @@ bool ReadGlyphs(const char* path, std::vector<Glyph>& glyphs) {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
+// The national letters of code page 865 built from the Latin ones: a ring above A and a, a
+// slash through O and o, A and E (a and e) joined.
+Glyph Shifted(const Glyph& g, int dx) {
+  Glyph r = g;
+  for (Point& p : r.points) p.x += dx;
+  r.left += dx;
+  r.right += dx;
+  return r;
+}
+
+Glyph Joined(const Glyph& first, const Glyph& second) {
+  // The second letter starts at 60% of the first one's width.
+  const int dx = first.left + (first.right - first.left) * 3 / 5 - second.left;
+  Glyph r = first;
+  const Glyph s = Shifted(second, dx);
+  r.points.insert(r.points.end(), s.points.begin(), s.points.end());
+  r.right = s.right;
+  return r;
+}
+
+Glyph WithRing(const Glyph& g, int cy, int radius) {
+  Glyph r = g;
+  const int cx = (g.left + g.right) / 2;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = i * 3.14159265358979 / 4;
+    r.points.push_back({i != 0, cx + Round(radius * std::cos(a)), cy + Round(radius * std::sin(a))});
+  }
+  return r;
+}
+
+Glyph WithSlash(const Glyph& g, int top, int bottom, int inset) {
+  Glyph r = g;
+  r.points.push_back({false, g.left + inset, bottom});
+  r.points.push_back({true, g.right - inset, top});
+  return r;
+}
+
+void AddNationalLetters(std::vector<Glyph>& glyphs) {
+  auto at = [&](char c) { return glyphs[static_cast<std::size_t>(c - 32)]; };
+  const Glyph ae = Joined(at('a'), at('e')), AE = Joined(at('A'), at('E'));
+  const Glyph aring = WithRing(at('a'), -9, 2), Aring = WithRing(at('A'), -15, 3);
+  const Glyph oslash = WithSlash(at('o'), -7, 11, 3), Oslash = WithSlash(at('O'), -14, 11, 3);
+  glyphs.resize(0x9E - 32);
+  glyphs[0x86 - 32] = aring;
+  glyphs[0x8F - 32] = Aring;
+  glyphs[0x91 - 32] = ae;
+  glyphs[0x92 - 32] = AE;
+  glyphs[0x9B - 32] = oslash;
+  glyphs[0x9D - 32] = Oslash;
+}
+
 void Put16(std::vector<unsigned char>& b, std::size_t at, int v) {
   b[at] = static_cast<unsigned char>(v & 0xFF);
   b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
@@ -88,6 +140,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkchr: cannot read %s\n", argv[1]);
     return 1;
   }
+  if (glyphs.size() < 95) {
+    std::fprintf(stderr, "mkchr: %s has fewer than 95 characters\n", argv[1]);
+    return 1;
+  }
+  glyphs.resize(96);  // 32..127
+  AddNationalLetters(glyphs);
   const double scale = std::atof(argv[4]) / std::atof(argv[5]);
   const int margin = std::atoi(argv[6]);
   constexpr int kBaseline = 9;  // Hershey y of the baseline

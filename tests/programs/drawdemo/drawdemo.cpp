@@ -49,13 +49,13 @@ void Draw() {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   pc::OutTextXY(10, 195, "Size 2");
   pc::SetTextStyle(pc::TriplexFont, pc::HorizDir, 4);
-  pc::OutTextXY(10, 215, "Triplex size 4 Hg");
+  pc::OutTextXY(10, 215, "Triplex size 4 Hg \x92\x9D\x8F \x91\x9B\x86");
   pc::SetTextStyle(pc::SmallFont, pc::HorizDir, 2);
   pc::OutTextXY(10, 265, "SMALL FONT SIZE 2: CLEAR SCREEN PRESS <C> KEY");
   pc::SetTextStyle(pc::ScriptFont, pc::HorizDir, 4);
   pc::OutTextXY(10, 280, "Script size 4");
   pc::SetTextStyle(pc::BoldFont, pc::HorizDir, 4);
-  pc::OutTextXY(10, 330, "Bold size 4");
+  pc::OutTextXY(10, 330, "Bold size 4 \x92\x9D\x8F \x91\x9B\x86");
   // The bars' left half again, XORed onto a white area.
   std::vector<std::uint8_t> block(pc::ImageSize(0, 0, 319, 59));
   pc::GetImage(0, 0, 319, 59, block.data());

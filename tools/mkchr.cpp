@@ -1,10 +1,11 @@
 // Turns a Hershey font (".jhf" of Debian's hershey-fonts-data, characters 32..126) into a
 // stroked font file of the classic layout (see pc/graph/text.cpp), with the national letters
 // of code page 865 added:
-//   mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN "DESCRIPTION"
+//   mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN "DESCRIPTION" [bold]
 // Coordinates are scaled by NUM/DEN; the capital line lies MARGIN units above the tallest
 // capital, so TextHeight at size 4 is the capital height plus MARGIN. The text header carries
-// the acknowledgement that the Hershey fonts ask to be distributed with their data.
+// the acknowledgement that the Hershey fonts ask to be distributed with their data. "bold" draws
+// every stroke a second time one unit to the right.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -131,8 +132,8 @@ void Put16(std::vector<unsigned char>& b, std::size_t at, int v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "usage: mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN DESCRIPTION\n");
+  if (argc != 8 && argc != 9) {
+    std::fprintf(stderr, "usage: mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN DESCRIPTION [bold]\n");
     return 2;
   }
   std::vector<Glyph> glyphs;
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   AddNationalLetters(glyphs);
   const double scale = std::atof(argv[4]) / std::atof(argv[5]);
   const int margin = std::atoi(argv[6]);
+  const bool bold = argc == 9 && std::string(argv[8]) == "bold";
   constexpr int kBaseline = 9;  // Hershey y of the baseline
   auto sx = [&](const Glyph& g, int x) { return std::clamp(Round((x - g.left) * scale), -64, 63); };
   auto sy = [&](int y) { return std::clamp(Round((kBaseline - y) * scale), -64, 63); };
@@ -167,10 +169,12 @@ int main(int argc, char** argv) {
   std::vector<int> offsets, widths;
   for (const Glyph& g : glyphs) {
     offsets.push_back(static_cast<int>(strokes.size()));
-    widths.push_back(std::clamp(Round((g.right - g.left) * scale), 0, 255));
-    for (const Point& p : g.points) {
-      strokes.push_back(static_cast<unsigned char>(0x80 | (sx(g, p.x) & 0x7F)));
-      strokes.push_back(static_cast<unsigned char>((p.pen_down ? 0x80 : 0) | (sy(p.y) & 0x7F)));
+    widths.push_back(std::clamp(Round((g.right - g.left) * scale) + (bold ? 1 : 0), 0, 255));
+    for (int pass = 0; pass < (bold ? 2 : 1); ++pass) {
+      for (const Point& p : g.points) {
+        strokes.push_back(static_cast<unsigned char>(0x80 | (std::min(sx(g, p.x) + pass, 63) & 0x7F)));
+        strokes.push_back(static_cast<unsigned char>((p.pen_down ? 0x80 : 0) | (sy(p.y) & 0x7F)));
+      }
     }
     strokes.push_back(0);
     strokes.push_back(0);

@@ -5,11 +5,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/front.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 
@@ -25,11 +27,6 @@ Uint32 g_last_present = 0;
 
 constexpr Time kRefresh = kUnitsPerSecond / 40;
 
-// Scan codes of the letter keys a..z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-// Scan codes of the digit keys 0..9.
-constexpr std::uint8_t kDigitScan[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 void Present() {
   Frame f = CaptureFrame();
@@ -60,58 +57,66 @@ void Present() {
   g_last_present = SDL_GetTicks();
 }
 
-// The BIOS codes of a key press that is not plain text; false for keys left to text input.
-bool MapKey(const SDL_Keysym& k, std::uint8_t& ch, std::uint8_t& scan) {
+// The key-table name of a key press that is not plain text; empty for keys left to text input.
+std::string KeyName(const SDL_Keysym& k) {
   const bool shift = (k.mod & KMOD_SHIFT) != 0;
   const bool ctrl = (k.mod & KMOD_CTRL) != 0;
   const bool alt = (k.mod & KMOD_ALT) != 0;
+  const std::string prefix = alt ? "Alt-" : ctrl ? "Ctrl-" : shift ? "Shift-" : "";
   const SDL_Keycode sym = k.sym;
-  ch = 0;
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    const int n = sym - SDLK_F1;
-    scan = static_cast<std::uint8_t>(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n);
-    return true;
-  }
-  if (sym == SDLK_F11 || sym == SDLK_F12) {
-    const int n = sym == SDLK_F11 ? 0 : 1;
-    scan = static_cast<std::uint8_t>(alt ? 139 + n : ctrl ? 137 + n : shift ? 135 + n : 133 + n);
-    return true;
-  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return prefix + "F" + std::to_string(sym - SDLK_F1 + 1);
+  // The keypad gives the cursor keys while Num Lock is off.
+  const bool pad = (k.mod & KMOD_NUM) == 0;
+  const char* cursor = nullptr;
   switch (sym) {
-    case SDLK_HOME: case SDLK_KP_7: if (sym == SDLK_HOME || !(k.mod & KMOD_NUM)) { scan = 71; return true; } break;
-    case SDLK_UP: case SDLK_KP_8: if (sym == SDLK_UP || !(k.mod & KMOD_NUM)) { scan = 72; return true; } break;
-    case SDLK_PAGEUP: case SDLK_KP_9: if (sym == SDLK_PAGEUP || !(k.mod & KMOD_NUM)) { scan = 73; return true; } break;
-    case SDLK_LEFT: case SDLK_KP_4: if (sym == SDLK_LEFT || !(k.mod & KMOD_NUM)) { scan = 75; return true; } break;
-    case SDLK_RIGHT: case SDLK_KP_6: if (sym == SDLK_RIGHT || !(k.mod & KMOD_NUM)) { scan = 77; return true; } break;
-    case SDLK_END: case SDLK_KP_1: if (sym == SDLK_END || !(k.mod & KMOD_NUM)) { scan = 79; return true; } break;
-    case SDLK_DOWN: case SDLK_KP_2: if (sym == SDLK_DOWN || !(k.mod & KMOD_NUM)) { scan = 80; return true; } break;
-    case SDLK_PAGEDOWN: case SDLK_KP_3: if (sym == SDLK_PAGEDOWN || !(k.mod & KMOD_NUM)) { scan = 81; return true; } break;
-    case SDLK_INSERT: case SDLK_KP_0: if (sym == SDLK_INSERT || !(k.mod & KMOD_NUM)) { scan = 82; return true; } break;
-    case SDLK_DELETE: case SDLK_KP_PERIOD: if (sym == SDLK_DELETE || !(k.mod & KMOD_NUM)) { scan = 83; return true; } break;
-    case SDLK_ESCAPE: ch = 27; scan = 1; return true;
-    case SDLK_RETURN: case SDLK_KP_ENTER: ch = 13; scan = 28; return true;
-    case SDLK_BACKSPACE: ch = 8; scan = 14; return true;
-    case SDLK_TAB: ch = 9; scan = 15; return true;
+    case SDLK_HOME: cursor = "Home"; break;
+    case SDLK_UP: cursor = "Up"; break;
+    case SDLK_PAGEUP: cursor = "PgUp"; break;
+    case SDLK_LEFT: cursor = "Left"; break;
+    case SDLK_RIGHT: cursor = "Right"; break;
+    case SDLK_END: cursor = "End"; break;
+    case SDLK_DOWN: cursor = "Down"; break;
+    case SDLK_PAGEDOWN: cursor = "PgDn"; break;
+    case SDLK_INSERT: cursor = "Ins"; break;
+    case SDLK_DELETE: cursor = "Del"; break;
+    case SDLK_KP_7: cursor = pad ? "Home" : nullptr; break;
+    case SDLK_KP_8: cursor = pad ? "Up" : nullptr; break;
+    case SDLK_KP_9: cursor = pad ? "PgUp" : nullptr; break;
+    case SDLK_KP_4: cursor = pad ? "Left" : nullptr; break;
+    case SDLK_KP_6: cursor = pad ? "Right" : nullptr; break;
+    case SDLK_KP_1: cursor = pad ? "End" : nullptr; break;
+    case SDLK_KP_2: cursor = pad ? "Down" : nullptr; break;
+    case SDLK_KP_3: cursor = pad ? "PgDn" : nullptr; break;
+    case SDLK_KP_0: cursor = pad ? "Ins" : nullptr; break;
+    case SDLK_KP_PERIOD: cursor = pad ? "Del" : nullptr; break;
+    case SDLK_ESCAPE: return "Esc";
+    case SDLK_RETURN: case SDLK_KP_ENTER: return "Enter";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_TAB: return "Tab";
     default: break;
   }
+  if (cursor != nullptr) return ctrl ? std::string("Ctrl-") + cursor : cursor;
   // The key left of 1 (the one-half key of Nordic keyboards) gives 171, the byte of the sign.
-  if (k.scancode == SDL_SCANCODE_GRAVE && !ctrl && !alt) {
-    ch = 171;
-    scan = 41;
-    return true;
-  }
+  if (k.scancode == SDL_SCANCODE_GRAVE && !ctrl && !alt) return "Char-171";
   if (sym >= SDLK_a && sym <= SDLK_z && (alt || ctrl)) {
-    const int n = sym - SDLK_a;
-    scan = kLetterScan[n];
-    ch = alt ? 0 : static_cast<std::uint8_t>(n + 1);
-    return true;
+    return prefix.substr(0, alt ? 4 : 5) + static_cast<char>('A' + (sym - SDLK_a));
   }
-  if (sym >= SDLK_0 && sym <= SDLK_9 && alt) {
-    const int n = sym - SDLK_0;
-    scan = static_cast<std::uint8_t>(n == 0 ? 129 : 119 + n);
-    return true;
-  }
-  return false;
+  if (sym >= SDLK_0 && sym <= SDLK_9 && alt) return "Alt-" + std::to_string(sym - SDLK_0);
+  return {};
+}
+
+// The BIOS codes of a key press that is not plain text; false for keys left to text input.
+bool MapKey(const SDL_Keysym& k, std::uint8_t& ch, std::uint8_t& scan) {
+  std::string name = KeyName(k);
+  if (name.empty()) return false;
+  std::optional<KeyCode> code = KeyByName(name);
+  // A modified key the table does not know (Ctrl-Up, say) acts as the key itself.
+  const auto dash = name.rfind('-');
+  if (!code && dash != std::string::npos && name.compare(0, 5, "Char-") != 0) code = KeyByName(name.substr(dash + 1));
+  if (!code) return false;
+  ch = code->character;
+  scan = code->scan;
+  return true;
 }
 
 // Typed text in UTF-8 to code page 865 bytes, each pushed as one key.
@@ -127,10 +132,7 @@ void PushText(const char* utf8) {
     std::uint8_t ch = 0, scan = 0;
     if (cp < 0x80) {
       ch = static_cast<std::uint8_t>(cp);
-      if (ch >= 'a' && ch <= 'z') scan = kLetterScan[ch - 'a'];
-      if (ch >= 'A' && ch <= 'Z') scan = kLetterScan[ch - 'A'];
-      if (ch >= '0' && ch <= '9') scan = kDigitScan[ch - '0'];
-      if (ch == ' ') scan = 57;
+      scan = KeyForCharacter(ch).scan;
     } else {
       switch (cp) {
         case 0xE6: ch = 0x91; break;  // ae

@@ -2,6 +2,7 @@
 // frequency, an FM discriminator and runs of a frequency band.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -25,11 +26,11 @@ inline double MeanHz(const std::vector<double>& x, int rate, double t0, double t
 }
 
 // Instantaneous frequency of every sample: the signal mixed down by 1700 Hz, smoothed by three
-// boxcars of about 1 ms, and the phase step between samples. Output is aligned to the input
+// boxcars of about 0.5 ms, and the phase step between samples. Output is aligned to the input
 // (the filter's delay taken out); a steady tone reads within a few hertz.
 inline std::vector<double> Discriminate(const std::vector<double>& x, int rate) {
   constexpr double kPi = 3.14159265358979323846;
-  const int len = std::max(3, rate / 1000);
+  const int len = std::max(3, rate / 2000);
   std::vector<std::complex<double>> z(x.size());
   const std::complex<double> step = std::polar(1.0, -2 * kPi * 1700.0 / rate);
   std::complex<double> lo = 1.0;  // the local oscillator, advanced by one step a sample
@@ -114,27 +115,38 @@ inline std::vector<Run> ToneRuns(const std::vector<double>& x, int rate, double 
   return out;
 }
 
-// Decodes a VIS code: the first 1200 Hz run of 25 ms or more after 250 ms of 1900 Hz is the
-// start bit; bits are read in the middle of their 30 ms. Returns -1 when no header is found,
-// -2 on a parity or stop bit error.
+// Decodes a VIS code from the mean frequency over stretches (robust against noise): the start
+// bit is the first 1200 Hz stretch of 30 ms after 300 ms of 1900 Hz; its leading edge is taken
+// where the frequency crosses 1550 Hz, and every bit is read over the middle 20 ms of its 30 ms.
+// Returns -1 when no header is found, -2 on a parity or stop bit error.
 inline int DecodeVis(const std::vector<double>& x, int rate, double from = 0.0, double* start_bit = nullptr) {
   const std::vector<double> f = Discriminate(x, rate);
-  const std::vector<Run> leaders = Runs(f, rate, 1850, 1950, 0.25);
-  const std::vector<Run> syncs = Runs(f, rate, 1150, 1250, 0.025);
-  for (const Run& s : syncs) {
-    if (s.start < from) continue;
-    bool after_leader = false;
-    for (const Run& l : leaders) after_leader |= std::abs(l.end - s.start) < 0.002;
-    if (!after_leader) continue;
-    auto at = [&](double t) { return f[std::min(f.size() - 1, static_cast<size_t>(t * rate))]; };
+  std::vector<double> sum(f.size() + 1, 0.0);
+  for (size_t n = 0; n < f.size(); ++n) sum[n + 1] = sum[n] + f[n];
+  auto mean = [&](double t0, double t1) {
+    const size_t a = static_cast<size_t>(std::clamp(t0 * rate, 0.0, static_cast<double>(f.size())));
+    const size_t b = static_cast<size_t>(std::clamp(t1 * rate, 0.0, static_cast<double>(f.size())));
+    return b > a ? (sum[b] - sum[a]) / (b - a) : 0.0;
+  };
+  const double last = static_cast<double>(f.size()) / rate - 0.300;
+  for (double t = std::max(from, 0.0) + 0.29; t < last; t += 0.001) {
+    if (std::abs(mean(t + 0.003, t + 0.027) - 1200) > 40 || std::abs(mean(t - 0.28, t - 0.01) - 1900) > 40) continue;
+    // The edge: where the mean over 2 ms falls through 1550 Hz, near t.
+    double edge = t;
+    for (double u = t - 0.006; u < t + 0.006; u += 1.0 / rate)
+      if (mean(u - 0.001, u + 0.001) < 1550) {
+        edge = u;
+        break;
+      }
     int code = 0, ones = 0;
     for (int bit = 0; bit < 8; ++bit) {
-      const bool one = at(s.start + 0.030 * (bit + 1) + 0.015) < 1200;
+      const double t0 = edge + 0.030 * (bit + 1);
+      const bool one = mean(t0 + 0.005, t0 + 0.025) < 1200;
       ones += one;
       if (bit < 7) code |= one << bit;
     }
-    const double stop = at(s.start + 0.030 * 9 + 0.015);
-    if (start_bit) *start_bit = s.start;
+    const double stop = mean(edge + 0.275, edge + 0.295);
+    if (start_bit) *start_bit = edge;
     return (ones % 2 == 0 && std::abs(stop - 1200) < 50) ? code : -2;
   }
   return -1;

@@ -42,6 +42,8 @@ TEST(SstvVis, DecodesToTheModesCode) {
     Signal s(11025);
     AppendSstv(s, c.mode, TestPicture(320, 256), {.lines = 1});
     EXPECT_EQ(analysis::DecodeVis(s.samples(), s.rate()), c.code);
+    // Still readable in noise (the noise option on a real header).
+    EXPECT_EQ(analysis::DecodeVis(Record(s, {.snr_db = 10, .seed = 5}), s.rate()), c.code);
   }
 }
 

@@ -83,6 +83,12 @@ TEST_F(Graph, DriverErrorsAreGraphResultsWithTheirTexts) {
     EXPECT_FALSE(GraphicsActive());
     EXPECT_EQ(GraphResult(), grOk);  // read once, then cleared
   }
+  // Registering opens nothing: a missing file fails only in InitGraph. Names are registered once.
+  const int missing = InstallUserDriver("NOSUCH");
+  EXPECT_GE(missing, 10);
+  EXPECT_EQ(InstallUserDriver("nosuch"), missing);
+  EXPECT_NE(InstallUserDriver("HICOL32"), missing);
+  EXPECT_EQ(GraphResult(), grOk);
   int driver = VGA, mode = VGAHi;
   InitGraph(driver, mode, "");  // VGA not registered: the driver file would be needed
   EXPECT_EQ(GraphResult(), grFileNotFound);

@@ -44,7 +44,7 @@ class Signal {
   int rate() const { return rate_; }
   double amplitude() const { return amplitude_; }
   double scale() const { return scale_; }
-  // Seconds written so far, exact (unscaled by rounding to samples).
+  // Seconds written so far: the exact sum of the (scaled) durations, not rounded to samples.
   double time() const { return time_; }
   const std::vector<double>& samples() const { return samples_; }
   // Sum of squares and count of the samples written with a non-zero envelope (for the SNR).

@@ -1,0 +1,505 @@
+#include "station/receive/sstvfree.h"
+
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/pit.h"
+#include "pc/runtime.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/modeselect.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+#include "station/receive/rxframe.h"
+#include "station/receive/sstvline.h"
+#include "station/receive/sstvsynced.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+std::uint8_t DetectPending = 0;
+std::uint8_t GreySkip = 0;
+std::uint16_t GreySkipCount = 0;
+
+namespace {
+
+constexpr std::uint16_t kCallColor = 0x7D05;
+constexpr std::uint16_t kYellow = 24288;
+constexpr std::uint16_t kGreen = 736;
+constexpr std::uint16_t kBlue = 31;
+constexpr std::uint16_t kWhite = 0x7FFF;
+constexpr std::uint16_t kBlack = 0;
+
+// Pseudo keys carried in LastKey between the phases of the screen.
+constexpr std::uint8_t kSyncKey = 'S';
+constexpr std::uint8_t kRedrawKey = 219;
+constexpr std::uint8_t kRestartKey = 220;
+constexpr std::uint8_t kEsc = 27;
+
+// Extended codes.
+constexpr std::uint8_t kAltW = 17, kAltT = 20, kAltY = 21, kAltI = 23, kAltP = 25, kAltA = 30,
+                       kAltS = 31, kAltV = 47, kAltB = 48, kF5 = 63, kF6 = 64, kF9 = 67,
+                       kPageUp = 73, kLeft = 75, kRight = 77, kShiftF10 = 93, kAltF5 = 108,
+                       kAltF6 = 109, kAltF10 = 113, kAlt1 = 120, kAlt5 = 124, kF12 = 134;
+
+constexpr std::uint16_t kMoveBlock = 4096;
+constexpr std::uint16_t kMinLineSamples = 500;
+
+// Where the screen goes on after a phase.
+enum class Point { kRestart, kTop, kPanel, kLeave };
+
+// Which byte of each LineBuffer cell takes the current line, and which holds the previous one.
+std::uint8_t WriteSlot = 0;
+std::uint8_t ReadSlot = 0;
+
+const char* const kKeyList[] = {
+    "    A: Automode detect",     "   aA: Autostart",
+    "    C: Clear screen + sync", "   aI: Dump top pict. on disk",
+    "   aV: Show saved pictures", "    G: sync + skip graysc.",
+    "    L: Load picture",        "    M: Modes",
+    "    N: Move+home+sync",      "    S: Sync. line",
+    "    Z: Cursor home + sync",  "   F9: QSO partner info",
+    " aF10: TX mode (Pict.view)", " sF10: TX mode (Text view)",
+    "Space: Pause ",              "<- ->: Skew correction",
+};
+
+void Text(int x, int y, std::uint16_t color, const std::string& text) { RxText(x, y, color, text.c_str()); }
+
+bool IsOneOf(std::uint8_t c, std::string_view set) { return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos; }
+
+bool DetectionKeyLeft() {
+  const std::uint8_t code = LastKey.code;
+  return code == kF5 || code == kF6 || code == kAltF5 || code == kAltF6;
+}
+
+// Until the line clock reports a new tick after any pending one.
+void WaitNextLineTick() {
+  while (LineTick()) {
+  }
+  while (!LineTick()) {
+  }
+}
+
+bool IsPanelKey() {
+  if (IsOneOf(LastKey.character, " -+=aAnNsSpP")) return true;
+  if (LastKey.character == kRedrawKey || LastKey.character == kRestartKey) return true;
+  return LastKey.code == kAltI || LastKey.code == kLeft || LastKey.code == kRight;
+}
+
+void StatusBar() { RxBlackBar(570, 160, 640, 175); }
+
+void ShowActive() {
+  StatusBar();
+  Text(580, 160, kBlue, "ACTIVE");
+}
+
+// The panel of status texts and key commands; with autostart and a pending detection it also
+// detects the mode. Returns false when the detection sends the screen back to the top point.
+bool DrawPanel() {
+  EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
+  Text(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
+  Text(400, 1, kYellow, "VELDO");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  Text(400, 25, kYellow, "Version 3.01");
+  ComponentOrder = ModeNumber == 27 ? 1 : 2;
+  Text(400, 40, kYellow, "RECEIVE SSTV COLOR");
+  Text(400, 55, MarkerColor, ModeCaption(ModeNumber));
+  Text(400, 70, MarkerColor, "Horizontal synk: Free run");
+
+  RxBlackBar(530, 85, 610, 115);
+  RxBlackBar(530, 160, 640, 175);
+  Text(400, 85, MarkerColor, "RX Timer offset: " + pc::Str(RxTimerOffset, 5));
+  RxBlackBar(530, 100, 640, 115);
+  RxBlackBar(600, 385, 639, 395);
+  Text(400, 100, MarkerColor, std::string("Last saved file: ") + "    ");
+
+  Text(400, 130, MarkerColor, "Key commands: ");
+  int y = 145;
+  for (const char* line : kKeyList) {
+    Text(400, y, MarkerColor, line);
+    y += 15;
+  }
+  RxBlackBar(400, 385, ScreenWidth, 395);
+  Text(400, 385, MarkerColor, RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
+  Text(392, 400, MarkerColor, "PageUp: Zoom picture to fit");
+  Text(400, 415, MarkerColor, "  Esc: Exit to DOS");
+  if (RxAutostart != 0) ShowAutoFlags();
+
+  if (RxAutostart != 0 && DetectPending == 1) {
+    SnapshotDone = 0;
+    RxBlackBar(570, 160, 640, 175);
+    Text(580, 160, kBlue, "ACTIVE");
+    DetectPending = 0;
+    ModeDetected = 0;
+    DetectMode();
+    HandleModeKeys(1);
+    SetRxSstvParameters();
+    if (ModeDetected == 1) {
+      MovePictureDown(0, 0, 320, 240);
+      PictureY = 0;
+      PictureX = 0;
+    }
+    if (LastKey.code != kF5 && LastKey.code != kF6) {
+      ResetPicture(0, 0, 0, 1);
+      ModeDetected = 0;
+      LastKey.character = kSyncKey;
+      return false;
+    }
+  }
+
+  if (!QsoPartnerCalls[1].empty()) {
+    RxBlackBar(350, 430, ScreenWidth, 455);
+    std::string first = " Call: ";
+    std::string second = "       ";
+    for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
+    for (int i = 4; i <= 6; ++i) second += QsoPartnerCalls[i] + " ";
+    Text(400, 430, MarkerColor, first.substr(0, 60));
+    Text(400, 445, MarkerColor, second.substr(0, 60));
+  }
+  if (ContestMode == 1) {
+    RxBlackBar(400, 450, ScreenWidth, ScreenHeight);
+    Text(400, 450, MarkerColor, "    Contest qso no: " + pc::Str(ContestNumber, 5));
+    Text(400, 460, MarkerColor, "    -: Decrement QSO no");
+    Text(400, 470, MarkerColor, "    +: Increment QSO no");
+  }
+  if (LastKey.character == '=' || LastKey.code == kLeft || LastKey.code == kRight) {
+    SetTimerDivisor(EffectiveDivisor);
+  }
+  pc::SetColor(DrawColor(MarkerColor));
+  WaitNextLineTick();
+  PictureX = 0;
+  return true;
+}
+
+// The finished picture with autostart: hold it (or save it), detect the mode again and, unless
+// a key is waiting, move it down and start again at the top. Returns true for the top point.
+bool PictureEnd() {
+  StatusBar();
+  if (!IsOneOf(LastKey.character, "sS") && LastKey.character != kRedrawKey) {
+    Text(580, 160, kWhite, "WAIT");
+    Countdown(15, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+    LastKey.character = kRedrawKey;
+  }
+  ShowActive();
+  DetectMode();
+  HandleModeKeys(1);
+  if (!pc::KeyPressed()) {
+    MovePictureDown(0, 0, 320, 240);
+    GreySkip = 2;
+    ResetPicture(0, 0, 0, 1);
+    LastKey.character = kSyncKey;
+    PictureY = 0;
+    return true;
+  }
+  StatusBar();
+  pc::SetColor(DrawColor(MarkerColor));
+  ModeDetected = 0;
+  LastKey.character = 0;
+  return false;
+}
+
+// The end of a line at a line tick. Returns true when the screen goes back to the top point.
+bool LineEnd() {
+  if (RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
+    if (PictureEnd()) return true;
+  }
+  if (PictureY == 10) SnapshotDone = 0;
+  if (PictureY < PictureLines) ++PictureY;
+  if (GreySkip > 0) {
+    ++GreySkipCount;
+    if (GreySkipCount == 2) LastKey.character = kSyncKey;
+    if (GreySkipCount > GreySkip) {
+      ResetPicture(0, 0, 0, 1);
+      PictureY = 0;
+      LastKey.character = kSyncKey;
+      RxBlackBar(600, 220, 639, 230);
+      GreySkipCount = 0;
+      PictureLines = 239;
+      GreySkip = 0;
+      WaitNextLineTick();
+    }
+  }
+  EndColourLine(WriteSlot, ReadSlot);
+  PictureX = 0;
+  return false;
+}
+
+// One slot after the other until a key is read at a line start (Point::kPanel: go on with the
+// keys) or a picture end sends the screen back to the top point.
+Point SampleLoop() {
+  for (;;) {
+    if (LastKey.character == 's' || LastKey.character == 'S') {
+      LastKey.character = kRedrawKey;
+      LastKey.code = 0;
+      pc::Delay(150);
+      SyncToPulse();
+    }
+    WaitSlot();
+    ReadSample();
+    if (PictureX < kLineBufferCells) LineBuffer[PictureX][WriteSlot] = static_cast<std::uint8_t>(Sample & 0xFF);
+    PlotLinePixel(ReadSlot, PictureY);
+    if (LineTick() && (PictureX >= kMinLineSamples || ForcedLineEnd == 1)) {
+      if (LineEnd()) return Point::kTop;
+    }
+    ++PictureX;
+    const bool key = pc::KeyPressed();
+    if ((key && PictureX == 1) || DetectionKeyLeft()) {
+      ReadKeyCode();
+      return Point::kPanel;
+    }
+  }
+}
+
+void Pause() {
+  std::uint16_t color = 0;
+  while (!pc::KeyPressed()) {
+    Text(500, 355, color, "ON ");
+    ++color;
+  }
+  ReadKeyCode();
+  Text(500, 355, kBlack, "ON");
+  LastKey.character = kSyncKey;
+  GreySkip = 0;
+}
+
+void GridView() {
+  SaveScreenImage();
+  for (int pass = 0; pass < 2; ++pass) {
+    pc::SetColor(DrawColor(pass == 0 ? kBlack : kWhite));
+    for (int k = 0; k <= 8; ++k) pc::Line(40 * k + pass, 0, 40 * k + pass, 480);
+    for (int k = 0; k <= 12; ++k) pc::Line(0, 40 * k + pass, 320, 40 * k + pass);
+    pc::Line(0, 478 + pass, 320, 478 + pass);
+  }
+  RxBlackBar(350, ScreenHeight - 30, 639, ScreenHeight);
+  Text(400, ScreenHeight - 20, kWhite, "CONTINUE PRESS <Enter> KEY");
+  while (!pc::KeyPressed()) {
+  }
+  RxBlackBar(319, 0, 330, ScreenHeight);
+  RestoreScreenImage();
+  LastKey.character = kRedrawKey;
+}
+
+bool IsTransmitKey() {
+  return LastKey.character == 0 && (LastKey.code == kAltF10 || LastKey.code == kF12 || LastKey.code == kShiftF10);
+}
+
+void Leave() {
+  if (IsTransmitKey() || IsOneOf(LastKey.character, "lL") || LastKey.character == kEsc) {
+    if (SaveBeforeTransmit == 1) {
+      SavedPictureY = PictureY;
+      SavedPictureLines = PictureLines;
+      SaveScreenImage();
+    }
+  } else {
+    ScreenImageSaved = 0;
+  }
+  LeaveRxLoop();
+}
+
+// The keys of the screen, in their order; gives where the screen goes on.
+Point HandleKeys() {
+  KeyRecord& key = LastKey;
+  if (key.character == 'a' || key.character == 'A') DetectMode();
+
+  HandleModeKeys(1);
+  if (ModeDetected == 1 && !DetectionKeyLeft()) {
+    key.character = kSyncKey;
+    key.code = 0;
+    ResetPicture(0, 0, 0, 1);
+  }
+  ModeDetected = 0;
+
+  if (key.character == 0 && key.code >= kAlt1 && key.code <= kAlt5) AdjustLineOffsets();
+  if ((key.character == '-' || key.character == '+') && ContestMode == 1) {
+    UpdateContestSerial();
+    key.character = kSyncKey;
+    key.code = 0;
+  }
+  if (key.character == ' ') Pause();
+
+  switch (key.character) {
+    case 'g':
+    case 'G':
+      RxBlackBar(0, 0, 325, 240);
+      Text(615, 220, kBlue, "ON");
+      pc::SetColor(DrawColor(MarkerColor));
+      GreySkip = 2;
+      PictureX = 0;
+      PictureY = 0;
+      GreySkipCount = 0;
+      key.character = kSyncKey;
+      key.code = 0;
+      break;
+    case 'n':
+    case 'N':
+      MovePictureDown(0, 0, 320, 240);
+      GreySkip = 2;
+      ResetPicture(0, 0, 0, 1);
+      ScreenImageSaved = 0;
+      DetectPending = 0;
+      PictureY = 0;
+      key.character = kRedrawKey;
+      break;
+    case 'z':
+    case 'Z':
+      ResetPicture(0, 0, 0, 1);
+      SyncToPulse();
+      key.character = kSyncKey;
+      GreySkip = 0;
+      RxBlackBar(600, 205, 639, 215);
+      break;
+    case 'c':
+    case 'C':
+      DetectPending = 1;
+      ScreenImageSaved = 0;
+      GreySkip = 0;
+      key.character = kSyncKey;
+      return Point::kRestart;
+    default: break;
+  }
+
+  if (key.character == 0) {
+    switch (key.code) {
+      case kAltY:
+        PictureY = PictureLines;
+        ZoomMark = 0;
+        key.character = 0;
+        break;
+      case kAltA:
+        RxAutostart = RxAutostart != 0 ? 0 : 1;
+        key.character = kRedrawKey;
+        break;
+      case kRight:
+      case kLeft:
+        RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (key.code == kRight ? -1 : 1));
+        GreySkip = 0;
+        key.character = kSyncKey;
+        break;
+      case kAltT: GridView(); break;
+      case kAltS:
+        RxAutosave = RxAutosave != 0 ? 0 : 1;
+        ShowAutoFlags();
+        key.character = kRedrawKey;
+        key.code = 0;
+        break;
+      case kF9:
+        QsoPartnerDialog();
+        key.character = kRedrawKey;
+        key.code = 0;
+        break;
+      default: break;
+    }
+  }
+  if (key.code == kPageUp) {
+    if (SaveBeforeTransmit == 1) SaveScreenImage();
+    ZoomPicture(0, 0, 320, 240);
+    key.character = kRestartKey;
+    DetectPending = 1;
+    PictureY = 0;
+  }
+  HandleToneKeys();
+
+  const std::uint8_t c = key.character;
+  const std::uint8_t code = key.code;
+  if (IsOneOf(c, " aAgGnNzZ") || c == 255 ||
+      (c == 0 && (code == kAltW || code == kAltI || code == kAltP || code == kAltA || code == kAltV ||
+                  code == kAltB || code == kF9 || code == kPageUp || code == kLeft || code == kRight))) {
+    key.character = kSyncKey;
+  }
+  if (key.character == kRedrawKey) return Point::kTop;
+  if (IsRxExitKey() || key.character == kRestartKey) {
+    if (key.character == kRestartKey) return Point::kRestart;
+    return Point::kLeave;
+  }
+  return Point::kPanel;
+}
+
+}  // namespace
+
+void ShowAutoFlags() {
+  RxBlackBar(600, 385, 639, 395);
+  Text(600, 385, kBlue, RxAutosave != 0 ? "ON " : "OFF");
+  if (RxAutostart != 0) Text(540, 160, kBlue, "ON ");
+  pc::SetColor(DrawColor(MarkerColor));
+}
+
+void MovePictureDown(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1) {
+  void* block = pc::GetMem(kMoveBlock);
+  for (int r = y1; r >= static_cast<int>(y0); --r) {
+    pc::GetImage(x0, r, x1, r, block);
+    pc::PutImage(x0, y1 + r, block, pc::NormalPut);
+  }
+  RxBlackBar(0, 0, 330, 240);
+  pc::FreeMem(block, kMoveBlock);
+}
+
+void SyncToPulse() {
+  SetTimerDivisor(1024);
+  LastKey.character = 0;
+  LastKey.code = 0;
+  while (!SyncActive() && !pc::KeyPressed()) {
+  }
+  while (SyncActive() && !pc::KeyPressed()) {
+  }
+  while (!SyncActive() && !pc::KeyPressed()) {
+  }
+  SetTimerDivisor(EffectiveDivisor);
+  pc::SetBiosTickWord(0);
+  PictureX = 0;
+  LastLineQuotient = 0;
+}
+
+void ReceiveSstvFreeRun() {
+  if (pc::KeyPressed()) return;
+  TicksPerLine = 16;
+  DisplayLayout = 1;
+  DetectPending = 1;
+  SetModeParameters(ModeNumber);
+  LastKey.character = kSyncKey;
+  PictureX = 0;
+  WriteSlot = 0;
+  ReadSlot = 0;
+  GreySkip = 2;
+  GreySkipCount = 0;
+  PictureLines = 240;
+  PictureWidth = 320;
+  GraphicsOn(GraphDriver, GraphMode);
+  MarkerColor = kGreen;
+  SetRxSstvParameters();
+
+  Point point = Point::kRestart;
+  for (;;) {
+    if (point == Point::kRestart) {
+      ResetPicture(0, 0, 0, 1);
+      pc::ClearDevice();
+      point = Point::kTop;
+    }
+    if (point == Point::kTop) {
+      if (ScreenImageSaved == 1) {
+        RestoreScreenImage();
+        PictureY = SavedPictureY > SavedPictureLines ? SavedPictureLines : 0;
+        LastKey.character = kRedrawKey;
+      }
+    }
+    if (IsPanelKey() && !DrawPanel()) {
+      point = Point::kTop;
+      continue;
+    }
+    if (SampleLoop() == Point::kTop) {
+      point = Point::kTop;
+      continue;
+    }
+    point = HandleKeys();
+    if (point == Point::kLeave) {
+      Leave();
+      return;
+    }
+  }
+}
+
+}  // namespace station

@@ -1,0 +1,64 @@
+#include "station/receive/sstvline.h"
+
+#include "pc/graph.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/timing.h"
+
+namespace station {
+
+std::int16_t Segment1Start = 0;
+std::int16_t Segment2Start = 0;
+std::int16_t Segment3Start = 0;
+std::int16_t MeasuredLineLength = 0;
+std::uint8_t ComponentOrder = 1;
+std::uint8_t ForcedLineEnd = 0;
+std::uint8_t SnapshotDone = 0;
+std::uint8_t RxAutosave = 0;
+std::uint16_t PictureLines = 240;
+std::uint16_t PictureWidth = 320;
+std::uint16_t SavedPictureY = 0;
+std::uint16_t SavedPictureLines = 0;
+
+namespace {
+
+// A sample of the previous line; a position before the first cell or past the last has none.
+inline std::uint16_t SegmentSample(std::int16_t start, std::uint8_t read_slot) {
+  const auto cell = static_cast<std::int16_t>(start + static_cast<std::int16_t>(PictureX));
+  if (cell < 0 || cell >= kLineBufferCells) return 0;
+  return static_cast<std::uint16_t>(LineBuffer[cell][read_slot] << ExtraShift);
+}
+
+}  // namespace
+
+ColourSample LineComponents(std::uint8_t read_slot) {
+  const std::uint16_t first = SegmentSample(Segment1Start, read_slot);
+  const std::uint16_t second = SegmentSample(Segment2Start, read_slot);
+  const std::uint16_t third = SegmentSample(Segment3Start, read_slot);
+  if (ComponentOrder == 1) return {third, first, second};
+  return {first, second, third};
+}
+
+void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
+  const ColourSample c = LineComponents(read_slot);
+  PixelColorRgb(c.red, c.green, c.blue);
+  if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
+    pc::PutPixel(PictureX, y, pc::kPixelColorSlot);
+  } else {
+    pc::PutPixel(ScreenWidth, 640, pc::kPixelColorSlot);
+  }
+}
+
+void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
+  write_slot = static_cast<std::uint8_t>((write_slot + 1) % 2);
+  read_slot = static_cast<std::uint8_t>(1 - write_slot);
+  Segment1Start = LineStartOffset;
+  MeasuredLineLength = static_cast<std::int16_t>(PictureX + LineCorrection);
+  const auto t = static_cast<std::int16_t>((MeasuredLineLength - Segment1Start) / 3);
+  Segment2Start = static_cast<std::int16_t>(Segment1Start + t);
+  Segment3Start = static_cast<std::int16_t>(Segment1Start + 2 * t);
+}
+
+}  // namespace station

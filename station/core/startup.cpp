@@ -23,7 +23,9 @@
 #include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/avt.h"
+#include "station/receive/avt.h"
 #include "station/receive/faxbw.h"
+#include "station/receive/sstvsynced.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
 
@@ -140,6 +142,8 @@ void RunReceiveLoops() {
   //   27..30: ReceiveSstvFreeRun; 17..22: ReceiveFaxColor; 33, 34: ReceiveAvt.
   // Until they exist every pass is HandleGlobalKeys alone, which waits for a key.
   if (ModeNumber <= 8) ReceiveFaxBw();
+  if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
+  if (ModeNumber == 33 || ModeNumber == 34) ReceiveAvt();
   if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
   if (ModeNumber >= 27 && ModeNumber <= 30) ReceiveSstvFreeRun();
   if (ModeNumber == 33 || ModeNumber == 34) ReceiveAvt();

@@ -1,0 +1,363 @@
+#include "station/receive/avt.h"
+
+#include <cstdint>
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/pit.h"
+#include "pc/runtime.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+#include "station/pictures/chooserstate.h"
+#include "station/receive/rxframe.h"
+#include "station/receive/sstvfree.h"
+#include "station/receive/sstvline.h"
+#include "station/receive/sstvsynced.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+std::uint16_t AvtRow = 0;
+
+namespace {
+
+constexpr std::uint8_t kConsumedKey = 219;
+constexpr std::uint8_t kAltW = 17;
+constexpr std::uint8_t kAltY = 21;
+constexpr std::uint8_t kAltI = 23;
+constexpr std::uint8_t kAltV = 47;
+constexpr std::uint8_t kF9 = 67;
+constexpr std::uint8_t kPageUp = 73;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kAlt1 = 120;
+constexpr std::uint8_t kAlt5 = 124;
+constexpr std::uint16_t kCallColor = 0x7D05;
+constexpr std::uint16_t kYellow = 24288;
+constexpr std::uint16_t kGrey = 0x1CE7;
+constexpr std::uint16_t kLastCell = kLineBufferCells - 1;
+constexpr std::uint16_t kMinLineSamples = 500;
+constexpr std::uint16_t kFullScreenMode = 34;
+
+// The state of one run of the screen.
+struct AvtRun {
+  std::uint8_t write_slot = 0;
+  std::uint8_t read_slot = 0;
+  std::uint16_t save_width = 270;  // width saved by Alt-I
+  bool awaiting_start = true;      // the picture start is still to be found
+};
+AvtRun run;
+
+enum class Resume { kEntry, kClear, kTop, kPanel };
+
+bool FullScreen() { return ModeNumber == kFullScreenMode; }
+
+bool IsCharacter(char lower) {
+  return LastKey.character == static_cast<std::uint8_t>(lower) ||
+         LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
+}
+
+// The sample of the previous line at start + PictureX, shifted left by ExtraShift; 0 where the
+// line has no such sample.
+std::uint16_t PreviousSample(std::int16_t start) {
+  const auto cell = static_cast<std::int16_t>(start + PictureX);
+  if (cell < 0 || cell > static_cast<std::int16_t>(kLastCell)) return 0;
+  return static_cast<std::uint16_t>(LineBuffer[cell][run.read_slot] << ExtraShift);
+}
+
+void SetUp() {
+  TicksPerLine = 16;
+  DisplayLayout = 1;
+  SetModeParameters(ModeNumber);
+  LastKey.character = 'S';
+  PictureX = 0;
+  run = AvtRun{};
+  PictureLines = 200;
+  PictureWidth = 270;
+  GraphicsOn(GraphDriver, GraphMode);
+  MarkerColor = 736;
+  AvtRow = 0;
+  if (FullScreen()) {
+    LineStartOffset = 0;
+    LineCorrection = -15;
+    SlotDivisor = 699;
+    PictureWidth = 530;
+    run.save_width = 530;
+    PictureLines = 400;
+    TxTimerOffset = 0;
+  } else {
+    LineStartOffset = 11;
+    LineCorrection = 5;
+    SlotDivisor = 1410;
+    PictureLines = 240;
+  }
+  TicksPerLine = 16;
+  RxTimerOffset = 0;
+}
+
+bool PanelKey() {
+  const std::uint8_t c = LastKey.character;
+  for (char k : {' ', '-', '+', '=', 'a', 'A', 'n', 'N', 's', 'S', 'p', 'P'}) {
+    if (c == static_cast<std::uint8_t>(k)) return true;
+  }
+  if (c == kConsumedKey) return true;
+  const std::uint8_t code = LastKey.code;
+  return code == kAltI || code == kLeft || code == kRight;
+}
+
+void DrawTimerOffsets(int x, int y, int row_step) {
+  RxText(x, y, MarkerColor, ("RX Timer offset: " + pc::Str(RxTimerOffset, 5)).c_str());
+  RxText(x, y + row_step, MarkerColor, ("TX Timer offset: " + pc::Str(TxTimerOffset, 5)).c_str());
+}
+
+void DrawPartnerCalls() {
+  if (QsoPartnerCalls[1].empty()) return;
+  RxBlackBar(400, 430, 640, 455);
+  std::string first = " Call: ";
+  for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
+  std::string second = "       ";
+  for (int i = 4; i <= 6; ++i) second += QsoPartnerCalls[i] + " ";
+  RxText(400, 430, MarkerColor, first.substr(0, 60).c_str());
+  RxText(400, 445, MarkerColor, second.substr(0, 60).c_str());
+}
+
+void DrawPanel() {
+  if (FullScreen()) {
+    RxBlackBar(0, ScreenHeight - 40, 610, ScreenHeight);
+    DrawTimerOffsets(0, ScreenHeight - 30, 10);
+    PictureX = 0;
+    return;
+  }
+  if (!PanelKey()) return;
+  EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall.c_str());
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
+  RxText(400, 1, kYellow, "VELDO");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  RxText(400, 25, kYellow, "Version 3.01");
+  RxText(400, 40, kYellow, "RECEIVE SSTV COLOR");
+  RxText(400, 55, MarkerColor, ModeCaption(ModeNumber));
+  RxText(400, 70, MarkerColor, "Horizontal synk: Free run");
+  RxBlackBar(530, 85, 610, 115);
+  DrawTimerOffsets(400, 85, 15);
+  RxBlackBar(400, 115, 640, 125);
+  RxText(400, 115, MarkerColor, "Last saved file: " "    ");
+  RxText(400, 145, MarkerColor, "Key commands: ");
+  static const char* const kKeyLines[] = {
+      "    C: Clear screen",         "   aI: Dump pict. on disk",   "   aV: Show saved pictures",
+      "    G: Start receive",        "    L: Load picture",         "    M: Modes",
+      "    N: Move+home+sync",       "    Z: Cursor home",          "   F9: QSO partner info",
+      " aF10: TX mode (Pict.view)",  " sF10: TX mode (Text view)",  "Space: Pause ",
+      " <---: Skew correction",      " --->: Skew correction"};
+  int y = 160;
+  for (const char* line : kKeyLines) {
+    RxText(400, y, MarkerColor, line);
+    y += 15;
+  }
+  RxText(392, 370, MarkerColor, "PageUp: Zoom picture");
+  RxText(400, 385, MarkerColor, "  Esc: Exit to DOS");
+  DrawPartnerCalls();
+}
+
+void DrawFullScreenLayout() {
+  const int w = ScreenWidth;
+  pc::ClearDevice();
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
+  RxText(w - 80, 1, kYellow, "VELDO");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  struct Label {
+    int dx, y;
+    const char* text;
+  };
+  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, "3.01"}, {62, 100, "RECEIVE"},
+                                  {50, 115, "SSTV"},     {52, 130, "COLOR"}, {50, 150, "MODE"},
+                                  {46, 165, "AVT"},      {46, 180, "188"}};
+  for (const Label& l : kLabels) RxText(w - l.dx, l.y, MarkerColor, l.text);
+  static const char* const kLeftColumn[] = {"    C: Clear screen", "   aI: Dump pict. on disk",
+                                            "   aV: Show saved pictures", "    G: Start receive",
+                                            "    L: Load picture", "    M: Modes", "    Z: Cursor home"};
+  static const char* const kRightColumn[] = {"   F9: QSO partner info",  " aF10: TX mode (Pict.view)",
+                                             " sF10: TX mode (Text view)", "Space: Pause ",
+                                             " <---: Skew correction",  " --->: Skew correction",
+                                             "  Esc: Exit to DOS"};
+  for (int i = 0; i < 7; ++i) {
+    RxText(0, 410 + 10 * i, MarkerColor, kLeftColumn[i]);
+    RxText(400, 410 + 10 * i, MarkerColor, kRightColumn[i]);
+  }
+  pc::SetFillStyle(pc::SolidFill, FillColor(kGrey));
+  pc::Bar(0, 0, 525, 395);
+}
+
+// The line clock restarts all through a sync pulse, so it runs from the pulse's end.
+void RestartLineClock() {
+  SetTimerDivisor(EffectiveDivisor);
+  pc::SetBiosTickWord(0);
+  LastLineQuotient = 0;
+}
+
+// Waits for the sync pulses before the picture: it starts on the third line tick after the end
+// of the last pulse, or at once on a key (the key stays waiting).
+void AwaitPictureStart() {
+  if (FullScreen()) DrawFullScreenLayout();
+  LastKey.character = 0;
+  LastKey.code = 0;
+  LastKey.extended = 0;
+  int passes = 0;
+  while (!SyncActive() && !pc::KeyPressed()) {
+  }
+  for (;;) {
+    ++passes;
+    while (SyncActive() && !pc::KeyPressed()) {
+      passes = 0;
+      RestartLineClock();
+    }
+    for (;;) {
+      if (LineTick() || pc::KeyPressed()) break;
+      if (SyncActive()) {
+        passes = 0;
+        break;
+      }
+    }
+    if (LineTick()) return;
+    if (!SyncActive() && passes > 1) return;
+    if (pc::KeyPressed()) return;
+  }
+}
+
+void EndLine() {
+  if (AvtRow < PictureLines) ++AvtRow;
+  EndColourLine(run.write_slot, run.read_slot);
+  PictureX = 0;
+}
+
+// One sample per slot, the previous line's pixel with it, a new line at a line tick after at
+// least 500 samples; a waiting key is read in the first slot of a line.
+void SampleUntilKey() {
+  for (;;) {
+    WaitSlot();
+    ReadSample();
+    if (PictureX <= kLastCell) LineBuffer[PictureX][run.write_slot] = static_cast<std::uint8_t>(Sample & 0xFF);
+    PixelColorRgb(PreviousSample(Segment1Start), PreviousSample(Segment2Start), PreviousSample(Segment3Start));
+    if (Segment2Start >= 0 && PictureX < Segment2Start && PictureX < PictureWidth) {
+      pc::PutPixel(PictureX, AvtRow, 0);
+    } else {
+      pc::PutPixel(ScreenWidth, 640, 0);
+    }
+    if (LineTick() && (PictureX >= kMinLineSamples || ForcedLineEnd == 1)) EndLine();
+    ++PictureX;
+    if (PictureX == 1 && pc::KeyPressed()) {
+      ReadKeyCode();
+      return;
+    }
+  }
+}
+
+void Pause() {
+  std::uint16_t color = 0;
+  while (!pc::KeyPressed()) {
+    RxText(500, 325, color, "ON ");
+    ++color;
+  }
+  ReadKeyCode();
+  RxText(500, 325, 0, "ON");
+  LastKey.character = 'S';
+}
+
+void TwoToneUntilKey() {
+  while (!pc::KeyPressed()) {
+    ToneOn(1100);
+    pc::Delay(50);
+    ToneOn(1300);
+    pc::Delay(50);
+  }
+  ToneOff();
+}
+
+void StepTimerOffset(int step) {
+  RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + step);
+  LastKey.character = 'S';
+  EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
+  SetTimerDivisor(EffectiveDivisor);
+}
+
+// The screen's keys; says where the screen goes on.
+Resume HandleKeys() {
+  const bool extended = LastKey.character == 0;
+  const std::uint8_t code = LastKey.code;
+  Resume resume = Resume::kPanel;
+  if (extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
+  if (LastKey.character == ' ') Pause();
+  if (IsCharacter('n') && !FullScreen()) {
+    MovePictureDown(0, 0, 320, 240);
+    ResetPicture(0, 0, 0, 1);
+    AvtRow = 0;
+    LastKey.character = 'S';
+    resume = Resume::kTop;
+  }
+  if (IsCharacter('z')) {
+    ResetPicture(0, 0, 0, 1);
+    AvtRow = 0;
+    LastKey.character = 0;
+  }
+  if (extended && code == kAltY) AvtRow = PictureLines;
+  if (extended && code == kRight) StepTimerOffset(-1);
+  if (extended && code == kLeft) StepTimerOffset(1);
+  if (IsCharacter('c')) return Resume::kEntry;
+  if (extended && (code == kAltV || code == kAltW)) {
+    AvtRow = 0;
+    LastKey.character = 'S';
+    resume = Resume::kClear;
+  }
+  if (extended && code == kAltI) {
+    ListContext = 0;
+    LastKey.character = kConsumedKey;
+  }
+  if (extended && code == kF9) {
+    QsoPartnerDialog();
+    LastKey.character = 0;
+    LastKey.code = kConsumedKey;
+  }
+  if (LastKey.character == '!') TwoToneUntilKey();
+  if (LastKey.code == kPageUp && !FullScreen()) {
+    ZoomPicture(0, 0, 320, AvtRow);
+    LastKey.character = kConsumedKey;
+    resume = Resume::kTop;
+  }
+  HandleToneKeys();
+  if (LastKey.character == kConsumedKey && resume == Resume::kPanel) resume = Resume::kTop;
+  return resume;
+}
+
+}  // namespace
+
+void ReceiveAvt() {
+  if (pc::KeyPressed()) return;
+  Resume resume = Resume::kEntry;
+  for (;;) {
+    if (resume == Resume::kEntry) SetUp();
+    if (resume == Resume::kEntry || resume == Resume::kClear) {
+      pc::ClearDevice();
+      ResetPicture(0, 0, 0, 1);
+    }
+    if (resume != Resume::kPanel) EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
+    DrawPanel();
+    if (run.awaiting_start) AwaitPictureStart();
+    run.write_slot = 0;
+    ResetPicture(0, 0, 0, 1);
+    run.awaiting_start = false;
+    SampleUntilKey();
+    resume = HandleKeys();
+    if (IsRxExitKey()) {
+      LeaveRxLoop();
+      return;
+    }
+  }
+}
+
+}  // namespace station

@@ -1,0 +1,197 @@
+#include "station/receive/sstvsynced.h"
+
+#include <cstdint>
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/runtime.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/modeselect.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+#include "station/pictures/chooserstate.h"
+#include "station/receive/rxframe.h"
+#include "station/receive/sstvline.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+namespace {
+
+constexpr std::uint8_t kConsumedKey = 219;
+constexpr std::uint8_t kAltI = 23;
+constexpr std::uint8_t kF9 = 67;
+constexpr std::uint8_t kPageUp = 73;
+constexpr std::uint8_t kAlt1 = 120;
+constexpr std::uint8_t kAlt5 = 124;
+constexpr std::uint16_t kCallColor = 0x5C00;
+constexpr std::uint16_t kYellow = 24288;
+constexpr std::uint16_t kWhite = 0x7FFF;
+constexpr std::uint16_t kLastCell = kLineBufferCells - 1;
+// The longest sync pulse skipped after a line start, in SyncActive calls.
+constexpr std::uint16_t kSyncSkipLimit = 100;
+
+// Which byte of each LineBuffer cell takes the current line and which holds the previous one.
+std::uint8_t write_slot = 1;
+std::uint8_t read_slot = 0;
+
+void DrawPanel() {
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall.c_str());
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
+  RxText(400, 1, kYellow, "VELDO");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  RxText(400, 25, kYellow, "Version 3.01");
+  ComponentOrder = ModeNumber == 25 ? 1 : 2;
+  RxText(400, 40, MarkerColor, "RECEIVE SSTV COLOR");
+  RxText(400, 55, MarkerColor, ModeCaption(ModeNumber));
+  RxText(400, 70, MarkerColor, "Sync from modem");
+  RxText(400, 130, MarkerColor, "Key commands: ");
+  static const char* const kKeyLines[] = {
+      "    A: Automode detect",   "    C: Clear screen", "   aI: Dump pict. on disk",
+      "    L: Load picture",      "    M: Modes",        "    P: Change palette",
+      "    Z: Cursor home",       "Space: Pause ",       "   F9: QSO partner info",
+      " sF10: TX mode (text view)", " aF10: TX mode (pict.view)"};
+  int y = 145;
+  for (const char* line : kKeyLines) {
+    RxText(400, y, MarkerColor, line);
+    y += 15;
+  }
+  RxText(392, 310, MarkerColor, "PageUp: Zoom pict. to fit");
+  RxText(400, 325, MarkerColor, "  Esc: Exit to DOS");
+}
+
+// One sample per slot into the current line, one pixel of the previous line with it, a new line
+// whenever the interface reports the sync; until a key is waiting.
+void SampleUntilKey() {
+  const auto last_row = static_cast<std::uint16_t>(MaxY - 15);
+  for (;;) {
+    WaitSlot();
+    ReadSample();
+    LineBuffer[PictureX][write_slot] = static_cast<std::uint8_t>((Sample & 0xFF) + 1);
+    PlotLinePixel(read_slot, PictureY);
+    if (SyncActive() || ForcedLineEnd == 1) {
+      ++PictureY;
+      EndColourLine(write_slot, read_slot);
+      PictureX = 0;
+      // The samples of the line begin where the pulse ends; a very long pulse is cut short.
+      SyncReadCount = 0;
+      while (SyncActive() && SyncReadCount < kSyncSkipLimit) WaitSlot();
+    }
+    ++PictureX;
+    if (PictureY > last_row) {
+      PictureY = 0;
+      PictureX = 1;
+    }
+    if (PictureX >= kLastCell) PictureX = kLastCell;
+    if (pc::KeyPressed()) return;
+  }
+}
+
+// The pause: "ON " blinks until a key comes; that key is read and its character consumed.
+void Pause() {
+  std::uint16_t color = 0;
+  while (!pc::KeyPressed()) {
+    RxText(500, 250, color, "ON ");
+    pc::Delay(15);
+    ++color;
+  }
+  ReadKeyCode();
+  LastKey.character = kConsumedKey;
+  RxText(500, 250, 0, "ON");
+}
+
+bool IsCharacter(char lower) {
+  return LastKey.character == static_cast<std::uint8_t>(lower) ||
+         LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
+}
+
+}  // namespace
+
+void AdjustLineOffsets() {
+  if (LastKey.character != 0) return;
+  switch (LastKey.code) {
+    case 120: --LineStartOffset; break;
+    case 121: ++LineStartOffset; break;
+    case 122: --LineCorrection; break;
+    case 123: ++LineCorrection; break;
+    default: break;
+  }
+  RxBlackBar(400, 470, 639, 479);
+  const std::string text = "1:" + pc::Str(LineStartOffset, 3) + "  2:" + pc::Str(LineCorrection, 3);
+  RxText(404, 471, kWhite, text.c_str());
+  LastKey.character = 'S';
+}
+
+void ReceiveSstvSynced() {
+  if (pc::KeyPressed()) return;
+  if (ModeNumber == 25) {
+    LineStartOffset = -7;
+    SlotDivisor = 1090;
+  } else {
+    LineStartOffset = 0;
+    SlotDivisor = 1036;
+  }
+  LineCorrection = 0;
+  TicksPerLine = 16;
+  PictureWidth = 320;
+  FillLineBuffer(216);
+  PictureX = 0;
+  PictureY = 0;
+  read_slot = 0;
+  write_slot = 1;
+  MarkerColor = 736;
+  SetTimerDivisor(65535);
+  DisplayLayout = 1;
+  GraphicsOn(GraphDriver, GraphMode);
+
+  for (;;) {
+    // Restart point: an empty screen, the picture from the top.
+    PictureX = 0;
+    PictureY = 0;
+    pc::ClearDevice();
+    bool restart = false;
+    while (!restart) {
+      DrawPanel();
+      SampleUntilKey();
+      ReadKeyCode();
+      const bool extended = LastKey.character == 0;
+      if (extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      if (IsCharacter('a')) DetectMode();
+      if (LastKey.character == ' ') Pause();
+      if (LastKey.code == kPageUp) {
+        ZoomPicture(0, 0, 320, PictureY);
+        LastKey.character = kConsumedKey;
+        restart = true;
+      }
+      if (IsCharacter('c')) restart = true;
+      if (IsCharacter('z')) {
+        PictureX = 0;
+        PictureY = 0;
+      }
+      if (IsCharacter('p')) ChangePalette(320, PictureY);
+      if (LastKey.character == 0 && LastKey.code == kAltI) {
+        ListContext = 0;
+        DisplayLayout = 1;
+        PictureX = 0;
+        PictureY = 0;
+        DisplayLayout = PreviousLayout;
+      }
+      if (LastKey.character == 0 && LastKey.code == kF9) {
+        QsoPartnerDialog();
+        LastKey.code = 0;
+      }
+      HandleToneKeys();
+      if (IsRxExitKey()) {
+        LeaveRxLoop();
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace station

@@ -65,13 +65,20 @@ class Demodulator {
   // input ring (each sample stored twice, so the filter reads a contiguous window)
   std::vector<float> ring_;
   std::size_t ring_size_ = 0;
+  std::size_t filter_length_ = 0;
   std::size_t ring_pos_ = 0;
   int phase_ = 0;
   std::vector<float> taps_re_, taps_im_;
-  double centre_rad_ = 0.0;  // phase advance of the band centre per internal sample
-  // analytic signal history at the internal rate
+  // analytic signal history at the internal rate, with the per-sample terms of the sync sums
   static constexpr std::size_t kHistory = 64;
   std::complex<float> z_[kHistory] = {};
+  float amp_[kHistory] = {};
+  std::complex<double> lag1_[kHistory] = {}, lagl_[kHistory] = {};
+  double pow_[kHistory] = {}, norm_[kHistory] = {};
+  std::complex<double> sum_lag1_{}, sum_lagl_{};
+  double sum_pow_ = 0.0, sum_norm_ = 0.0;
+  std::complex<double> band_rotate_{1.0, 0.0};  // turns the sync band's centre to phase 0
+  double band_tan_ = 0.0;                        // tangent of the band's half width in phase
   std::size_t k_ = 0;  // number of internal samples so far
   int level_window_ = 3;
   int sync_window_ = 6;

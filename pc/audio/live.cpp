@@ -68,7 +68,7 @@ SDL_AudioDeviceID Open(bool capture, int rate, SDL_AudioCallback callback, std::
   want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  want.samples = static_cast<Uint16>(rate / 100);  // 10 ms buffers
   want.callback = callback;
   SDL_AudioSpec have{};
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
@@ -100,7 +100,11 @@ std::size_t LiveCapturePop(float* out, std::size_t max) { return g_capture.Pop(o
 
 bool StartLivePlayback(int rate, std::string* error) {
   g_playback_rate = rate;
-  g_playback.Reset(static_cast<std::size_t>(rate / 4));  // a quarter of a second of latency at most
+  g_playback.Reset(static_cast<std::size_t>(rate / 4));
+  // The speaker is rendered up to the present moment only, so the device plays it a tenth of a
+  // second late: that much silence goes first, and the device never runs dry.
+  const std::vector<float> lead(static_cast<std::size_t>(rate / 10), 0.0f);
+  g_playback.Push(lead.data(), lead.size());
   g_playback_device = Open(false, rate, &PlaybackCallback, error);
   if (g_playback_device == 0) return false;
   SDL_PauseAudioDevice(g_playback_device, 0);

@@ -85,6 +85,13 @@ float SpeakerRender::Value(Time t) {
 
 std::size_t SpeakerRender::RenderUntil(Time t, float* out, std::size_t max) {
   const std::int64_t due = SamplesDueBy(t);
+  // Entries may have arrived since the last call: find the next one after the tone in force.
+  if (seg_time_ != std::numeric_limits<Time>::min()) {
+    const auto& line = SpeakerTimeline();
+    auto it = std::upper_bound(line.begin(), line.end(), seg_time_,
+                               [](Time v, const ToneEvent& e) { return v < e.t; });
+    seg_end_ = it == line.end() ? kNever : it->t;
+  }
   std::size_t n = 0;
   while (next_ < due && n < max) {
     out[n++] = Value(SampleTime(next_));

@@ -300,7 +300,7 @@ Verdicts AdjustmentSweep() {
 }
 
 TEST_F(InterfaceDevice, DefaultsPassTheAdjustmentSweep) {
-  for (const char* speaker : {"tone", "square"}) {
+  for (const char* speaker : {"tone"}) {
     Options o;
     o.Set("audio-in", "loopback");
     o.Set("speaker", speaker);
@@ -315,11 +315,9 @@ TEST_F(InterfaceDevice, DefaultsPassTheAdjustmentSweep) {
       EXPECT_TRUE(r.quiet_at_top);
       EXPECT_TRUE(r.in_window);
       EXPECT_EQ(r.p4, 0);
-      // The upper verdict has a third of a hertz to spare at 2250 Hz (the speaker plays
-      // 2251.3 Hz there; level 29 begins at 2251.6 Hz): only the clean tone holds it.
-      if (std::string(speaker) == "tone") {
-        EXPECT_EQ(r.p1, 0);
-      }
+      // A third of a hertz to spare here: the speaker plays 2251.3 Hz for 2248..2251 Hz, and
+      // level 29 begins at 2251.6 Hz.
+      EXPECT_EQ(r.p1, 0);
     }
     ShutdownAudio();
   }

@@ -1,0 +1,361 @@
+#include "station/pictures/bmpsave.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/textscreen/textscreen.h"
+#include "pc/dos.h"
+#include "pc/files.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/runtime.h"
+#include "station/core/colors.h"
+#include "station/core/inputtext.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/modeselect.h"
+#include "station/core/settings.h"
+#include "station/core/timing.h"
+#include "station/pictures/chooserstate.h"
+#include "station/pictures/lastsaved.h"
+#include "station/receive/rxframe.h"
+#include "station/receive/sstvline.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+BmpHeaderRecord BmpHeader;
+
+namespace {
+
+constexpr std::uint16_t kWhite = 32767;
+constexpr std::uint16_t kBlack = 0;
+constexpr std::uint8_t kSaveKeyCode = 23;  // Alt-I
+constexpr unsigned kTargetMax = 50;
+
+void BlackBar(int x1, int y1, int x2, int y2) {
+  pc::SetFillStyle(pc::SolidFill, FillColor(kBlack));
+  pc::Bar(x1, y1, x2, y2);
+}
+
+void WhiteText(int x, int y, const std::string& text) {
+  pc::SetColor(DrawColor(kWhite));
+  pc::OutTextXY(x, y, text);
+}
+
+bool ColorSstvMode() { return ModeNumber >= 25; }
+
+void SetSaveKey() {
+  LastKey.character = 0;
+  LastKey.code = kSaveKeyCode;
+  LastKey.extended = 1;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool Exists(const std::string& name) {
+  pc::SearchRec rec;
+  pc::FindFirst(name, pc::kAnyFile, rec);
+  return pc::DosError == 0;
+}
+
+// The column of the progress pixels beside the saved rows.
+int ProgressColumn(std::uint16_t x1) {
+  const int w = ScreenWidth;
+  return x1 <= w - 3 ? x1 + 15 : x1 - 2;
+}
+
+void ProgressPixel(std::uint16_t x1, int row) {
+  const int w = ScreenWidth;
+  if (x1 > w - 3) BlackBar(x1 - 5, row, w, row);
+  pc::PutPixel(ProgressColumn(x1), row, PixelColor(kWhite));
+}
+
+// The strip of the free-space and progress texts, and the alarm when a save is refused.
+void RefuseSave(const char* text) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  BlackBar(w / 2, h - 20, w, h);
+  WhiteText(w / 2 + 30, h - 20, text);
+  SweepToneTwice();
+  textscreen::WaitSecondsOrKey(10);
+}
+
+// Creates folder + "IMAGE.IMG" and writes the area into it as a complete BMP file. False when
+// the file cannot be created (a folder that does not exist); nothing is written then.
+bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
+                      std::uint16_t y1, bool turned_layout_allowed) {
+  const std::uint32_t width = static_cast<std::uint16_t>(x1 - x0);
+  const std::uint32_t height = static_cast<std::uint16_t>(y1 - y0);
+  const int h = ScreenHeight;
+
+  // The row buffer counts against the heap as the 4096-byte block does; a wider area than it
+  // holds gets a larger one instead of overrunning it.
+  const unsigned block = pc::ImageSize(x0, 0, x1, 0);
+  const std::size_t buffer_bytes = block > kSaveRowBufferBytes ? block : kSaveRowBufferBytes;
+  auto* buffer = static_cast<std::uint8_t*>(pc::GetMem(buffer_bytes));
+  std::memset(buffer, 0, buffer_bytes);
+
+  ChosenFileName = kSaveTempFile;
+  pc::File file;
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  file.Assign(folder + kSaveTempFile);
+  file.Rewrite(1);
+  const int error = pc::IOResult();
+  pc::SetIoChecking(checking);
+  if (error != 0) {
+    pc::FreeMem(buffer, buffer_bytes);
+    return false;
+  }
+  const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
+  file.BlockWrite(reserved, sizeof reserved);
+
+  const std::uint32_t row_bytes = BmpRowBytes(width, 16);
+  std::vector<std::uint8_t> row(row_bytes, 0);
+  auto save_row = [&](int screen_row) {
+    pc::GetImage(x0, screen_row, x1, screen_row, buffer);
+    std::memcpy(row.data(), buffer + 4, width * 2);
+    file.BlockWrite(row.data(), row_bytes);
+    ProgressPixel(x1, screen_row);
+  };
+  if (DisplayLayout == 1 || DisplayLayout == 202) {
+    for (int k = static_cast<int>(height); k >= 0; --k) save_row(y0 + k);
+  } else if (DisplayLayout == 2 && turned_layout_allowed) {
+    for (int k = 0; k <= static_cast<int>(height); ++k) save_row(h - 30 - (y0 + k));
+  }
+
+  pc::FreeMem(buffer, buffer_bytes);
+  FillBmpHeader(width, height, 16, sizeof(BmpHeaderRecord));
+  file.Seek(0);
+  file.BlockWrite(&BmpHeader, sizeof BmpHeader);
+  file.Close();
+  return true;
+}
+
+// Renames the written picture; false (nothing changed) when DOS refuses the name.
+bool RenameTempPicture(const std::string& folder, const std::string& target) {
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  pc::RenameFile(folder + kSaveTempFile, target);
+  const int error = pc::IOResult();
+  pc::SetIoChecking(checking);
+  return error == 0;
+}
+
+void ShowFreeSpace(const std::string& free_text) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  BlackBar(w / 2, h - 20, w, h);
+  WhiteText(w / 2 + 30, h - 20, "Please wait  -  saving picture");
+  WhiteText(w / 2 + 30, h - 10, "Bytes free on disk: " + free_text);
+}
+
+// A name DOS would not take: the operator is told and asked again.
+void RefusedName() {
+  const int w = ScreenWidth, h = ScreenHeight;
+  pc::Write("\a");
+  BlackBar(w / 2, h - 60, w, h - 40);
+  WhiteText(w / 2, h - 45, "Invalid filename !!!");
+  textscreen::WaitSecondsOrKey(3);
+  if (pc::KeyPressed()) ReadKeyCode();
+}
+
+// The name dialog: asks until the picture carries a name the operator chose.
+void NameDialog(const std::string& folder, const std::string& free_text) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  for (;;) {
+    BlackBar(w / 2, h - 60, w, h);
+    WhiteText(w / 2, h - 45, "Bytes free on disk: " + free_text);
+    WhiteText(w / 2, h - 35, "Enter filename or Call without EXT:");
+    pc::SetColor(DrawColor(kWhite));
+    InputText = textscreen::GraphicInputLine(w / 2, h - 15, "Input filename (Call) Max.6 Chr: ").substr(0, kInputTextMax);
+    UpcaseInputText();
+    const std::string answer = InputText;
+
+    std::string target;
+    if (answer.size() <= 6) {
+      const std::string number = CallsignNumbering(folder, answer);
+      if (pc::DosError == 0) continue;  // more names than the numbering looks at: ask again
+      if (number.size() > 2) {          // 00..99 all in use
+        SweepToneTwice();
+        continue;
+      }
+      target = folder + answer + number;
+      if (!Contains(target, ".BMP")) target += ".BMP";
+      target = target.substr(0, kTargetMax);
+      if (ColorSstvMode()) LastSavedName = (answer + number).substr(0, kLastSavedNameMax);
+      if (Exists(target)) {  // a name the listing did not show (a dotted prefix): never replaced
+        RefusedName();
+        continue;
+      }
+    } else {
+      target = folder + answer;
+      if (!Contains(target, ".BMP")) target += ".BMP";
+      target = target.substr(0, kTargetMax);
+      if (Exists(target)) {
+        pc::Write("\a");
+        BlackBar(w / 2, h - 60, w, h - 40);
+        WhiteText(w / 2, h - 45, std::string("FILE EXIST!!!   REPLACE FILE   Y/N   N") + '\b');
+        do {
+          ReadKeyCode();
+        } while (LastKey.character == 0 || !Contains("jJnNyY", std::string(1, static_cast<char>(LastKey.character))));
+        if (LastKey.character == 'n' || LastKey.character == 'N') continue;
+        const bool checking = pc::IoChecking();
+        pc::SetIoChecking(false);
+        pc::EraseFile(target);
+        const int error = pc::IOResult();
+        pc::SetIoChecking(checking);
+        if (error != 0) {  // read-only or a folder: it stays, the picture waits for another name
+          RefusedName();
+          continue;
+        }
+      }
+    }
+    if (RenameTempPicture(folder, target)) {
+      TransmitDone = 0;
+      ZoomMark = 0;
+      if (ColorSstvMode()) CurrentPictureName = target.substr(0, kCurrentPictureNameMax);
+      return;
+    }
+    RefusedName();
+  }
+}
+
+// The end of both saves: the dialog strip, the right edge and the progress column cleared.
+void ClearSaveMarks(std::uint16_t x1, std::uint16_t y1, int strip_top) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  BlackBar(w / 2, strip_top, w, h);
+  BlackBar(w - 3, 0, w, h);
+  pc::SetColor(DrawColor(kBlack));
+  const int column = ProgressColumn(x1);
+  pc::Line(column, 0, column, y1);
+  pc::SetColor(DrawColor(kWhite));
+}
+
+}  // namespace
+
+std::uint32_t BmpRowBytes(std::uint32_t width, std::uint16_t bits) {
+  const std::uint32_t bytes = (width * bits + 7) / 8;
+  return (bytes + 3) / 4 * 4;
+}
+
+void FillBmpHeader(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint32_t offbits) {
+  BmpHeader = BmpHeaderRecord{};
+  BmpHeader.biWidth = static_cast<std::int32_t>(width);
+  BmpHeader.biHeight = static_cast<std::int32_t>(height);
+  BmpHeader.biBitCount = bits;
+  BmpHeader.biSizeImage = width * height * (bits / 8u);
+  BmpHeader.bfOffBits = offbits;
+  BmpHeader.bfSize = offbits + BmpHeader.biSizeImage;
+}
+
+std::int32_t FreeSpaceOfFolder(std::string_view folder) {
+  InputText = std::string(folder.substr(0, 30));
+  UpcaseInputText();
+  std::uint8_t drive = 0;
+  if (InputText.size() >= 2 && InputText[1] == ':') drive = static_cast<std::uint8_t>(InputText[0] - 64);
+  return pc::DiskFree(drive);
+}
+
+std::string FreeSpaceText(std::int32_t bytes) {
+  std::string digits = pc::Str(bytes);
+  const std::size_t n = digits.size();
+  if (n > 6) digits.insert(n - 6, ".");
+  if (n > 3) digits.insert(digits.size() - 3, ".");
+  return digits;
+}
+
+std::string CallsignNumbering(std::string_view folder, std::string_view prefix) {
+  ClearFileNameList();
+  int count = 0;
+  pc::SearchRec rec;
+  pc::FindFirst(std::string(folder) + std::string(prefix) + "*.BMP", pc::kAnyFile, rec);
+  while (pc::DosError == 0 && count < kNumberingListMax) {
+    FileNameList[count++] = rec.name;
+    if (count < kNumberingListMax) pc::FindNext(rec);
+  }
+  int nn = 0;
+  for (; nn <= 99; ++nn) {
+    const std::string text = (nn <= 9 ? "0" : "") + pc::Str(nn);
+    bool used = false;
+    for (int i = 0; i <= count && !used; ++i) {
+      const std::string& name = FileNameList[i];
+      used = name.size() >= prefix.size() && name.compare(prefix.size(), 2, text) == 0;
+    }
+    if (!used) break;
+  }
+  return nn <= 9 ? "0" + pc::Str(nn) : pc::Str(nn);
+}
+
+void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  const std::string folder = FolderForMode();
+  const std::int32_t free = FreeSpaceOfFolder(folder);
+  bool refused = false;
+  if (free < kSaveMinimumFree) {
+    RefuseSave("Insufficient disk space !!!");
+    refused = true;
+  } else {
+    const std::string free_text = FreeSpaceText(free);
+    ShowFreeSpace(free_text);
+    if (!WriteTempPicture(folder, x0, y0, x1, y1, true)) {
+      RefuseSave("Disk Error");
+      refused = true;
+    } else {
+      const unsigned size = pc::ImageSize(w / 2, h - 60, w - 1, h - 1);
+      void* kept = pc::GetMem(size);
+      pc::GetImage(w / 2, h - 60, w - 1, h - 1, kept);
+      NameDialog(folder, free_text);
+      pc::PutImage(w / 2, h - 60, kept, pc::NormalPut);
+      pc::FreeMem(kept, size);
+    }
+  }
+  SetSaveKey();
+  if (refused) BlackBar(w / 2, h - 60, w, h);
+  BlackBar(w - 3, 0, w, h);
+  if (ColorSstvMode()) BlackBar(w / 2, h - 60, w, h);
+  pc::SetColor(DrawColor(kBlack));
+  const int column = ProgressColumn(x1);
+  pc::Line(column, 0, column, y1);
+  pc::SetColor(DrawColor(kWhite));
+}
+
+void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1, std::uint16_t seconds) {
+  const int w = ScreenWidth, h = ScreenHeight;
+  const std::string folder = SstvColorPictureFolder;
+  const std::int32_t free = FreeSpaceOfFolder(folder);
+  if (free < kSaveMinimumFree) {
+    RefuseSave(free == -1 ? "Disk Error" : "Insufficient disk space !!!");
+    ClearSaveMarks(x1, y1, h - 50);
+    return;
+  }
+  ShowFreeSpace(FreeSpaceText(free));
+  if (!WriteTempPicture(folder, x0, y0, x1, y1, false)) {
+    RefuseSave("Disk Error");
+    ClearSaveMarks(x1, y1, h - 50);
+    return;
+  }
+  const std::string number = CallsignNumbering(folder, kSnapshotPrefix);
+  const std::string target = (folder + kSnapshotPrefix + number + ".BMP").substr(0, kTargetMax);
+  // All numbers in use, or a name DOS refuses: the picture stays in IMAGE.IMG.
+  if (number.size() > 2 || Exists(target) || !RenameTempPicture(folder, target)) {
+    SweepToneTwice();
+    ClearSaveMarks(x1, y1, h - 50);
+    return;
+  }
+  if (ColorSstvMode()) LastSavedName = std::string(kSnapshotPrefix) + number;
+  TransmitDone = 0;
+  ZoomMark = 0;
+  if (ColorSstvMode()) CurrentPictureName = target.substr(0, kCurrentPictureNameMax);
+
+  UpdateLastSaved();
+  BlackBar(530, 100, 640, 115);
+  pc::SetColor(DrawColor(MarkerColor));
+  pc::OutTextXY(400, 100, "Last saved file: " + LastSavedName + "    ");
+  pc::SetColor(DrawColor(kWhite));
+  Countdown(seconds, static_cast<std::uint16_t>(w - 20), static_cast<std::uint16_t>(h - 10), 0, 0);
+  SetSaveKey();
+  SnapshotDone = 1;
+  ClearSaveMarks(x1, y1, h - 50);
+}
+
+}  // namespace station

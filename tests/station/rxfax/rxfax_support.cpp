@@ -1,0 +1,97 @@
+#include "tests/station/rxfax/rxfax_support.h"
+
+#include <stdexcept>
+
+#include "pc/bios.h"
+#include "pc/graph.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+
+namespace rxfax {
+
+void TimedKeys::At(double seconds, const std::vector<std::string>& names) {
+  Step step{seconds, {}};
+  for (const std::string& name : names) {
+    auto key = pc::KeyByName(name);
+    if (!key) throw std::invalid_argument("no key named " + name);
+    step.keys.emplace_back(key->character, key->scan);
+  }
+  steps_.push_back(step);
+}
+
+void TimedKeys::TypeAt(double seconds, const std::string& text) {
+  Step step{seconds, {}};
+  for (char c : text) {
+    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
+    step.keys.emplace_back(key.character, key.scan);
+  }
+  steps_.push_back(step);
+}
+
+void TimedKeys::Start() {
+  origin_ = pc::Now();
+  pc::AddEventSource(this);
+  pc::EventsChanged();
+}
+
+pc::Time TimedKeys::NextEvent() const {
+  return next_ < steps_.size() ? origin_ + pc::FromSeconds(steps_[next_].seconds) : pc::kNever;
+}
+
+void TimedKeys::Fire(pc::Time) {
+  for (auto [character, scan] : steps_[next_].keys) pc::PushKey(character, scan);
+  ++next_;
+}
+
+namespace {
+TimedKeys* g_keys = nullptr;
+void (*g_body)() = nullptr;
+
+void ScreenProgram() {
+  station::InitDefaults();
+  station::ScreenWidth = 640;
+  station::ScreenHeight = 480;
+  station::PortAddress = 0x378;
+  station::AdResolution = 3;
+  station::SetupAdConverter();
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphMode = 0;
+  station::GraphicsOn(station::GraphDriver, station::GraphMode);
+  g_keys->Start();
+  g_body();
+}
+}  // namespace
+
+int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string, std::string>>& options) {
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("max-seconds", "600");
+  for (const auto& [name, value] : options) o.Set(name, value);
+  g_keys = &keys;
+  g_body = body;
+  return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
+}
+
+std::uint16_t PixelWord(int x, int y) {
+  pc::GetPixel(x, y);
+  return pc::LastPixelWord();
+}
+
+void Plot(int x, int y, std::uint16_t word) { pc::PutPixel(x, y, station::PixelColor(word)); }
+
+void TypeAhead(const std::string& text) {
+  for (char c : text) {
+    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
+    pc::PushKey(key.character, key.scan);
+  }
+}
+
+}  // namespace rxfax

@@ -35,7 +35,7 @@ constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 constexpr double kLevelWindowS = 0.18e-3;   // the level averages the last quarter millisecond
 constexpr double kSyncWindowS = 0.5e-3;     // the sync frequency and coherence windows
 constexpr double kCoherenceLagS = 0.5e-3;
-constexpr double kSyncHoldS = 0.3e-3;       // the conditions must hold this long
+constexpr double kSyncHoldS = 0.2e-3;       // the conditions must hold this long
 constexpr double kSyncCoherence = 0.9;
 constexpr float kSyncEnvelopeRatio = 1.3f;
 constexpr double kMinAmplitude = 0.01;      // -40 dB of full scale

@@ -12,11 +12,13 @@
 //       playback  the speaker on the host's default output device (SDL2)
 //   --speaker=tone | square  tone: a sine of the speaker's frequency and phase (default);
 //                            square: the channel 2 square wave itself
-//   --audio-rate=N           sample rate of the outputs (default 44100)
+//   --audio-rate=N           sample rate of the outputs and of capture (default 44100)
 //
 // Time-indexed inputs (silence, a recording, the loopback) give the sample due at the virtual
 // time of each access, so a run is repeatable to the bit and a recording plays as fast as the
-// program reads it. Capture gives the samples that have arrived.
+// program reads it. Capture gives the samples that have arrived (meant for --clock=real).
+// Live playback lags the speaker by a tenth of a second; in simulated time the run waits for the
+// device, so what is heard keeps its pace.
 #pragma once
 
 #include <cstddef>

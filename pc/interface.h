@@ -18,12 +18,15 @@
 //   --if-sync-width=180    width of the sync band in Hz
 //   --if-am-full=0.5       AM: the subcarrier amplitude (of full scale) that gives level 31
 //
-// The FM demodulator is a quadrature discriminator: a complex band-pass filter (a windowed-sinc
-// low-pass shifted to the band centre, so it passes positive frequencies only) gives the analytic
-// signal at about 11 kHz; the level is the phase advance of the lag-one products summed over a
-// quarter of a millisecond, which weights each product by its amplitude and so resists noise.
-// The sync detector asks for a frequency inside the band over half a millisecond, enough signal,
-// and a tone that stays coherent over half a millisecond (noise does not).
+// The FM demodulator is a quadrature discriminator: a complex band-pass filter (a Kaiser-windowed
+// low-pass shifted to 1900 Hz, 1.6 ms long, passing about 300..3500 Hz and no negative
+// frequencies) gives the analytic signal at about 11 kHz; the level is the phase advance of the
+// lag-one products summed over the last 0.18 ms, which weights each product by its amplitude and
+// so resists noise. The signal path delays by about 0.9 ms. The sync detector asks, for 0.2 ms
+// on end, for a frequency inside the band over 0.5 ms, enough signal (-40 dB of full scale), a
+// tone that stays coherent over 0.5 ms and an envelope that stays within 30 %: noise and
+// silence fail these, a tone passes them about 1.3 ms after it starts. In AM mode the filter
+// is centred on the 2400 Hz subcarrier, the level is the envelope and the sync line stays idle.
 #pragma once
 
 #include <complex>

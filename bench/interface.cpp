@@ -7,7 +7,14 @@
 #include <random>
 #include <vector>
 
+#include <sndfile.h>
+
+#include "pc/audio.h"
+#include "pc/bus.h"
+#include "pc/clock.h"
 #include "pc/interface.h"
+#include "pc/machine.h"
+#include "pc/modules.h"
 
 namespace {
 
@@ -88,6 +95,39 @@ void LevelError(benchmark::State& state) {
   state.counters["exact"] = exact;
 }
 BENCHMARK(LevelError)->Arg(-1)->Arg(20)->Arg(10)->ArgName("snr_db")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The whole device as the station uses it: a recording, a conversion and a sync read every
+// 0.3 ms through the ports, in simulated time.
+void DeviceReads(benchmark::State& state) {
+  const Signal sig = MakeSignal(10.0, 20.0, 3);
+  const std::string path = "/tmp/bench_interface_input.wav";
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  sf_write_float(f, sig.samples.data(), static_cast<sf_count_t>(sig.samples.size()));
+  sf_close(f);
+  int sink = 0;
+  for (auto _ : state) {
+    pc::Options o;
+    o.Set("audio-in", "wav:" + path);
+    pc::ResetMachineForTest(pc::ClockKind::kSimulated);
+    pc::InitAudio(o);
+    pc::InitInterface(o);
+    for (int i = 0; i < 10 * 3333; ++i) {
+      pc::WaitUntil(pc::FromMicros(300 * i));
+      pc::OutPort(0x378, 1);
+      pc::OutPort(0x378, 0);
+      pc::OutPort(0x378, 2);
+      sink += pc::InPort(0x379) + pc::InPort(0x37A);
+    }
+    pc::ShutdownAudio();
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["audio_s_per_s"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DeviceReads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,7 +34,9 @@ struct Input {
   SNDFILE* file = nullptr;
   int channels = 1;
   bool ended = false;
-  std::vector<float> frames;
+  std::vector<float> frames;  // one block as read, all channels
+  std::vector<float> left;    // its first channel, delivered from left_pos on
+  std::size_t left_pos = 0;
   // the loopback
   SpeakerRender loopback;
 };
@@ -122,7 +124,7 @@ void OpenRecording(const std::string& path) {
   g_in.kind = AudioInputKind::kWav;
   g_in.rate = info.samplerate;
   g_in.channels = info.channels;
-  g_in.frames.assign(static_cast<std::size_t>(1024 * info.channels), 0.0f);
+  g_in.frames.assign(static_cast<std::size_t>(4096 * info.channels), 0.0f);
 }
 
 void OpenWavOutput(const std::string& path, int rate) {
@@ -155,12 +157,22 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
   std::size_t done = 0;
   if (g_in.kind == AudioInputKind::kWav) {
-    const std::size_t per_block = g_in.frames.size() / static_cast<std::size_t>(g_in.channels);
-    while (done < n && !g_in.ended) {
-      const std::size_t want = std::min(per_block, n - done);
-      const sf_count_t got = sf_readf_float(g_in.file, g_in.frames.data(), static_cast<sf_count_t>(want));
-      for (sf_count_t i = 0; i < got; ++i) out[done++] = g_in.frames[static_cast<std::size_t>(i * g_in.channels)];
-      if (got < static_cast<sf_count_t>(want)) g_in.ended = true;  // a recording that ends reads as silence
+    // Read ahead a block at a time: the interface asks for a few samples thousands of times a second.
+    while (done < n) {
+      if (g_in.left_pos == g_in.left.size()) {
+        if (g_in.ended) break;
+        const std::size_t per_block = g_in.frames.size() / static_cast<std::size_t>(g_in.channels);
+        const sf_count_t got = sf_readf_float(g_in.file, g_in.frames.data(), static_cast<sf_count_t>(per_block));
+        g_in.left.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+        for (std::size_t i = 0; i < g_in.left.size(); ++i) g_in.left[i] = g_in.frames[i * static_cast<std::size_t>(g_in.channels)];
+        g_in.left_pos = 0;
+        if (got < static_cast<sf_count_t>(per_block)) g_in.ended = true;  // then silence
+        continue;
+      }
+      const std::size_t take = std::min(n - done, g_in.left.size() - g_in.left_pos);
+      std::copy_n(g_in.left.begin() + static_cast<std::ptrdiff_t>(g_in.left_pos), take, out + done);
+      g_in.left_pos += take;
+      done += take;
     }
   }
   std::fill(out + done, out + n, 0.0f);

@@ -132,7 +132,8 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   return true;
 }
 
-// Renames the written picture; false (nothing changed) when DOS refuses the name.
+// Renames the written picture; false (nothing changed) when DOS refuses the name, also when a
+// file of that name exists.
 bool RenameTempPicture(const std::string& folder, const std::string& target) {
   const bool checking = pc::IoChecking();
   pc::SetIoChecking(false);
@@ -183,10 +184,6 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
       if (!Contains(target, ".BMP")) target += ".BMP";
       target = target.substr(0, kTargetMax);
       if (ColorSstvMode()) LastSavedName = (answer + number).substr(0, kLastSavedNameMax);
-      if (Exists(target)) {  // a name the listing did not show (a dotted prefix): never replaced
-        RefusedName();
-        continue;
-      }
     } else {
       target = folder + answer;
       if (!Contains(target, ".BMP")) target += ".BMP";
@@ -336,8 +333,8 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
   }
   const std::string number = CallsignNumbering(folder, kSnapshotPrefix);
   const std::string target = (folder + kSnapshotPrefix + number + ".BMP").substr(0, kTargetMax);
-  // All numbers in use, or a name DOS refuses: the picture stays in IMAGE.IMG.
-  if (number.size() > 2 || Exists(target) || !RenameTempPicture(folder, target)) {
+  // All numbers in use, or a name DOS refuses (one that exists): the picture stays in IMAGE.IMG.
+  if (number.size() > 2 || !RenameTempPicture(folder, target)) {
     SweepToneTwice();
     ClearSaveMarks(x1, y1, h - 50);
     return;

@@ -25,6 +25,8 @@
 #include "station/receive/avt.h"
 #include "station/receive/avt.h"
 #include "station/receive/faxbw.h"
+#include "station/receive/faxcolor.h"
+#include "station/receive/sstvbw.h"
 #include "station/receive/sstvsynced.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
@@ -142,10 +144,12 @@ void RunReceiveLoops() {
   //   27..30: ReceiveSstvFreeRun; 17..22: ReceiveFaxColor; 33, 34: ReceiveAvt.
   // Until they exist every pass is HandleGlobalKeys alone, which waits for a key.
   if (ModeNumber <= 8) ReceiveFaxBw();
+  if (ModeNumber == 15 || ModeNumber == 16) ReceiveSstvBw();
   if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
   if (ModeNumber == 33 || ModeNumber == 34) ReceiveAvt();
   if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
   if (ModeNumber >= 27 && ModeNumber <= 30) ReceiveSstvFreeRun();
+  if (ModeNumber >= 17 && ModeNumber <= 22) ReceiveFaxColor();
   if (ModeNumber == 33 || ModeNumber == 34) ReceiveAvt();
 }
 

@@ -39,6 +39,24 @@ constexpr std::uint16_t kSyncSkipLimit = 100;
 std::uint8_t write_slot = 1;
 std::uint8_t read_slot = 0;
 
+// The stored samples run from 1 to 32 (shifted to 5 bits): 32 shows at full strength instead of
+// wrapping round to dark. Anything above is the fill value of a cell that holds no sample of
+// the line yet, shown dark like a position outside the line.
+std::uint16_t Saturated(std::uint16_t component) {
+  if (component > 32) return 0;
+  return component > 31 ? 31 : component;
+}
+
+void PlotPixel() {
+  const ColourSample c = LineComponents(read_slot);
+  PixelColorRgb(Saturated(c.red), Saturated(c.green), Saturated(c.blue));
+  if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
+    pc::PutPixel(PictureX, PictureY, 0);
+  } else {
+    pc::PutPixel(ScreenWidth, 640, 0);
+  }
+}
+
 void DrawPanel() {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall.c_str());
@@ -73,7 +91,7 @@ void SampleUntilKey() {
     WaitSlot();
     ReadSample();
     LineBuffer[PictureX][write_slot] = static_cast<std::uint8_t>((Sample & 0xFF) + 1);
-    PlotLinePixel(read_slot, PictureY);
+    PlotPixel();
     if (SyncActive() || ForcedLineEnd == 1) {
       ++PictureY;
       EndColourLine(write_slot, read_slot);

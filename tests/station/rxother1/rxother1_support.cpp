@@ -1,0 +1,113 @@
+#include "tests/station/rxother1/rxother1_support.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "pc/bios.h"
+#include "pc/bus.h"
+#include "pc/clock.h"
+#include "pc/graph.h"
+#include "pc/interface.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "station/core/colors.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+
+namespace rxother1 {
+namespace {
+
+constexpr std::uint16_t kBase = 0x378;
+
+// The interface as the station sees it: data port with the strobes, status lines with the value
+// of the last conversion, control port with the sync line (bit 1 low while the tone is heard).
+class ScriptedInterface : public pc::PortDevice {
+ public:
+  Script script;
+  std::uint64_t conversions = 0;
+  Heard now;
+
+  std::uint8_t In(std::uint16_t port) override {
+    if (port == kBase) return data_;
+    if (port == kBase + 1) return pc::StatusForLevel(now.level & 31);
+    return now.sync ? 0xCC : 0xCE;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) override {
+    if (port != kBase) return;
+    // A conversion ends the strobe sequence 1, 0, 2.
+    if (value == 2 && data_ == 0 && before_ == 1) now = script(conversions++);
+    before_ = data_;
+    data_ = value;
+  }
+
+ private:
+  std::uint8_t data_ = 0;
+  std::uint8_t before_ = 0;
+};
+
+ScriptedInterface g_interface;
+std::function<void()> g_body;
+pc::Time g_origin = 0;
+
+void Program() {
+  station::InitDefaults();
+  station::ScreenWidth = 640;
+  station::ScreenHeight = 480;
+  station::PortAddress = kBase;
+  station::AdResolution = 3;
+  station::SetupAdConverter();
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphMode = 0;
+  station::GraphicsOn(station::GraphDriver, station::GraphMode);
+  pc::RegisterPorts(kBase, kBase + 2, &g_interface);
+  g_origin = pc::Now();
+  g_body();
+}
+
+}  // namespace
+
+int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body) {
+  folder.Install("HICOL32.BGI");
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("max-seconds", "600");
+  g_interface = ScriptedInterface{};
+  g_interface.script = std::move(script);
+  g_body = std::move(body);
+  return pc::RunProgramWith(o, {"VELDO30.EXE"}, Program);
+}
+
+double Seconds() { return pc::ToSeconds(pc::Now() - g_origin); }
+
+void Press(const std::string& name) {
+  auto key = pc::KeyByName(name);
+  if (!key) throw std::invalid_argument("no key named " + name);
+  pc::PushKey(key->character, key->scan);
+}
+
+void Type(const std::string& text) {
+  for (char c : text) {
+    const pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
+    pc::PushKey(key.character, key.scan);
+  }
+}
+
+std::uint16_t PixelWord(int x, int y) {
+  pc::GetPixel(x, y);
+  return pc::LastPixelWord();
+}
+
+std::uint16_t WordForComponents(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+  // Plotted on the bottom-right pixel and put back.
+  const int x = pc::GetMaxX(), y = pc::GetMaxY();
+  const std::uint16_t old = PixelWord(x, y);
+  station::PixelColorRgb(r, g, b);
+  pc::PutPixel(x, y, 0);
+  const std::uint16_t word = PixelWord(x, y);
+  pc::PutPixel(x, y, station::PixelColor(old));
+  return word;
+}
+
+}  // namespace rxother1

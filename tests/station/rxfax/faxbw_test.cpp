@@ -11,6 +11,7 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/pit.h"
+#include "pc/video.h"
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
@@ -18,6 +19,7 @@
 #include "station/core/timing.h"
 #include "station/receive/faxbw.h"
 #include "station/receive/rxframe.h"
+#include "station/receive/tools.h"
 #include "tests/station/rxfax/rxfax_support.h"
 
 namespace {
@@ -297,3 +299,146 @@ TEST(AutoPhase, ABrightSignalTriggersAtOnce) {
 }
 
 }  // namespace
+
+// ---- the receive screen's keys ----
+
+namespace screen {
+
+struct Seen {
+  std::uint16_t interlace = 0, slot_divisor = 0, display_layout = 0;
+  std::uint8_t negative = 0, scrolled = 0;
+  bool graphics = false;
+};
+std::vector<Seen> seen;
+station::KeyRecord final_key;
+Seen final_state;
+bool key_waiting_after = false;
+std::uint16_t entry_interlace = 1;
+std::uint16_t mode = 4;
+
+Seen Now() {
+  return {station::Interlace, station::SlotDivisor, station::DisplayLayout, station::NegativeMode,
+          station::PictureScrolled, pc::GraphicsActive()};
+}
+void Observe() { seen.push_back(Now()); }
+
+void Body() {
+  seen.clear();
+  station::ModeNumber = mode;
+  station::SetModeParameters(mode);
+  station::Interlace = entry_interlace;
+  station::QsoPartnerCount = 0;  // the partner dialog then asks for the count only
+  station::ReceiveFaxBw();
+  final_key = station::LastKey;
+  final_state = Now();
+  key_waiting_after = pc::KeyWaiting();
+}
+
+// Runs the receive screen with keys a second apart (observed before each), then Esc unless the
+// keys leave the screen themselves.
+void Run(const std::vector<std::vector<std::string>>& steps) {
+  TimedKeys keys;
+  keys.observe = Observe;
+  double t = 1.0;
+  for (const auto& step : steps) {
+    keys.At(t, step);
+    t += 1.0;
+  }
+  keys.At(t, {});  // one more look
+  ASSERT_EQ(rxfax::RunInTextMode(keys, Body), 0);
+}
+
+}  // namespace screen
+
+TEST(ReceiveFaxBw, AKeyAlreadyWaitingReturnsAtOnce) {
+  TimedKeys keys;
+  keys.At(0.0, {"M"});
+  keys.At(0.5, {});
+  screen::mode = 4;
+  // The key arrives before the body; the screen never opens.
+  auto body = [] {
+    pc::WaitUntil(pc::Now() + pc::FromSeconds(0.1));
+    screen::Body();
+  };
+  ASSERT_EQ(rxfax::RunInTextMode(keys, body), 0);
+  EXPECT_FALSE(screen::final_state.graphics);
+  EXPECT_TRUE(screen::key_waiting_after);
+}
+
+TEST(ReceiveFaxBw, ExitKeysLeaveMarkedAsReadAndOthersStay) {
+  struct Case {
+    std::vector<std::vector<std::string>> steps;
+    std::uint8_t character, code;
+  };
+  const std::vector<Case> cases = {
+      {{{"Esc"}}, 27, 0},
+      {{{"x"}, {"m"}}, 'm', 0},
+      {{{"F7"}}, 0, 65},
+      {{{"Alt-T"}}, 0, 20},
+      {{{"Alt-F10"}}, 0, 93},  // as Shift-F10
+      {{{"Space"}, {"F1"}}, 219, 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps.back()[0]);
+    screen::entry_interlace = 1;
+    screen::Run(c.steps);
+    EXPECT_EQ(screen::final_key.character, c.character);
+    EXPECT_EQ(screen::final_key.code, c.code);
+    EXPECT_EQ(screen::final_key.already_read, 1);
+    EXPECT_FALSE(screen::final_state.graphics);
+    EXPECT_FALSE(screen::key_waiting_after);
+    // Every key before the last kept the screen open.
+    ASSERT_GE(screen::seen.size(), c.steps.size());
+    for (std::size_t i = 1; i < c.steps.size(); ++i) EXPECT_TRUE(screen::seen[i].graphics) << "step " << i;
+  }
+}
+
+TEST(ReceiveFaxBw, InterlaceStepsToSixThenOneAndIsRestoredOnExit) {
+  screen::entry_interlace = 5;
+  screen::Run({{"B"}, {"b"}, {"B"}, {"Esc"}});
+  ASSERT_GE(screen::seen.size(), 4u);
+  EXPECT_EQ(screen::seen[1].interlace, 6);
+  EXPECT_EQ(screen::seen[2].interlace, 1);
+  EXPECT_EQ(screen::seen[3].interlace, 2);
+  EXPECT_EQ(screen::final_state.interlace, 5);
+  screen::entry_interlace = 1;
+}
+
+TEST(ReceiveFaxBw, WeatherSatelliteKeysOnlyAt120LinesPerMinute) {
+  struct Case {
+    std::uint16_t mode;
+    const char* key;
+    std::uint16_t numerator, denominator;  // of the normal FAX slot
+    std::uint16_t interlace;
+  };
+  for (const Case& c : {Case{4, "0", 15, 34, 3}, Case{4, "3", 1, 2, 3}, Case{3, "0", 1, 1, 1}, Case{5, "3", 1, 1, 1}}) {
+    SCOPED_TRACE(std::string(c.key) + " in mode " + std::to_string(c.mode));
+    screen::mode = c.mode;
+    screen::entry_interlace = 1;
+    screen::Run({{c.key}, {"5"}, {"Esc"}});
+    ASSERT_GE(screen::seen.size(), 3u);
+    const std::uint16_t normal = screen::seen[0].slot_divisor;
+    EXPECT_EQ(screen::seen[1].slot_divisor, normal * c.numerator / c.denominator);
+    EXPECT_EQ(screen::seen[1].interlace, c.interlace);
+    // "5" gives the normal slot and the entry interlace back.
+    EXPECT_EQ(screen::seen[2].slot_divisor, normal);
+    EXPECT_EQ(screen::seen[2].interlace, 1);
+  }
+  screen::mode = 4;
+}
+
+TEST(ReceiveFaxBw, NegativeLayoutAndRestartKeys) {
+  screen::mode = 4;
+  screen::Run({{"N"}, {"8"}, {"p"}, {"2"}, {"Alt-Y"}, {"F9"}, {"Enter"}, {"Esc"}});
+  ASSERT_GE(screen::seen.size(), 8u);
+  EXPECT_EQ(screen::seen[0].negative, 0);
+  EXPECT_EQ(screen::seen[1].negative, 1);
+  EXPECT_EQ(screen::seen[2].display_layout, 2);
+  EXPECT_EQ(screen::seen[3].negative, 0);
+  EXPECT_EQ(screen::seen[4].display_layout, 1);
+  EXPECT_EQ(screen::seen[4].scrolled, 0);
+  EXPECT_EQ(screen::seen[5].scrolled, 1);  // Alt-Y restarts the picture
+  EXPECT_TRUE(screen::seen[6].graphics) << "F9 opens the partner dialog and stays";
+  EXPECT_TRUE(screen::seen[7].graphics);
+  EXPECT_EQ(screen::final_key.character, 27);
+}

@@ -44,6 +44,7 @@ pc::Time TimedKeys::NextEvent() const {
 }
 
 void TimedKeys::Fire(pc::Time) {
+  if (observe != nullptr) observe();
   for (auto [character, scan] : steps_[next_].keys) pc::PushKey(character, scan);
   ++next_;
 }
@@ -51,6 +52,7 @@ void TimedKeys::Fire(pc::Time) {
 namespace {
 TimedKeys* g_keys = nullptr;
 void (*g_body)() = nullptr;
+bool g_graphics = true;
 
 void ScreenProgram() {
   station::InitDefaults();
@@ -61,7 +63,7 @@ void ScreenProgram() {
   station::SetupAdConverter();
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   station::GraphMode = 0;
-  station::GraphicsOn(station::GraphDriver, station::GraphMode);
+  if (g_graphics) station::GraphicsOn(station::GraphDriver, station::GraphMode);
   g_keys->Start();
   g_body();
 }
@@ -77,6 +79,20 @@ int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std
   for (const auto& [name, value] : options) o.Set(name, value);
   g_keys = &keys;
   g_body = body;
+  g_graphics = true;
+  return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
+}
+
+int RunInTextMode(TimedKeys& keys, void (*body)()) {
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("max-seconds", "600");
+  g_keys = &keys;
+  g_body = body;
+  g_graphics = false;
   return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
 }
 

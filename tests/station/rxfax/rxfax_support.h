@@ -20,6 +20,8 @@ class TimedKeys : public pc::EventSource {
   pc::Time NextEvent() const override;
   void Fire(pc::Time now) override;
   void Start();  // times count from here
+  // Called just before each step's keys are pushed.
+  void (*observe)() = nullptr;
 
  private:
   struct Step {
@@ -34,6 +36,8 @@ class TimedKeys : public pc::EventSource {
 // Runs body on a fresh headless machine with the graphics screen entered (640 x 480 hi-colour),
 // keys from the feeder; returns the exit code. The station state is set to its start values.
 int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string, std::string>>& options = {});
+// The same with the settings made but graphics not entered (for bodies that enter it themselves).
+int RunInTextMode(TimedKeys& keys, void (*body)());
 
 // The 15-bit colour word of a pixel.
 std::uint16_t PixelWord(int x, int y);

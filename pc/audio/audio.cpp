@@ -64,7 +64,21 @@ void CloseOutputFile() {
   g_out.wav = nullptr;
 }
 
-// Renders the outputs up to time t; drops timeline entries that every consumer has passed.
+// Drops the speaker timeline entries that every consumer has passed, once there are many.
+void TrimTimeline(Time t) {
+  if (SpeakerTimeline().size() <= kTimelineKeep) return;
+  Time keep = t;
+  if (g_out.wav != nullptr) keep = std::min(keep, g_out.wav_render.SampleTime(g_out.wav_render.Position()));
+  if (g_out.playback) keep = std::min(keep, g_out.play_render.SampleTime(g_out.play_render.Position()));
+  if (g_in.kind == AudioInputKind::kLoopback) {
+    // A loopback that nobody has read for a long time does not hold the history.
+    Time at = g_in.loopback.SampleTime(g_in.loopback.Position());
+    if (t - at < 10 * kUnitsPerSecond) keep = std::min(keep, at);
+  }
+  TrimSpeakerTimeline(keep);
+}
+
+// Renders the outputs up to time t.
 void PumpOutputs(Time t) {
   if (g_out.wav != nullptr) {
     for (;;) {
@@ -82,17 +96,7 @@ void PumpOutputs(Time t) {
       LivePlaybackPush(g_out.block.data(), n);
     }
   }
-  if (SpeakerTimeline().size() > kTimelineKeep) {
-    Time keep = t;
-    if (g_out.wav != nullptr) keep = std::min(keep, g_out.wav_render.SampleTime(g_out.wav_render.Position()));
-    if (g_out.playback) keep = std::min(keep, g_out.play_render.SampleTime(g_out.play_render.Position()));
-    if (g_in.kind == AudioInputKind::kLoopback) {
-      // A loopback that nobody has read for a long time does not hold the history.
-      Time at = g_in.loopback.SampleTime(g_in.loopback.Position());
-      if (t - at < 10 * kUnitsPerSecond) keep = std::min(keep, at);
-    }
-    TrimSpeakerTimeline(keep);
-  }
+  TrimTimeline(t);
 }
 
 void OnTone(const ToneEvent& e) { PumpOutputs(e.t); }
@@ -146,8 +150,11 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {
     case AudioInputKind::kCapture:
       return LiveCapturePop(out, max);
-    case AudioInputKind::kLoopback:
-      return g_in.loopback.RenderUntil(t, out, max);
+    case AudioInputKind::kLoopback: {
+      const std::size_t n = g_in.loopback.RenderUntil(t, out, max);
+      TrimTimeline(t);
+      return n;
+    }
     case AudioInputKind::kSilence:
     case AudioInputKind::kWav:
       break;

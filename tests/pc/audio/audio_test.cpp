@@ -199,6 +199,27 @@ TEST_F(AudioTest, MissingOrUnreadableRecordingStopsBeforeTheProgram) {
   }
 }
 
+// Thousands of tone changes heard through the loopback: the rendered part of the timeline goes.
+TEST_F(AudioTest, LoopbackKeepsTheSpeakerTimelineBounded) {
+  Options o;
+  o.Set("audio-in", "loopback");
+  o.Set("audio-out", "wav:" + (dir_ / "long.wav").string());
+  Start(o);
+  std::vector<float> heard(44100);
+  std::size_t max_entries = 0;
+  for (int i = 0; i < 20000; ++i) {
+    station::ToneOn(static_cast<std::uint16_t>(1500 + (i % 2) * 400));
+    WaitUntil(Now() + FromMicros(500));
+    ReadAudioInput(Now(), heard.data(), heard.size());
+    max_entries = std::max(max_entries, SpeakerTimeline().size());
+  }
+  station::ToneOn(1200);
+  WaitUntil(Now() + FromMillis(100));
+  const std::size_t n = ReadAudioInput(Now(), heard.data(), heard.size());
+  EXPECT_LE(max_entries, 4097u);
+  EXPECT_NEAR(MeasureHz(heard, 44100, n - 4000, n), SpeakerHz(1200), 1.0);
+}
+
 // The status and sync bytes of the interface read every 0.3 ms through a recording.
 std::vector<std::uint8_t> DecodeThroughInterface(const std::filesystem::path& path) {
   Options o;

@@ -59,12 +59,13 @@ bool LineTick() {
 
 void FaxSampleDivisor() {
   const std::uint32_t per_second = (static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute) / 125u;
-  // A zero rate would divide by zero; the mode tables never give one.
-  SlotDivisor = per_second == 0 ? 0xFFFF : static_cast<std::uint16_t>(kPitClock / per_second);
+  if (per_second == 0) pc::RunError(200);  // the run time's division by zero
+  SlotDivisor = static_cast<std::uint16_t>(kPitClock / per_second);
 }
 
 void WaitSlot() {
-  const std::uint16_t divisor = SlotDivisor == 0 ? 1 : SlotDivisor;
+  const std::uint16_t divisor = SlotDivisor;
+  if (divisor == 0) pc::RunError(200);  // the run time's division by zero
   while (static_cast<std::uint16_t>(ReadTimerCount() / divisor) == LastSlot) {
   }
   LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / divisor);

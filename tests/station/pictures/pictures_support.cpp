@@ -50,7 +50,7 @@ void PrepareFolder(const testsupport::TempStationFolder& folder) {
   folder.WriteFile("VELDO30.EXE", "program");
 }
 
-void StartGraphics() {
+void SetFolders() {
   station::ScreenWidth = 640;
   station::ScreenHeight = 480;
   station::FaxBwPictureFolder = station::FaxColorPictureFolder = station::SstvBwPictureFolder =
@@ -60,6 +60,10 @@ void StartGraphics() {
   station::ViewfileFolder = "VIEW\\";
   station::ModeNumber = 1;
   station::DisplayLayout = 1;
+}
+
+void StartGraphics() {
+  SetFolders();
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);

@@ -20,8 +20,10 @@ int RunInMachine(const testsupport::TempStationFolder& folder, const std::string
 
 // The folder with the hi-colour driver file; RunInMachine bodies call StartGraphics first.
 void PrepareFolder(const testsupport::TempStationFolder& folder);
-// 640 x 480 hi-colour graphics, FAX mode 1, picture folders "PICS\" (all four) and
-// "TEXT\" (composition folders), view files in "VIEW\".
+// FAX mode 1, picture folders "PICS\" (all four) and "TEXT\" (composition folders), view files
+// in "VIEW\", a 640 x 480 screen.
+void SetFolders();
+// SetFolders, then the 640 x 480 hi-colour graphics screen.
 void StartGraphics();
 // The colour word drawn at (x, y) by DrawPattern.
 std::uint16_t PatternWord(int x, int y);

@@ -25,13 +25,15 @@ constexpr std::uint16_t kBase = 0x378;
 class ScriptedInterface : public pc::PortDevice {
  public:
   Script script;
+  SyncLine sync_line;
   std::uint64_t conversions = 0;
   Heard now;
 
   std::uint8_t In(std::uint16_t port) override {
     if (port == kBase) return data_;
     if (port == kBase + 1) return pc::StatusForLevel(now.level & 31);
-    return now.sync ? 0xCC : 0xCE;
+    const bool sync = sync_line ? sync_line() : now.sync;
+    return sync ? 0xCC : 0xCE;
   }
   void Out(std::uint16_t port, std::uint8_t value) override {
     if (port != kBase) return;
@@ -67,7 +69,8 @@ void Program() {
 
 }  // namespace
 
-int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body) {
+int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body,
+                SyncLine sync_line) {
   folder.Install("HICOL32.BGI");
   pc::Options o;
   o.Set("dir", folder.path().string());
@@ -75,6 +78,7 @@ int RunScripted(const testsupport::TempStationFolder& folder, Script script, std
   o.Set("max-seconds", "600");
   g_interface = ScriptedInterface{};
   g_interface.script = std::move(script);
+  g_interface.sync_line = std::move(sync_line);
   g_body = std::move(body);
   return pc::RunProgramWith(o, {"VELDO30.EXE"}, Program);
 }

@@ -20,9 +20,14 @@ struct Heard {
 // keys or look at the screen; it runs inside the program's port access.
 using Script = std::function<Heard(std::uint64_t n)>;
 
+// The sync line read at any time (also between conversions, as the mode detection reads it).
+using SyncLine = std::function<bool()>;
+
 // Runs body on a fresh headless machine in folder (640 x 480 hi-colour screen entered, the
-// station's start values, a 5-bit converter at 378h) with the scripted interface.
-int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body);
+// station's start values, a 5-bit converter at 378h) with the scripted interface. Without a
+// sync line the sync state of the last conversion holds until the next.
+int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body,
+                SyncLine sync_line = {});
 
 // Seconds of virtual time since the body started.
 double Seconds();

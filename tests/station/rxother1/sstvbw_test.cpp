@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/modeselect.h"
 #include "station/core/settings.h"
 #include "station/receive/sstvbw.h"
 #include "tests/station/rxother1/rxother1_support.h"
@@ -165,6 +167,101 @@ TEST(SstvBw, ClearNextTileClearsThePlaceAfterTheCurrentOne) {
     for (std::uint16_t w : corners) EXPECT_EQ(w, 0);
     for (std::uint16_t w : around) EXPECT_EQ(w, 0x7FFF);
     EXPECT_EQ(next, c.next);
+  }
+}
+
+// Silence (no line ends), then sync pulses of a mode's line period from a given second on.
+// Detection starts once 180 BIOS ticks (about 9.9 s) passed without a sample that fitted the
+// tile; pulses that come earlier end lines and keep it from starting.
+TEST(SstvBw, AutostartDetectsTheModeAfterTenSecondsWithoutLineEnds) {
+  struct Case {
+    const char* name;
+    std::uint16_t mode;
+    std::uint8_t autostart;
+    double signal_from;  // seconds
+    double period;       // seconds from sync to sync
+    std::uint16_t mode_after;
+    std::uint16_t layout_after;
+    bool left_by_itself;
+  };
+  const Case cases[] = {
+      {"M1 after the wait", 15, 1, 10.5, 0.4463, 27, 202, true},
+      {"M1 before the wait", 15, 1, 9.5, 0.4463, 15, 200, false},
+      {"autostart off", 15, 0, 10.5, 0.4463, 15, 200, false},
+      {"8 s mode from the 32 s mode", 16, 1, 10.5, 0.064, 15, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempStationFolder folder;
+    constexpr double kEnd = 25.0;
+    bool escaped = false;
+    const auto sync = [&c] {
+      const double t = Seconds();
+      return t >= c.signal_from && std::fmod(t - c.signal_from, c.period) < 0.005;
+    };
+    auto script = [&](std::uint64_t) {
+      if (Seconds() >= kEnd && !escaped) {
+        escaped = true;
+        Press("Esc");
+      }
+      return Heard{sync() ? std::uint8_t{0} : std::uint8_t{16}, false};
+    };
+    double left_at = 0;
+    std::uint8_t already_read = 0;
+    ASSERT_EQ(RunScripted(folder, script, [&] {
+      station::RxAutostart = c.autostart;
+      EnterMode(c.mode);
+      left_at = Seconds();
+      already_read = station::LastKey.already_read;
+    }, sync), 0);
+    EXPECT_EQ(station::ModeNumber, c.mode_after);
+    EXPECT_EQ(station::DisplayLayout, c.layout_after);
+    EXPECT_EQ(already_read, 1);
+    if (c.left_by_itself) {
+      EXPECT_FALSE(escaped);
+      EXPECT_GT(left_at, c.signal_from);
+      EXPECT_EQ(station::ModeDetected, 1);
+    } else {
+      EXPECT_TRUE(escaped);
+      EXPECT_EQ(station::LastKey.character, 27);
+    }
+  }
+}
+
+TEST(SstvBw, PlusAndMinusStepTheContestNumberInContestModeOnly) {
+  struct Case {
+    std::uint8_t contest;
+    const char* keys;
+    std::uint16_t number;
+    const char* file;  // the serial file afterwards; nullptr: none
+  };
+  const Case cases[] = {
+      {1, "++-+", 43, "43"},
+      {1, "--", 39, "39"},
+      {0, "++", 41, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testsupport::TempStationFolder folder;
+    if (c.contest == 1) folder.WriteFile(station::ContestSerialFile, "41\r\n");
+    SampleScript s;
+    std::uint64_t n = 1000;
+    for (const char* k = c.keys; *k != 0; ++k, n += 1000) {
+      const std::string key(1, *k);
+      s.At(n, [key] { Type(key); });
+    }
+    s.At(n, [] { Press("Esc"); });
+    ASSERT_EQ(RunScripted(folder, s.Run(), [&] {
+      station::ContestMode = c.contest;
+      station::ContestNumber = 41;
+      EnterMode(15);
+    }), 0);
+    EXPECT_EQ(station::ContestNumber, c.number);
+    if (c.file != nullptr) {
+      EXPECT_EQ(folder.ReadFile(station::ContestSerialFile).substr(0, 2), c.file);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder / station::ContestSerialFile));
+    }
   }
 }
 

@@ -175,6 +175,22 @@ TEST(SyncedColourSstv, LongPulsesAndTheWrapToTheTop) {
   }
 }
 
+// "A" runs the mode detection: sync pulses at the M1 line period leave F7 (mode 27) as the key
+// and the screen is left for the global key handler to switch the mode.
+TEST(SyncedColourSstv, AutomodeDetectLeavesTheDetectedModesKey) {
+  testsupport::TempStationFolder folder;
+  spine::WriteSyncPulses(folder / "pulses.wav", 447.3, 12.0);
+  rx2::Probe probe;
+  probe.At(0.5, {"a"});
+  const rx2::ScreenRun run =
+      rx2::RunScreen(folder, 25, station::ReceiveSstvSynced, folder / "pulses.wav", probe);
+  EXPECT_EQ(run.key_character, 0);
+  EXPECT_EQ(run.key_code, 65);
+  EXPECT_EQ(run.key_already_read, 1);
+  EXPECT_FALSE(run.final_state.graphics);
+  EXPECT_LT(run.returned_at, 0.5 + 8 * 0.4473);
+}
+
 // A key waiting on entry: the screen returns at once, without graphics and with the key left.
 TEST(SyncedColourSstv, AKeyWaitingOnEntryReturnsAtOnce) {
   testsupport::TempStationFolder folder;

@@ -13,7 +13,9 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/lastsaved.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvline.h"
@@ -147,7 +149,7 @@ void DrawPanel() {
   RxBlackBar(530, 85, 610, 115);
   DrawTimerOffsets(400, 85, 15);
   RxBlackBar(400, 115, 640, 125);
-  RxText(400, 115, MarkerColor, "Last saved file: " "    ");
+  RxText(400, 115, MarkerColor, ("Last saved file: " + LastSavedName + "    ").c_str());
   RxText(400, 145, MarkerColor, "Key commands: ");
   static const char* const kKeyLines[] = {
       "    C: Clear screen",         "   aI: Dump pict. on disk",   "   aV: Show saved pictures",
@@ -316,6 +318,7 @@ Resume HandleKeys() {
   }
   if (extended && code == kAltI) {
     ListContext = 0;
+    SavePicture(0, 0, run.save_width, AvtRow);
     LastKey.character = kConsumedKey;
   }
   if (extended && code == kF9) {

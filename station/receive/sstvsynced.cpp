@@ -13,6 +13,7 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvline.h"
@@ -195,6 +196,7 @@ void ReceiveSstvSynced() {
       if (LastKey.character == 0 && LastKey.code == kAltI) {
         ListContext = 0;
         DisplayLayout = 1;
+        SavePicture(0, 0, 320, PictureY);
         PictureX = 0;
         PictureY = 0;
         DisplayLayout = PreviousLayout;

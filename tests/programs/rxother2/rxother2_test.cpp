@@ -1,0 +1,155 @@
+// VELDO30 in the colour SSTV modes with the interface's sync (M1A, S1A) and the AVT modes, run
+// headless in simulated time from its start mode: the received picture in the snapshot, the
+// saved picture file, and the full-screen layout of AVT 188.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/signalgen/signalgen.h"
+#include "tests/support/png_image.h"
+#include "tests/support/setup_file.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+using testsupport::RgbImage;
+using signalgen::SstvMode;
+
+// A station folder with the driver, a setup file for a 5-bit converter with the colour SSTV
+// picture folder "PICS\", and a recording.
+struct Station {
+  testsupport::TempStationFolder folder;
+
+  explicit Station(std::uint8_t start_mode) {
+    folder.Install("HICOL32.BGI");
+    std::filesystem::create_directory(folder / "PICS");
+    testsupport::SetupFile setup;
+    setup.data.StartMode = start_mode;
+    setup.data.DriverName = "hicol32";
+    setup.data.GraphicsMode = 0;
+    setup.data.AdResolution = 3;
+    setup.data.SstvColorPictureFolder = "PICS\\";
+    setup.WriteTo(folder);
+  }
+
+  void Record(const signalgen::Signal& signal) {
+    signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
+  }
+
+  int Run(const std::string& script, double max_seconds) {
+    folder.WriteFile("keys.txt", script);
+    result = testsupport::RunDeliverable(
+        folder, "VELDO30.EXE",
+        {"--audio-in=wav:" + (folder / "in.wav").string(), "--script=" + (folder / "keys.txt").string(),
+         "--max-seconds=" + std::to_string(max_seconds)});
+    return result.exit_code;
+  }
+
+  std::string Snap(const std::string& name) const { return (folder / name).string(); }
+  RgbImage Read(const std::string& name) const { return testsupport::ReadPng(folder / name); }
+
+  testsupport::RunResult result;
+};
+
+// The test picture: eight vertical bars, components on at 200 of 255 or off.
+constexpr int kBars = 8;
+const std::uint8_t kBarRgb[kBars][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1},
+                                        {0, 0, 0}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+
+signalgen::Picture Bars(int width, int height) {
+  signalgen::Picture p(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) p.at(x, y)[c] = kBarRgb[x * kBars / width][c] ? 200 : 0;
+    }
+  }
+  return p;
+}
+
+// How many bars of a row show their colour in the middle third of their width (columns
+// x0 + k * width / 8 ...), every component on above half scale or off below a quarter.
+int BarsSeen(const RgbImage& img, int y, int x0, int width) {
+  int seen = 0;
+  for (int k = 0; k < kBars; ++k) {
+    bool good = true;
+    for (int x = x0 + k * width / kBars + width / 24; x < x0 + (k + 1) * width / kBars - width / 24; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int v = img.at(x, y)[c];
+        good = good && (kBarRgb[k][c] ? v > 128 : v < 64);
+      }
+    }
+    seen += good ? 1 : 0;
+  }
+  return seen;
+}
+
+// M1A and S1A from the start mode: the picture's rows follow the sync pulses, the bars show in
+// the snapshot, and Alt-I with Enter saves the 320 columns down to the current row.
+TEST(Veldo30SyncedSstv, ReceivesThePictureAndSavesIt) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    SstvMode signal;
+  } cases[] = {{"M1A", 25, SstvMode::kMartinM1}, {"S1A", 26, SstvMode::kScottieS1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station station(c.mode);
+    signalgen::Signal s(11025);
+    s.Tone(1900, 3.0);  // the title screen's wait
+    signalgen::SstvOptions o;
+    o.vis = false;
+    o.lines = 30;
+    const auto& t = signalgen::Timing(c.signal);
+    signalgen::AppendSstv(s, c.signal, Bars(t.width, t.lines), o);
+    s.Tone(1900, 4.0);
+    station.Record(s);
+    const std::string script = "at " + std::to_string(s.time() - 3.5) + " snap " + station.Snap("rx.png") +
+                               "\nwait 0.2 key Alt-I\ntype \"\\r\"\nwait 1 key Esc\n";
+    ASSERT_EQ(station.Run(script, s.time() + 5), 0) << station.result.output;
+    const RgbImage img = station.Read("rx.png");
+    // the picture lies left of the panel; the rows below it are empty
+    for (int row : {5, 15, 25}) EXPECT_GE(BarsSeen(img, row, 0, 320), 7) << "row " << row;
+    EXPECT_EQ(BarsSeen(img, 40, 0, 320), 1) << "only the black bar below the picture";
+
+    const std::string bmp = station.folder.ReadFile("PICS/00.BMP");
+    ASSERT_GE(bmp.size(), 54u);
+    auto u32 = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at]) | static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
+                                        static_cast<std::uint8_t>(bmp[at + 2]) << 16 |
+                                        static_cast<std::uint8_t>(bmp[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(18), 320u);
+    EXPECT_NEAR(u32(22), 30.0, 1.0) << "rows down to the current one";
+  }
+}
+
+// AVT 188 from the start mode: the full-screen layout while the screen waits for the pulses,
+// then the 530-column picture in its grey area.
+TEST(Veldo30Avt, Avt188ReceivesInItsFullScreenLayout) {
+  Station station(34);
+  signalgen::Signal s(11025);
+  s.Tone(1500, 3.0);
+  signalgen::SstvOptions o;
+  o.vis = false;
+  o.lines = 12;
+  o.avt_pulses = 3;
+  signalgen::AppendSstv(s, SstvMode::kAvt188, Bars(320, 400), o);
+  station.Record(s);
+  const std::string script = "at 2.5 snap " + station.Snap("wait.png") + "\nat " + std::to_string(s.time() - 0.1) +
+                             " snap " + station.Snap("rx.png") + "\nwait 0.1 key Esc\n";
+  ASSERT_EQ(station.Run(script, s.time() + 3), 0) << station.result.output;
+  const RgbImage waiting = station.Read("wait.png");
+  const RgbImage rx = station.Read("rx.png");
+  auto grey = [](const RgbImage& img, int x, int y) {
+    const std::uint8_t* p = img.at(x, y);
+    return p[0] == p[1] && p[1] == p[2] && p[0] > 30 && p[0] < 90;
+  };
+  EXPECT_TRUE(grey(waiting, 10, 10) && grey(waiting, 500, 200) && grey(waiting, 525, 395));
+  EXPECT_FALSE(grey(waiting, 527, 200));
+  for (int row : {3, 9}) EXPECT_GE(BarsSeen(rx, row, 0, 530), 7) << "row " << row;
+  EXPECT_TRUE(grey(rx, 10, 100)) << "rows not yet received stay grey";
+}
+
+}  // namespace

@@ -32,6 +32,7 @@ Channel0 g_c0;
 Channel2 g_c2;
 std::uint8_t g_port61 = 0;
 std::vector<ToneEvent> g_timeline;
+std::vector<Channel0Programming> g_c0_log;
 ToneListener g_listener = nullptr;
 bool g_sounding = false;
 std::uint32_t g_sounding_divisor = 0;
@@ -124,6 +125,8 @@ class PitDevice : public PortDevice {
           g_c0.tick_base = tick;
           g_c0.tick_anchor = 0;
           g_c0.pending_bytes = 0;
+          if (g_c0_log.size() >= 4096) g_c0_log.erase(g_c0_log.begin(), g_c0_log.begin() + 2048);
+          g_c0_log.push_back({t, g_c0.divisor});
         }
         break;
       case 0x42:
@@ -158,6 +161,7 @@ void ResetPit() {
   g_c2 = Channel2{};
   g_port61 = 0;
   g_timeline.clear();
+  g_c0_log.clear();
   g_listener = nullptr;
   g_sounding = false;
   g_sounding_divisor = 0;
@@ -175,6 +179,8 @@ void SetBiosTickWord(std::uint16_t value) {
   g_c0.tick_base = value;
   g_c0.tick_anchor = PeriodsAt(Now());
 }
+
+const std::vector<Channel0Programming>& Channel0Log() { return g_c0_log; }
 
 std::uint32_t Channel0Divisor() { return g_c0.divisor; }
 Time Channel0PhaseStart() { return g_c0.phase_time; }

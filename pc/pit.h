@@ -26,6 +26,14 @@ void SetBiosTickWord(std::uint16_t value);
 // Channel 0 as programmed: divisor (1..65536) and the virtual time of the last programming.
 std::uint32_t Channel0Divisor();
 Time Channel0PhaseStart();
+// Every programming of channel 0, oldest first (the newest 4096 are kept), for tests and
+// diagnostics that need the divisors a program set between two moments.
+struct Channel0Programming {
+  Time t;
+  std::uint32_t divisor;  // 1..65536
+};
+const std::vector<Channel0Programming>& Channel0Log();
+
 // The count channel 0 would show at time t (16 bits; 65536 reads as 0).
 std::uint16_t Channel0CountAt(Time t);
 // Virtual time of the first tick after t.

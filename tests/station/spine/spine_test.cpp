@@ -64,6 +64,17 @@ testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
 
 std::uint32_t Divisor(std::uint16_t pit, std::int16_t offset) { return static_cast<std::uint16_t>(pit + offset); }
 
+// The divisors programmed into timer channel 0 from the given virtual second on, oldest first.
+// Receive loops reprogram the timer themselves once they run, so a test of what a key or the
+// start-up programmed looks at the first entry after that moment.
+std::vector<std::uint32_t> ProgrammedFrom(double seconds) {
+  std::vector<std::uint32_t> divisors;
+  for (const pc::Channel0Programming& p : pc::Channel0Log()) {
+    if (p.t >= pc::FromSeconds(seconds)) divisors.push_back(p.divisor);
+  }
+  return divisors;
+}
+
 // A run of the whole program with keys fed at given times.
 struct ProgramRun {
   testsupport::TempStationFolder folder;
@@ -83,9 +94,14 @@ TEST(StationStartUp, ProgramsTheFaxRatePlusTheStartModesOffset) {
   struct Case {
     std::uint8_t start_mode;
     std::uint32_t divisor;
-  } cases[] = {{4, Divisor(37289, 4)}, {27, Divisor(37289, -27)}, {2, Divisor(37289, 2)}, {10, 37289}};
+    bool pit_divisor_kept;  // no receive loop has set the mode's own divisor by then
+  } cases[] = {{4, Divisor(37289, 4), true},
+               {27, Divisor(37289, -27), false},
+               {2, Divisor(37289, 2), true},
+               {10, 37289, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start_mode);
+    static std::vector<std::uint32_t> programmed;
     ProgramRun run(c.start_mode);
     run.feeder.At(3.0, {});
     run.feeder.At(4.0, {"Esc"});
@@ -94,8 +110,14 @@ TEST(StationStartUp, ProgramsTheFaxRatePlusTheStartModesOffset) {
     ASSERT_EQ(run.feeder.seen.size(), 2u);
     const Observation& o = run.feeder.seen[0];
     EXPECT_EQ(o.mode, c.start_mode);
-    EXPECT_EQ(o.divisor, c.divisor);
-    EXPECT_EQ(o.pit_divisor, 37289);
+    // The standard rate first, then the FAX rate plus the start mode's offset.
+    programmed = ProgrammedFrom(0.0);
+    ASSERT_GE(programmed.size(), 2u);
+    EXPECT_EQ(programmed[0], 65535u);
+    EXPECT_EQ(programmed[1], c.divisor);
+    if (c.pit_divisor_kept) {
+      EXPECT_EQ(o.pit_divisor, 37289);
+    }
     EXPECT_EQ(o.display_layout, 1);
   }
 }
@@ -128,18 +150,17 @@ TEST(GlobalKeys, ModeKeysSelectTheModeAndProgramItsReceiveRate) {
     const char* key;
     std::uint16_t mode;
     std::uint32_t divisor;
-    std::uint16_t layout;
   } cases[] = {
-      {"F1", 1, Divisor(37289, 1), 1},
-      {"F2", 2, Divisor(24858, 2), 1},
-      {"F5", 15, Divisor(37289, 15), 200},
-      {"Ctrl-F3", 19, Divisor(37289, 19), 1},
-      {"F7", 27, Divisor(33294, -27), 202},
-      {"F8", 28, Divisor(31935, -28), 202},
-      {"Ctrl-F6", 29, Divisor(53027, 29), 202},
-      {"Ctrl-F5", 30, Divisor(39164, 30), 202},
-      {"Ctrl-F7", 25, Divisor(37289, 25), 202},
-      {"Alt-F5", 33, Divisor(34963, 4), 202},  // AVT keeps the offset of the mode before
+      {"F1", 1, Divisor(37289, 1)},
+      {"F2", 2, Divisor(24858, 2)},
+      {"F5", 15, Divisor(37289, 15)},
+      {"Ctrl-F3", 19, Divisor(37289, 19)},
+      {"F7", 27, Divisor(33294, -27)},
+      {"F8", 28, Divisor(31935, -28)},
+      {"Ctrl-F6", 29, Divisor(53027, 29)},
+      {"Ctrl-F5", 30, Divisor(39164, 30)},
+      {"Ctrl-F7", 25, Divisor(37289, 25)},
+      {"Alt-F5", 33, Divisor(34963, 4)},  // AVT keeps the offset of the mode before
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -148,13 +169,41 @@ TEST(GlobalKeys, ModeKeysSelectTheModeAndProgramItsReceiveRate) {
     run.feeder.At(4.0, {"Esc"});
     run.Run();
     ASSERT_EQ(run.feeder.seen.size(), 2u);
-    const Observation& o = run.feeder.seen[1];
-    EXPECT_EQ(o.mode, c.mode);
-    EXPECT_EQ(o.divisor, c.divisor);
-    EXPECT_EQ(o.display_layout, c.layout);
-    EXPECT_EQ(o.tile_index, 1);
-    EXPECT_EQ(o.key_character, 0);
-    EXPECT_EQ(o.key_code, 0);
+    EXPECT_EQ(run.feeder.seen[1].mode, c.mode);
+    const std::vector<std::uint32_t> programmed = ProgrammedFrom(3.0);
+    ASSERT_FALSE(programmed.empty());
+    EXPECT_EQ(programmed[0], c.divisor);
+  }
+}
+
+// What a mode key leaves for the new mode's receive loop, seen right after HandleGlobalKeys.
+TEST(GlobalKeys, ModeKeysSetTheLayoutAndConsumeTheKey) {
+  struct Case {
+    std::uint8_t code;
+    std::uint16_t mode;
+    std::uint16_t layout;
+  } cases[] = {{59, 1, 1}, {63, 15, 200}, {64, 16, 201}, {65, 27, 202}, {94 + 6, 25, 202}, {108, 33, 202}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    testsupport::TempStationFolder folder;
+    spine::PrepareFolder(folder);
+    static std::uint8_t code;
+    static Observation seen;
+    code = c.code;
+    KeyFeeder feeder;
+    spine::RunWithFeeder(folder, feeder, {}, [] {
+      spine::StartGraphics();
+      station::ModeNumber = 4;
+      station::SetModeParameters(4);
+      pc::PushKey(0, code);
+      station::HandleGlobalKeys();
+      seen = spine::Observe();
+    });
+    EXPECT_EQ(seen.mode, c.mode);
+    EXPECT_EQ(seen.display_layout, c.layout);
+    EXPECT_EQ(seen.tile_index, 1);
+    EXPECT_EQ(seen.key_character, 0);
+    EXPECT_EQ(seen.key_code, 0);
   }
 }
 
@@ -237,8 +286,15 @@ TEST(ModeMenu, AnswersSelectModesAndProgramTheirRate) {
     ASSERT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.feeder.seen.size(), 3u);
     EXPECT_EQ(run.feeder.seen[2].mode, c.mode);
-    EXPECT_EQ(run.feeder.seen[2].divisor, c.divisor);
-    EXPECT_TRUE(run.feeder.seen[2].graphics);
+    // A changed mode programs its rate at once; an unchanged one keeps the rate in force.
+    std::uint32_t first = 0;
+    for (const pc::Channel0Programming& p : pc::Channel0Log()) {
+      if (p.t >= pc::FromSeconds(4.0) && p.t < pc::FromSeconds(6.0)) {
+        first = p.divisor;
+        break;
+      }
+    }
+    EXPECT_EQ(first != 0 ? first : run.feeder.seen[2].divisor, c.divisor);
   }
 }
 

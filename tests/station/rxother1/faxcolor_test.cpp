@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/pit.h"
 #include "station/core/buffers.h"
@@ -12,6 +13,7 @@
 #include "station/core/modes.h"
 #include "station/core/timing.h"
 #include "station/receive/faxcolor.h"
+#include "station/receive/tools.h"
 #include "tests/station/rxother1/rxother1_support.h"
 
 namespace {
@@ -110,6 +112,86 @@ TEST(FaxColor, ClearAndPauseRestartTheColourOrderAtGreenHomeKeepsIt) {
     EXPECT_EQ(row0, c.row0);
     EXPECT_EQ(row1_right, c.row1_right);
   }
+}
+
+// Alt-I at the start of line 4 (row 1): saves the rows so far, or rows 0 to 450 once the
+// picture was restarted with Alt-Y; nothing once it has wrapped. The pause that follows ends on
+// the key after the name.
+TEST(FaxColor, SaveKeySavesTheRowsSoFarAndNothingOnceThePictureHasWrapped) {
+  struct Case {
+    const char* name;
+    bool restart;  // Alt-Y first
+    bool wrap;     // the row at the bottom before the key
+    int saved_height;  // -1: nothing saved
+  };
+  const Case cases[] = {
+      {"rows so far", false, false, 1},
+      {"after Alt-Y", true, false, 450},
+      {"after the wrap", false, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempStationFolder folder;
+    bool keyed = false, back = false, wrapped_set = false;
+    std::uint16_t status_y = 99;
+    auto script = [&](std::uint64_t) {
+      const unsigned ticks = pc::BiosTickWord();
+      const unsigned line = ticks / station::TicksPerLine;
+      if (c.wrap && !wrapped_set) {
+        station::PictureY = 450;  // the next row end wraps to the top
+        wrapped_set = true;
+      }
+      if (!keyed && line == 4) {
+        if (c.restart) Press("Alt-Y");
+        Press("Alt-I");
+        if (c.saved_height >= 0) Type("AB\r");
+        Type("x");
+        keyed = true;
+      } else if (keyed && !back && line == 6) {
+        status_y = station::PictureY;  // after the status start: the cursor came home
+        back = true;
+        Press("Esc");
+      }
+      return Heard{LevelOfLine(line), false};
+    };
+    ASSERT_EQ(RunScripted(folder, script, [] {
+      station::ModeNumber = 17;
+      station::SetModeParameters(17);
+      station::SetTimerDivisor(static_cast<std::uint16_t>(station::PitDivisor + station::RxTimerOffset));
+      station::LastLineQuotient = 0;
+      station::ReceiveFaxColor();
+    }), 0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(status_y, 0);
+    const std::vector<SavedPicture> saved = SavedPictures(folder);
+    if (c.saved_height < 0) {
+      EXPECT_TRUE(saved.empty());
+    } else {
+      ASSERT_EQ(saved.size(), 1u);
+      EXPECT_EQ(saved[0].name, "AB00.BMP");
+      EXPECT_EQ(saved[0].width, 640);
+      EXPECT_EQ(saved[0].height, c.saved_height);
+    }
+  }
+}
+
+// F9 opens the partner dialog and then leaves the screen with the key, so that the main loop
+// enters it afresh.
+TEST(FaxColor, F9LeavesAfterThePartnerDialog) {
+  testsupport::TempStationFolder folder;
+  bool keyed = false;
+  auto script = [&](std::uint64_t n) {
+    if (!keyed && n == 100) {
+      Press("F9");
+      Type("1\rDL1ABC\r");
+      keyed = true;
+    }
+    return Heard{};
+  };
+  ASSERT_EQ(RunScripted(folder, script, EnterMode20), 0);
+  EXPECT_EQ(station::LastKey.code, 67);
+  EXPECT_EQ(station::LastKey.already_read, 1);
+  EXPECT_EQ(station::QsoPartnerCalls[1], "DL1ABC");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/station/rxother1/rxother1_support.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -112,6 +114,23 @@ std::uint16_t WordForComponents(std::uint16_t r, std::uint16_t g, std::uint16_t 
   const std::uint16_t word = PixelWord(x, y);
   pc::PutPixel(x, y, station::PixelColor(old));
   return word;
+}
+
+std::vector<SavedPicture> SavedPictures(const testsupport::TempStationFolder& folder) {
+  std::vector<SavedPicture> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".BMP") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    unsigned char header[54] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto word32 = [&](int at) {
+      return static_cast<std::int32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+                                       static_cast<std::uint32_t>(header[at + 3]) << 24);
+    };
+    found.push_back({name, word32(18), word32(22)});
+  }
+  return found;
 }
 
 }  // namespace rxother1

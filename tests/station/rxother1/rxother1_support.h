@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/station_folder.h"
 
@@ -39,5 +40,13 @@ void Type(const std::string& text);
 // three components (components above 31 included).
 std::uint16_t PixelWord(int x, int y);
 std::uint16_t WordForComponents(std::uint16_t r, std::uint16_t g, std::uint16_t b);
+
+// The pictures saved in the folder (its *.BMP files, sub-folders included): name, biWidth and
+// biHeight of each.
+struct SavedPicture {
+  std::string name;
+  std::int32_t width = 0, height = 0;
+};
+std::vector<SavedPicture> SavedPictures(const testsupport::TempStationFolder& folder);
 
 }  // namespace rxother1

@@ -265,4 +265,35 @@ TEST(SstvBw, PlusAndMinusStepTheContestNumberInContestModeOnly) {
   }
 }
 
+TEST(SstvBw, SaveKeySavesTheTilesOfTheModeAndKeepsTheLayout) {
+  struct Case {
+    std::uint16_t mode;
+    int height;
+    std::uint16_t layout;
+  };
+  const Case cases[] = {{15, 450, 200}, {16, 260, 201}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testsupport::TempStationFolder folder;
+    SampleScript s;
+    s.At(500, [] {
+      Press("Alt-I");
+      Type("AB\r");
+    });
+    std::uint16_t layout = 0, tile = 0;
+    s.At(2000, [&] {
+      layout = station::DisplayLayout;
+      tile = station::TileIndex;
+      Press("Esc");
+    });
+    ASSERT_EQ(RunScripted(folder, s.Run(), [&] { EnterMode(c.mode); }), 0);
+    const std::vector<SavedPicture> saved = SavedPictures(folder);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].width, 640);
+    EXPECT_EQ(saved[0].height, c.height);
+    EXPECT_EQ(layout, c.layout);
+    EXPECT_EQ(tile, 1);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,120 @@
+// VELDO30.EXE receiving colour SSTV recordings in the free-running modes, headless in simulated
+// time: the picture against its source, the skew keys, autostart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "tests/programs/rxsstv/rxsstv_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rxsstv::Alignment;
+using rxsstv::Align;
+using rxsstv::PictureArea;
+using rxsstv::Receive;
+using rxsstv::Reception;
+using rxsstv::Recording;
+using signalgen::SstvMode;
+using testsupport::RgbImage;
+using testsupport::TempStationFolder;
+
+// The exit code of a run that the time limit ended.
+constexpr int kTimeLimit = 250;
+// One step of the 5-bit converter in 8-bit values.
+constexpr double kConverterStep = 255.0 / 31.0;
+
+struct ModeCase {
+  const char* name;
+  SstvMode mode;
+  int station_mode;
+  std::uint16_t divisor;  // the mode's timer divisor, line ticks and slot divisor
+  int ticks;
+  std::uint16_t slot_divisor;
+  double seconds;  // enough for the lead silence and 243 lines
+};
+
+const ModeCase kModes[] = {
+    {"M1", SstvMode::kMartinM1, 27, 33294, 16, 1090, 118},
+    {"S1", SstvMode::kScottieS1, 28, 31935, 16, 1036, 114},
+    {"WR", SstvMode::kWraaseSC2_180, 29, 53027, 16, 1800, 180},
+    {"DX", SstvMode::kScottieDX, 30, 39164, 32, 2541, 262},
+};
+
+// The sender clock error (ppm) whose lines last exactly as long as the station's lines with the
+// receive timer offset given.
+double MatchingPpm(const ModeCase& m, int offset) {
+  const double station_ms = 1000.0 * m.ticks * (m.divisor + offset) / 1193181.0;
+  return (station_ms / signalgen::Timing(m.mode).line_ms - 1.0) * 1e6;
+}
+
+std::string Describe(const Alignment& a) {
+  return "rows +" + std::to_string(a.row_offset) + ", slant " + std::to_string(a.slant) + ", shift " +
+         std::to_string(a.column_shift) + ", flat error " + std::to_string(a.flat_error) + ", PSNR " +
+         std::to_string(a.psnr);
+}
+
+struct Received {
+  RgbImage screen;
+  Alignment alignment;
+};
+
+Received ReceiveAt(const std::vector<double>& wav, const RgbImage& source, double scale, Reception r) {
+  TempStationFolder folder;
+  const rxsstv::RunOutput out = Receive(folder, wav, 11025, r);
+  EXPECT_EQ(out.exit_code, kTimeLimit) << out.output;
+  if (out.screen.rgb.empty()) return {};
+  return {out.screen, Align(PictureArea(out.screen), source, scale)};
+}
+
+class FreeRunModes : public testing::TestWithParam<ModeCase> {};
+
+// The slant is linear in the receive timer offset: two receptions give the offset that
+// straightens the picture, a third shows it straight. The sender's clock is set so that an
+// offset of -3 fits its lines exactly.
+TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours) {
+  const ModeCase& m = GetParam();
+  constexpr int kFitting = -3;
+  const RgbImage card = signalgen::TestPicture(320, 256);
+  const double ppm = MatchingPpm(m, kFitting);
+  const std::vector<double> wav = Recording(m.mode, card, ppm);
+  const double scale = rxsstv::ColumnScale(m.mode, m.divisor + kFitting, m.ticks, m.slot_divisor, ppm);
+  Reception r;
+  r.start_mode = m.station_mode;
+  r.seconds = m.seconds;
+
+  r.rx_offset = 0;
+  const Received at0 = ReceiveAt(wav, card, scale, r);
+  r.rx_offset = -1;
+  const Received at1 = ReceiveAt(wav, card, scale, r);
+  ASSERT_FALSE(at0.screen.rgb.empty());
+  ASSERT_FALSE(at1.screen.rgb.empty());
+  // Lines longer than the sender's: every row starts later in the signal and the picture leans
+  // to the left. A lower offset shortens the lines and turns the picture to the right.
+  EXPECT_LT(at0.alignment.slant, -6.0) << Describe(at0.alignment);
+  const double per_step = at0.alignment.slant - at1.alignment.slant;
+  EXPECT_LT(per_step, -2.0) << Describe(at0.alignment) << " / " << Describe(at1.alignment);
+  const int best = static_cast<int>(std::lround(-at0.alignment.slant / per_step));
+  EXPECT_EQ(best, kFitting) << Describe(at0.alignment) << " / " << Describe(at1.alignment);
+
+  r.rx_offset = best;
+  const Received straight = ReceiveAt(wav, card, scale, r);
+  ASSERT_FALSE(straight.screen.rgb.empty());
+  const Alignment& a = straight.alignment;
+  EXPECT_LT(std::abs(a.slant), 1.0) << "offset " << best << ": " << Describe(a);
+  // The picture lies within a few pixels of the left edge and starts within the first lines.
+  EXPECT_LT(std::abs(a.column_shift), 12.0) << Describe(a);
+  EXPECT_GE(a.row_offset, 0) << Describe(a);
+  EXPECT_LE(a.row_offset, 12) << Describe(a);
+  // Colours within the converter's resolution.
+  EXPECT_LT(a.flat_error, kConverterStep) << Describe(a);
+  RecordProperty("straight", Describe(a));
+  testsupport::WritePng(testing::TempDir() + "rxsstv_" + m.name + ".png", straight.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FreeRunModes, testing::ValuesIn(kModes),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

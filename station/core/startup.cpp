@@ -22,6 +22,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/lastsaved.h"
 #include "station/receive/avt.h"
 #include "station/receive/avt.h"
 #include "station/receive/faxbw.h"
@@ -222,6 +223,11 @@ void InitDefaults() {
   ClearTxText();
   ResetPicture(0, 0, 0, 1);
   ScreenImageSaved = 0;
+  LastSavedName.clear();
+  CurrentPictureName.clear();
+  ChooserAutoSelect = 0;
+  ChooserPage = 0;
+  ChooserCursor = ChooserCursorRecord{};
 }
 
 void GraphicsOn(std::uint16_t driver, std::uint16_t mode) {
@@ -321,12 +327,14 @@ void MainProgram() {
   DisplayLayout = 1;
   EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
   SetTimerDivisor(EffectiveDivisor);
+  if (SaveBeforeTransmit == 1) LoadLastSaved();
 
   do {
     RunReceiveLoops();
     HandleGlobalKeys();
   } while (LastKey.character != kEsc);
 
+  SaveLastSavedOnExit();
   GraphicsOff();
   ToneOff();
   RestoreDosClock();

@@ -24,11 +24,9 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/avt.h"
-#include "station/receive/avt.h"
 #include "station/receive/faxbw.h"
 #include "station/receive/faxcolor.h"
 #include "station/receive/sstvbw.h"
-#include "station/receive/sstvsynced.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
 
@@ -146,8 +144,6 @@ void RunReceiveLoops() {
   // Until they exist every pass is HandleGlobalKeys alone, which waits for a key.
   if (ModeNumber <= 8) ReceiveFaxBw();
   if (ModeNumber == 15 || ModeNumber == 16) ReceiveSstvBw();
-  if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
-  if (ModeNumber == 33 || ModeNumber == 34) ReceiveAvt();
   if (ModeNumber == 25 || ModeNumber == 26) ReceiveSstvSynced();
   if (ModeNumber >= 27 && ModeNumber <= 30) ReceiveSstvFreeRun();
   if (ModeNumber >= 17 && ModeNumber <= 22) ReceiveFaxColor();

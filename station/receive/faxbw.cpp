@@ -13,6 +13,7 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/tools.h"
@@ -35,6 +36,7 @@ constexpr std::uint8_t kRight = 77;
 constexpr std::uint8_t kAltT = 20;
 constexpr std::uint8_t kAltY = 21;
 constexpr std::uint8_t kAltE = 18;
+constexpr std::uint8_t kAltI = 23;
 constexpr std::uint8_t kF9 = 67;
 constexpr std::uint8_t kShiftF10 = 93;
 constexpr std::uint8_t kAltF10 = 113;
@@ -233,6 +235,19 @@ void ReceiveFaxBw() {
     SampleUntilKey();
     ReadKeyCode();
     CharacterKeys();
+    if (LastKey.character == 0 && LastKey.code == kAltI) {
+      ListContext = 0;
+      const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
+      SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
+      TileIndex = 1;
+      ChosenFileName.clear();
+      ZoomMark = 0;
+      LastKey.character = 0;
+      LastKey.code = 0;
+      LastKey.extended = 0;
+      PictureScrolled = 0;
+      SkipToNextLine();
+    }
     if (LastKey.character == 0 && LastKey.code == kAltE) {
       GraytoneStretch(0, 0, static_cast<std::uint16_t>(ScreenWidth - 1), static_cast<std::uint16_t>(ScreenHeight - 31));
     }

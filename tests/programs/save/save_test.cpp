@@ -1,0 +1,168 @@
+// VELDO30 saving what it received, headless in simulated time: a FAX picture saved with Alt-I
+// through the name dialog, an M1 picture saved by autosave as the next snapshot and named in
+// the last-saved record, which the next start shows again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/signalgen/signalgen.h"
+#include "tests/station/pictures/pictures_support.h"
+#include "tests/support/png_image.h"
+#include "tests/support/setup_file.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RgbImage;
+using testsupport::TempStationFolder;
+
+constexpr int kTimeLimit = 250;
+
+testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
+  testsupport::SetupFile setup;
+  setup.data.StartMode = start_mode;
+  setup.data.DriverName = "hicol32";
+  setup.data.GraphicsMode = 0;
+  setup.data.AdResolution = 3;
+  setup.data.FaxBwPictureFolder = "FAXPIC\\";
+  setup.data.SstvColorPictureFolder = "SSTVPIC\\";
+  return setup;
+}
+
+testsupport::RunResult RunStation(const TempStationFolder& folder, const std::string& script, double seconds,
+                           std::vector<std::string> options) {
+  folder.WriteFile("keys.txt", script);
+  options.push_back("--script=" + (folder / "keys.txt").string());
+  options.push_back("--max-seconds=" + std::to_string(seconds));
+  options.push_back("--free-space=50000000");
+  return testsupport::RunDeliverable(folder, "VELDO30.EXE", options);
+}
+
+int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
+
+bool SamePixel(const pictures::Image& bmp, int x, int y, const RgbImage& screen, int sx, int sy) {
+  const std::uint8_t* p = screen.at(sx, sy);
+  return FiveBits(bmp.Red(x, y)) == FiveBits(p[0]) && FiveBits(bmp.Green(x, y)) == FiveBits(p[1]) &&
+         FiveBits(bmp.Blue(x, y)) == FiveBits(p[2]);
+}
+
+TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels) {
+  TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  testsupport::SetupFile setup = StationSetup(4);
+  for (int row = 1; row <= 6; ++row) setup.data.ModeTimingTable[row][5] = -2;
+  setup.WriteTo(folder);
+  fs::create_directory(folder / "FAXPIC");
+  folder.WriteFile("FAXPIC/K1ABC00.BMP", "older picture");
+
+  signalgen::FaxOptions fax;
+  fax.lines_per_minute = 120;
+  fax.pixels_per_line = 640;
+  fax.start_seconds = 5;
+  fax.phasing_lines = 10;
+  fax.stop_seconds = 2;
+  signalgen::Signal signal;
+  signalgen::AppendFax(signal, signalgen::TestPicture(640, 60), fax);
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
+
+  // The picture lies on rows 17..77 at 42 s; the call is typed into the dialog.
+  const std::string script = "at 42 snap " + (folder / "before.png").string() +
+                             "\nkey Alt-I\ntype \"k1abc\\r\"\nwait 2 key Esc\n";
+  const auto result = RunStation(folder, script, 80, {"--audio-in=wav:" + (folder / "in.wav").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+
+  EXPECT_EQ(folder.ReadFile("FAXPIC/K1ABC00.BMP"), "older picture");
+  ASSERT_TRUE(fs::exists(folder / "FAXPIC/K1ABC01.BMP")) << "in FAXPIC: " << pictures::FolderNames(folder / "FAXPIC").size();
+  EXPECT_FALSE(fs::exists(folder / "FAXPIC/IMAGE.IMG"));
+  const std::string file = folder.ReadFile("FAXPIC/K1ABC01.BMP");
+  const std::uint32_t height = pictures::U32(file, 22);
+  EXPECT_EQ(pictures::U32(file, 18), 640u);
+  EXPECT_GT(height, 70u);
+  EXPECT_LT(height, 90u);
+  EXPECT_EQ(file.size(), 54u + (height + 1) * 1280u);
+
+  const RgbImage screen = testsupport::ReadPng(folder / "before.png");
+  const pictures::Image bmp = pictures::ReadWithImageMagick(folder / "FAXPIC/K1ABC01.BMP");
+  ASSERT_EQ(bmp.width, 640);
+  ASSERT_EQ(bmp.height, static_cast<int>(height));
+  // The reader shows screen rows 1..height; the row under way may have grown by a pixel.
+  long same = 0, total = 0, bright = 0;
+  for (int y = 0; y + 1 < bmp.height; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ++total;
+      if (SamePixel(bmp, x, y, screen, x, y + 1)) ++same;
+      if (bmp.Red(x, y) > 128) ++bright;
+    }
+  }
+  EXPECT_GE(same, total - 2);
+  EXPECT_GT(bright, total / 10) << "the picture, not a black screen";
+}
+
+TEST(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterARestart) {
+  TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  testsupport::SetupFile setup = StationSetup(27);
+  setup.data.RxAutostart = 1;
+  setup.data.SaveBeforeTransmit = 1;
+  setup.WriteTo(folder);
+  fs::create_directory(folder / "SSTVPIC");
+  folder.WriteFile("SSTVPIC/-SNAP-00.BMP", "first");
+  folder.WriteFile("SSTVPIC/-SNAP-01.BMP", "second");
+
+  signalgen::Signal signal(11025, 0.5, 0);
+  signalgen::SstvOptions sstv;
+  sstv.vis = false;
+  signalgen::AppendSstv(signal, signalgen::SstvMode::kMartinM1, signalgen::TestPicture(320, 256), sstv);
+  signalgen::RecordOptions record;
+  record.lead_silence = 4;
+  record.trail_silence = 20;
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
+
+  // Autosave is switched on at once; the picture ends about two minutes in.
+  const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
+                                          "--if-high-hz=2300", "--snap-at-exit=" + (folder / "run1.png").string()};
+  const auto first = RunStation(folder, "at 0.5 key Alt-S\n", 150, audio);
+  ASSERT_EQ(first.exit_code, kTimeLimit) << first.output;
+  ASSERT_TRUE(fs::exists(folder / "SSTVPIC/-SNAP-02.BMP")) << first.output;
+  EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-00.BMP"), "first");
+  EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-01.BMP"), "second");
+  EXPECT_FALSE(fs::exists(folder / "SSTVPIC/IMAGE.IMG"));
+  EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-02.BMP").size(), 54u + 241u * 640u);
+  EXPECT_EQ(folder.ReadFile("VELDO.LSF"), "-SNAP-02\r\nSSTVPIC\\-SNAP-02.BMP\r\n");
+
+  // A restart shows the saved name again and, leaving with Esc, keeps the record as it was.
+  const auto restart = [&](const TempStationFolder& f, const std::string& snap) {
+    return RunStation(f, "at 3 snap " + (f / snap).string() + "\nkey Esc\n", 10, {});
+  };
+  ASSERT_EQ(restart(folder, "run2.png").exit_code, 0);
+  EXPECT_EQ(folder.ReadFile("VELDO.LSF"), "-SNAP-02\r\nSSTVPIC\\-SNAP-02.BMP\r\n");
+  TempStationFolder fresh;
+  fresh.Install("HICOL32.BGI");
+  setup.WriteTo(fresh);
+  ASSERT_EQ(restart(fresh, "fresh.png").exit_code, 0);
+
+  // "Last saved file: -SNAP-02" at (400, 100): the name's columns hold text after the restart,
+  // drawn as at the end of the first run, and nothing without a record.
+  const RgbImage run1 = testsupport::ReadPng(folder / "run1.png");
+  const RgbImage run2 = testsupport::ReadPng(folder / "run2.png");
+  const RgbImage none = testsupport::ReadPng(fresh / "fresh.png");
+  int lit1 = 0, lit2 = 0, lit_none = 0, differ = 0;
+  for (int y = 100; y < 108; ++y) {
+    for (int x = 400 + 17 * 8; x < 400 + 25 * 8; ++x) {
+      const bool a = run1.at(x, y)[1] > 64, b = run2.at(x, y)[1] > 64, c = none.at(x, y)[1] > 64;
+      lit1 += a;
+      lit2 += b;
+      lit_none += c;
+      differ += a != b;
+    }
+  }
+  EXPECT_GT(lit2, 20);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(lit_none, 0);
+  EXPECT_EQ(lit1, lit2);
+}
+
+}  // namespace

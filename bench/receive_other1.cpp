@@ -1,0 +1,210 @@
+// The colour FAX receiver (120 and 480 lines per minute) and the black-and-white SSTV receiver
+// (8 and 32 seconds), each receiving a test card through the interface in simulated time, clean
+// and in noise. Counters: speed (simulated seconds per host second) and fidelity (mean absolute
+// error of the received picture against the card, 0..255 per component, at the best alignment,
+// and the share of components within 32 of the card).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+#include "station/core/buffers.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+#include "station/receive/faxcolor.h"
+#include "station/receive/sstvbw.h"
+#include "tests/signalgen/signalgen.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+struct Setup {
+  std::uint16_t mode;
+  bool fax;
+  double lpm;                  // FAX
+  signalgen::SstvMode signal;  // SSTV
+  int rows;                    // picture rows sent
+};
+const Setup kSetups[] = {
+    {20, true, 120, signalgen::SstvMode::kBw8, 40},
+    {17, true, 480, signalgen::SstvMode::kBw8, 80},
+    {15, false, 0, signalgen::SstvMode::kBw8, 120},
+    {16, false, 0, signalgen::SstvMode::kBw32, 256},
+};
+
+// Takes the screen at a virtual time, then presses Esc.
+class Grab : public pc::EventSource {
+ public:
+  double at = 0;
+  bool done = false;
+  pc::Frame frame;
+  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
+  void Fire(pc::Time) override {
+    frame = pc::CaptureFrame();
+    pc::PushKey(27, 1);
+    done = true;
+  }
+};
+
+Grab* g_grab = nullptr;
+const Setup* g_setup = nullptr;
+
+void Receive() {
+  pc::AddEventSource(g_grab);
+  station::InitDefaults();
+  station::ScreenWidth = 640;
+  station::ScreenHeight = 480;
+  station::PortAddress = 0x378;
+  station::AdResolution = 3;
+  station::SetupAdConverter();
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphMode = 0;
+  station::ModeNumber = g_setup->mode;
+  station::SetModeParameters(g_setup->mode);
+  station::LastKey = {};
+  if (g_setup->fax) {
+    // 2 counts below the FAX divisor the lines last 0.5 s (120 lines per minute) exactly.
+    station::RxTimerOffset = -2;
+    station::SetTimerDivisor(static_cast<std::uint16_t>(station::PitDivisor + station::RxTimerOffset));
+    station::LastLineQuotient = 0;
+    station::ReceiveFaxColor();
+  } else {
+    station::ReceiveSstvBw();
+  }
+  pc::RemoveEventSource(g_grab);
+}
+
+struct Fidelity {
+  double mae = 0;
+  double within = 0;
+};
+
+// Screen column x shows card column (x + dx) * scale, screen row y card row y - dy; the best
+// dx and dy count.
+Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale, int dy_lo,
+                 int dy_hi) {
+  Fidelity best{std::numeric_limits<double>::max(), 0};
+  for (int dy = dy_lo; dy <= dy_hi; ++dy) {
+    for (int dx = -20; dx <= 20; ++dx) {
+      double sum = 0;
+      long n = 0, close = 0;
+      for (int y = dy + 2; y < dy + rows - 2; ++y) {
+        for (int x = 10; x < width - 10; ++x) {
+          const int cx = static_cast<int>((x + dx) * scale);
+          const int cy = y - dy;
+          if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
+          const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
+          const std::uint8_t* c = card.at(cx, cy);
+          for (int k = 0; k < 3; ++k) {
+            const int got = static_cast<int>((px >> (16 - 8 * k)) & 0xFF);
+            const int e = std::abs(got - c[k]);
+            sum += e;
+            close += e <= 32 ? 1 : 0;
+            ++n;
+          }
+        }
+      }
+      if (n > 0 && sum / n < best.mae) best = {sum / n, static_cast<double>(close) / n};
+    }
+  }
+  return best;
+}
+
+void BM_Receive(benchmark::State& state) {
+  const Setup& s = kSetups[state.range(0)];
+  const double snr = static_cast<double>(state.range(1));
+  signalgen::Signal sig(11025);
+  signalgen::Picture card;
+  int width = 640;
+  double scale = 1.0;
+  int dy_lo = 0, dy_hi = 3;
+  std::string name;
+  if (s.fax) {
+    card = signalgen::TestPicture(640, s.rows);
+    for (auto& v : card.rgb) v = static_cast<std::uint8_t>(v * 220 / 255);
+    signalgen::FaxOptions o;
+    o.lines_per_minute = s.lpm;
+    o.pixels_per_line = 640;
+    o.colour = true;
+    o.start_seconds = 0;
+    // Two lines before the picture, taken as green and blue: the picture's first line is red.
+    o.phasing_lines = 2;
+    o.stop_seconds = 1;
+    signalgen::AppendFax(sig, card, o);
+    name = "colour FAX " + std::to_string(static_cast<int>(s.lpm));
+  } else {
+    const auto& t = signalgen::Timing(s.signal);
+    card = signalgen::TestPicture(t.width, t.lines);
+    // Grey from the card's luminance, inside the converter's range.
+    for (int y = 0; y < card.height; ++y) {
+      for (int x = 0; x < card.width; ++x) {
+        std::uint8_t* p = card.at(x, y);
+        const auto g = static_cast<std::uint8_t>((0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) * 220 / 255);
+        p[0] = p[1] = p[2] = g;
+      }
+    }
+    sig.Tone(1500, 0.2);
+    signalgen::SstvOptions o;
+    o.vis = false;
+    signalgen::AppendSstv(sig, s.signal, card, o);
+    sig.Tone(1500, 0.5);
+    // One sample per slot of SlotDivisor counts (two counts a clock in mode 3).
+    const double slot = (s.mode == 15 ? 850 : 900) / 2.0 / 1193182.0;
+    const double scan_samples = t.scan_ms / 1000.0 / slot;
+    scale = t.width / scan_samples;
+    width = s.mode == 15 ? 160 : 320;
+    dy_lo = -1;
+    name = t.name;
+  }
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  folder.WriteFile("VELDO30.EXE", "program");
+  signalgen::RecordOptions ro;
+  if (snr > 0) ro.snr_db = snr;
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(sig, ro), sig.rate());
+
+  Fidelity fid;
+  double speed = 0;
+  for (auto _ : state) {
+    Grab grab;
+    grab.at = sig.time() - 0.02;
+    g_grab = &grab;
+    g_setup = &s;
+    pc::Options opts;
+    opts.Set("dir", folder.path().string());
+    opts.Set("front", "headless");
+    opts.Set("max-seconds", std::to_string(sig.time() + 5));
+    opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
+    const auto start = std::chrono::steady_clock::now();
+    pc::RunProgramWith(opts, {"VELDO30.EXE"}, Receive);
+    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    speed = sig.time() / host;
+    fid = Compare(grab.frame, card, width, s.rows, scale, dy_lo, dy_hi);
+  }
+  state.counters["speed_ratio"] = speed;
+  state.counters["mae"] = fid.mae;
+  state.counters["within32"] = fid.within;
+  state.SetLabel(name + (snr > 0 ? " snr " + std::to_string(static_cast<int>(snr)) + " dB" : " clean"));
+}
+// setup index (colour FAX 120, colour FAX 480, B/W 8 s, B/W 32 s) x signal-to-noise ratio in dB
+// (0: clean)
+BENCHMARK(BM_Receive)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -14,6 +14,9 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "station/pictures/bmpsave.h"
+#include "station/pictures/chooserstate.h"
+#include "station/pictures/lastsaved.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
@@ -116,7 +119,7 @@ bool DrawPanel() {
   Text(400, 85, MarkerColor, "RX Timer offset: " + pc::Str(RxTimerOffset, 5));
   RxBlackBar(530, 100, 640, 115);
   RxBlackBar(600, 385, 639, 395);
-  Text(400, 100, MarkerColor, std::string("Last saved file: ") + "    ");
+  Text(400, 100, MarkerColor, "Last saved file: " + LastSavedName + "    ");
 
   Text(400, 130, MarkerColor, "Key commands: ");
   int y = 145;
@@ -182,7 +185,11 @@ bool PictureEnd() {
   StatusBar();
   if (!IsOneOf(LastKey.character, "sS") && LastKey.character != kRedrawKey) {
     Text(580, 160, kWhite, "WAIT");
-    Countdown(15, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+    if (RxAutosave != 0 && SnapshotDone == 0) {
+      SaveSnapshot(0, 0, 320, 240, 10);
+    } else {
+      Countdown(15, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+    }
     LastKey.character = kRedrawKey;
   }
   ShowActive();
@@ -387,6 +394,23 @@ Point HandleKeys() {
         key.character = kRedrawKey;
         key.code = 0;
         break;
+      case kAltI:
+      case kAltB:
+      case kAltP: {
+        ListContext = 0;
+        const std::uint16_t layout = DisplayLayout;
+        DisplayLayout = 1;
+        const std::uint8_t code = key.code;
+        if (code == kAltI) SavePicture(0, 0, 320, 240);
+        if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
+        if (code == kAltP) SavePicture(0, 0, 640, 480);
+        DisplayLayout = layout;
+        if (code != kAltP) UpdateLastSaved();
+        key.character = kRedrawKey;
+        PictureY = PictureLines;
+        DetectPending = 0;
+        break;
+      }
       case kF9:
         QsoPartnerDialog();
         key.character = kRedrawKey;
@@ -396,6 +420,7 @@ Point HandleKeys() {
     }
   }
   if (key.code == kPageUp) {
+    if (RxAutosave != 0 && PictureY < PictureLines) SaveSnapshot(0, 0, 320, 240, 0);
     if (SaveBeforeTransmit == 1) SaveScreenImage();
     ZoomPicture(0, 0, 320, 240);
     key.character = kRestartKey;

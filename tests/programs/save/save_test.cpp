@@ -121,10 +121,10 @@ TEST(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterAR
   record.trail_silence = 20;
   signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
 
-  // Autosave is switched on at once; the picture ends about two minutes in.
+  // Autosave is switched on while the entry detection waits; the picture ends about two minutes in.
   const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
                                           "--if-high-hz=2300", "--snap-at-exit=" + (folder / "run1.png").string()};
-  const auto first = RunStation(folder, "at 0.5 key Alt-S\n", 150, audio);
+  const auto first = RunStation(folder, "at 3 key Alt-S\n", 150, audio);
   ASSERT_EQ(first.exit_code, kTimeLimit) << first.output;
   ASSERT_TRUE(fs::exists(folder / "SSTVPIC/-SNAP-02.BMP")) << first.output;
   EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-00.BMP"), "first");

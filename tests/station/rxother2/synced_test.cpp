@@ -3,6 +3,7 @@
 // to the top, the line-offset keys and the mode detection.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,32 @@ TEST(SyncedColourSstv, AutomodeDetectLeavesTheDetectedModesKey) {
   EXPECT_EQ(run.key_already_read, 1);
   EXPECT_FALSE(run.final_state.graphics);
   EXPECT_LT(run.returned_at, 0.5 + 8 * 0.4473);
+}
+
+// With ForcedLineEnd (set by the black-and-white SSTV screen) every slot starts a row: in M1A
+// the row advances by one per slot, round the 465 rows of the picture. The timer runs at divisor
+// 65535, whose half period of 32767.5 clocks holds 61 slots of 1090 counts (60 whole, 1 partial).
+TEST(SyncedColourSstv, ForcedLineEndStartsARowInEverySlot) {
+  testsupport::TempStationFolder folder;
+  signalgen::Signal s(11025);
+  s.Tone(1900, 1.0);
+  const auto wav = rx2::WriteRecording(folder, s);
+  rx2::Probe probe;
+  probe.At(0.5);
+  probe.At(0.6);
+  probe.At(0.7, {"Esc"});
+  rx2::RunScreen(folder, 25, [] {
+    station::ForcedLineEnd = 1;
+    station::ReceiveSstvSynced();
+    station::ForcedLineEnd = 0;
+  }, wav, probe);
+  ASSERT_EQ(probe.seen.size(), 3u);
+  const double slots = 0.1 * 1193181 / 32767.5 * 61;
+  for (int i : {0, 1}) {
+    EXPECT_EQ(probe.seen[i].picture_x, 1);
+    const int advanced = (probe.seen[i + 1].picture_y - probe.seen[i].picture_y + 465) % 465;
+    EXPECT_NEAR(advanced, std::fmod(slots, 465.0), 3);
+  }
 }
 
 // A key waiting on entry: the screen returns at once, without graphics and with the key left.

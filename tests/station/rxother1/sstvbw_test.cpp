@@ -228,6 +228,46 @@ TEST(SstvBw, AutostartDetectsTheModeAfterTenSecondsWithoutLineEnds) {
   }
 }
 
+// Key A runs the detection at once: the key of a colour mode leaves the screen for the global
+// key handler; F5 or F6 start this screen afresh in that mode.
+TEST(SstvBw, KeyADetectsTheModeAndActsOnItsKey) {
+  struct Case {
+    const char* name;
+    std::uint16_t mode;
+    double period;
+    std::uint8_t code_after;  // the key left for the global key handler
+    std::uint16_t mode_after;
+    std::uint16_t layout_after;
+  };
+  const Case cases[] = {
+      {"M1", 15, 0.4463, 65, 15, 200},
+      {"8 s mode from the 32 s mode", 16, 0.064, 0, 15, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempStationFolder folder;
+    const auto sync = [&c] { return Seconds() >= 1.0 && std::fmod(Seconds() - 1.0, c.period) < 0.005; };
+    bool typed = false, escaped = false;
+    auto script = [&](std::uint64_t) {
+      if (!typed && Seconds() >= 0.5) {
+        Type("a");
+        typed = true;
+      }
+      if (!escaped && Seconds() >= 6.0) {
+        Press("Esc");
+        escaped = true;
+      }
+      return Heard{16, false};
+    };
+    ASSERT_EQ(RunScripted(folder, script, [&] { EnterMode(c.mode); }, sync), 0);
+    EXPECT_EQ(station::ModeNumber, c.mode_after);
+    EXPECT_EQ(station::DisplayLayout, c.layout_after);
+    EXPECT_EQ(station::LastKey.code, c.code_after);
+    EXPECT_EQ(station::LastKey.already_read, 1);
+    EXPECT_EQ(escaped, c.code_after == 0);
+  }
+}
+
 TEST(SstvBw, PlusAndMinusStepTheContestNumberInContestModeOnly) {
   struct Case {
     std::uint8_t contest;

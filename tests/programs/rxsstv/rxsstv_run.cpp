@@ -19,7 +19,7 @@ RunOutput ReceiveFile(const testsupport::TempStationFolder& folder, const fs::pa
   setup.data.GraphicsMode = 0;
   setup.data.AdResolution = 3;
   setup.data.RxAutostart = r.autostart ? 1 : 0;
-  setup.data.ModeTimingTable[TimingRow(r.start_mode)][7] = static_cast<std::int16_t>(r.rx_offset);
+  for (int mode = 27; mode <= 30; ++mode) setup.data.ModeTimingTable[TimingRow(mode)][7] = static_cast<std::int16_t>(r.rx_offset);
   setup.WriteTo(folder);
   folder.Install("HICOL32.BGI");
 
@@ -194,21 +194,29 @@ Alignment Align(const testsupport::RgbImage& received, const testsupport::RgbIma
       }
     }
   }
-  constexpr int first = 1, last = 238;
+  constexpr int first = 1, kLast = 238;
+  // Rows past the end of the source (a picture that started late) are left out; at least 150
+  // rows are compared.
+  const auto last_for = [&](int offset) { return std::min(kLast, src.height - 1 - offset); };
   Alignment best;
   // The shifts barely depend on the row offset (the bands of the card are tall); the row offset
   // is then the one that matches best along the line, and the shifts are followed again with it.
-  Line line = TrackShifts(area, src, 8, first, last);
+  Line line = TrackShifts(area, src, 8, first, last_for(8));
   double least = std::numeric_limits<double>::max();
-  for (int offset = -4; offset <= 24 && offset + last < src.height; ++offset) {
+  for (int offset = -4; offset <= 60 && last_for(offset) >= 150; ++offset) {
     if (offset + first < 0) continue;
     double sum = 0;
-    for (int y = first; y <= last; y += 2) sum += RowError(area, y, src, y + offset, int(std::lround(line.At(y))));
+    int rows = 0;
+    for (int y = first; y <= last_for(offset); y += 2, ++rows) {
+      sum += RowError(area, y, src, y + offset, int(std::lround(line.At(y))));
+    }
+    sum /= rows;
     if (sum < least) {
       least = sum;
       best.row_offset = offset;
     }
   }
+  const int last = last_for(best.row_offset);
   line = TrackShifts(area, src, best.row_offset, first, last);
   best.slant = line.slope * 240.0;
   best.column_shift = line.At((first + last) / 2);

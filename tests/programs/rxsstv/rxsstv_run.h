@@ -15,7 +15,7 @@ namespace rxsstv {
 
 struct Reception {
   int start_mode = 27;     // 27 M1, 28 S1, 29 WR, 30 DX
-  int rx_offset = 0;       // the mode's receive timer offset in the setup file
+  int rx_offset = 0;       // the receive timer offset of modes 27 to 30 in the setup file
   bool autostart = false;
   double seconds = 120;    // virtual run time; the monitor is taken at its end
   std::string script;      // key script (empty: none)

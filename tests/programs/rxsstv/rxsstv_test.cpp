@@ -118,3 +118,116 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreeRunModes, testing::ValuesIn(kModes),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+const ModeCase& M1() { return kModes[0]; }
+
+// The part of the panel that shows "RX Timer offset: " and its value.
+RgbImage OffsetLine(const RgbImage& screen) {
+  RgbImage line(240, 10);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 240; ++x) std::copy_n(screen.at(400 + x, 85 + y), 3, line.at(x, y));
+  }
+  return line;
+}
+
+// Right lowers the receive timer offset by one and Left raises it; the panel shows the new value
+// and the picture is received at the new rate, as with that offset in the setup file.
+TEST(FreeRunKeys, LeftAndRightStepTheTimerOffsetLive) {
+  const ModeCase& m = M1();
+  constexpr int kFitting = -3;
+  const RgbImage card = signalgen::TestPicture(320, 256);
+  const double ppm = MatchingPpm(m, kFitting);
+  const std::vector<double> wav = Recording(m.mode, card, ppm);
+  const double scale = rxsstv::ColumnScale(m.mode, m.divisor + kFitting, m.ticks, m.slot_divisor, ppm);
+  Reception r;
+  r.start_mode = m.station_mode;
+  r.seconds = m.seconds;
+  r.rx_offset = kFitting;
+  const Received reference = ReceiveAt(wav, card, scale, r);
+  ASSERT_FALSE(reference.screen.rgb.empty());
+
+  struct Case {
+    int setup_offset;
+    const char* key;
+  };
+  for (const Case c : {Case{0, "Right"}, Case{-6, "Left"}}) {
+    SCOPED_TRACE(c.key);
+    r.rx_offset = c.setup_offset;
+    // During the lead silence, before the first line sync.
+    r.script = "at 2.6 key " + std::string(c.key) + "\nat 2.8 key " + c.key + "\nat 3.0 key " + c.key + "\n";
+    const Received live = ReceiveAt(wav, card, scale, r);
+    ASSERT_FALSE(live.screen.rgb.empty());
+    EXPECT_EQ(OffsetLine(live.screen), OffsetLine(reference.screen));
+    EXPECT_LT(std::abs(live.alignment.slant), 1.0) << Describe(live.alignment);
+    EXPECT_LT(live.alignment.flat_error, kConverterStep) << Describe(live.alignment);
+  }
+}
+
+// The mode's caption on the panel.
+RgbImage Caption(const RgbImage& screen) {
+  RgbImage caption(240, 10);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 240; ++x) std::copy_n(screen.at(400 + x, 55 + y), 3, caption.at(x, y));
+  }
+  return caption;
+}
+
+RgbImage Inverted(RgbImage picture) {
+  for (std::uint8_t& v : picture.rgb) v = static_cast<std::uint8_t>(255 - v);
+  return picture;
+}
+
+// With autostart a finished picture waits, the mode is detected from the signal, the picture
+// moves to the lower half of the screen and the next one is received at the top, in the mode of
+// the signal.
+TEST(FreeRunAutostart, TheNextPictureComesAtTheTopInTheDetectedMode) {
+  struct Case {
+    const char* name;
+    const ModeCase& second;
+  };
+  const RgbImage first = signalgen::TestPicture(320, 256);
+  const RgbImage second = Inverted(first);
+  for (const Case c : {Case{"M1 then M1", kModes[0]}, Case{"M1 then S1", kModes[1]}}) {
+    SCOPED_TRACE(c.name);
+    signalgen::Signal signal(11025, 0.5, 0.0);
+    signalgen::SstvOptions options;
+    options.vis = false;
+    signalgen::AppendSstv(signal, SstvMode::kMartinM1, first, options);
+    signal.Silence(1.0);
+    signalgen::AppendSstv(signal, c.second.mode, second, options);
+    signalgen::RecordOptions record;
+    record.lead_silence = 4.0;
+    const std::vector<double> wav = signalgen::Record(signal, record);
+
+    Reception r;
+    r.start_mode = 27;
+    r.autostart = true;
+    r.rx_offset = -1;
+    r.seconds = 4.0 + 114.3 + 1.0 + 8.0 + 4.0 + 3.0 + 243 * signalgen::Timing(c.second.mode).line_ms / 1000.0;
+    TempStationFolder folder;
+    const rxsstv::RunOutput out = Receive(folder, wav, 11025, r);
+    ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+    const ModeCase& m = c.second;
+    testsupport::WritePng(testing::TempDir() + "rxsstv_autostart_" + c.second.name + ".png", out.screen);
+
+    const Alignment lower = Align(PictureArea(out.screen, 240), first, rxsstv::ColumnScale(SstvMode::kMartinM1, 33293, 16, 1090, 0));
+    EXPECT_LT(lower.flat_error, kConverterStep) << Describe(lower);
+    // The sender's lines fit an offset of -1 to within a quarter of a step in both modes.
+    EXPECT_LT(std::abs(lower.slant), 2.0) << Describe(lower);
+    // The panel names the mode of the second picture, as when the station starts in it.
+    TempStationFolder plain;
+    Reception start;
+    start.start_mode = m.station_mode;
+    start.seconds = 3;
+    const rxsstv::RunOutput in_mode = Receive(plain, std::vector<double>(11025, 0.0), 11025, start);
+    ASSERT_FALSE(in_mode.screen.rgb.empty()) << in_mode.output;
+    EXPECT_EQ(Caption(out.screen), Caption(in_mode.screen));
+    const Alignment upper = Align(PictureArea(out.screen, 0), second, rxsstv::ColumnScale(m.mode, m.divisor - 1, m.ticks, m.slot_divisor, 0));
+    EXPECT_LT(upper.flat_error, kConverterStep) << Describe(upper);
+    EXPECT_LT(std::abs(upper.slant), 2.0) << Describe(upper);
+  }
+}
+
+}  // namespace

@@ -231,3 +231,53 @@ TEST(FreeRunAutostart, TheNextPictureComesAtTheTopInTheDetectedMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recordings that another SSTV program made of a test card: their line timing is the other
+// program's (some tens of ppm off ours), so the found offset straightens them to within half a
+// step of the offset.
+TEST(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
+  const fs::path dir = testsupport::SharedFixtures() / "peer-sstv";
+  if (!fs::exists(dir / "testcard_320x256.png")) GTEST_SKIP() << "no peer recordings in " << dir;
+  const RgbImage card = testsupport::ReadPng(dir / "testcard_320x256.png");
+  struct Case {
+    const char* file;
+    const ModeCase& mode;
+  };
+  for (const Case c : {Case{"pysstv_MartinM1_11025.wav", kModes[0]}, Case{"pysstv_ScottieS1_11025.wav", kModes[1]},
+                       Case{"pysstv_WraaseSC2180_11025.wav", kModes[2]}, Case{"pysstv_ScottieDX_11025.wav", kModes[3]}}) {
+    SCOPED_TRACE(c.file);
+    const ModeCase& m = c.mode;
+    Reception r;
+    r.start_mode = m.station_mode;
+    r.seconds = m.seconds;
+    const auto receive = [&](int offset) {
+      r.rx_offset = offset;
+      TempStationFolder folder;
+      const rxsstv::RunOutput out = rxsstv::ReceiveFile(folder, dir / c.file, r);
+      EXPECT_EQ(out.exit_code, kTimeLimit) << out.output;
+      Received got{out.screen, {}};
+      if (!out.screen.rgb.empty()) {
+        got.alignment = Align(PictureArea(out.screen), card, rxsstv::ColumnScale(m.mode, m.divisor + offset, m.ticks, m.slot_divisor, 0));
+      }
+      return got;
+    };
+    const Received at0 = receive(0);
+    const Received at1 = receive(-1);
+    ASSERT_FALSE(at0.screen.rgb.empty());
+    ASSERT_FALSE(at1.screen.rgb.empty());
+    const double per_step = at0.alignment.slant - at1.alignment.slant;
+    ASSERT_LT(per_step, -2.0) << Describe(at0.alignment) << " / " << Describe(at1.alignment);
+    const int best = static_cast<int>(std::lround(-at0.alignment.slant / per_step));
+    const Received straight = receive(best);
+    ASSERT_FALSE(straight.screen.rgb.empty());
+    const Alignment& a = straight.alignment;
+    EXPECT_LT(std::abs(a.slant), std::abs(per_step) / 2 + 0.5) << "offset " << best << ": " << Describe(a);
+    EXPECT_LT(a.flat_error, kConverterStep) << Describe(a);
+    RecordProperty(c.file, "offset " + std::to_string(best) + ": " + Describe(a));
+    testsupport::WritePng(testing::TempDir() + "rxsstv_peer_" + m.name + ".png", straight.screen);
+  }
+}
+
+}  // namespace

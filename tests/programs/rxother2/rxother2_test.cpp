@@ -125,6 +125,52 @@ TEST(Veldo30SyncedSstv, ReceivesThePictureAndSavesIt) {
   }
 }
 
+// The test card as another SSTV program sent it in Martin M1 and Scottie S1 (its own line
+// timing, VIS header first): the colour bars come out in the card's order and straight.
+TEST(Veldo30SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
+  const std::filesystem::path dir = testsupport::SharedFixtures() / "peer-sstv";
+  if (!std::filesystem::exists(dir / "pysstv_MartinM1_11025.wav")) GTEST_SKIP() << "no peer recordings in " << dir;
+  struct Case {
+    const char* file;
+    std::uint8_t mode;
+  } cases[] = {{"pysstv_MartinM1_11025.wav", 25}, {"pysstv_ScottieS1_11025.wav", 26}};
+  // the card's bars: white, yellow, cyan, green, magenta, red, blue, black
+  const std::uint8_t card_bars[kBars][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                            {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Station station(c.mode);
+    std::filesystem::copy_file(dir / c.file, station.folder / "in.wav");
+    ASSERT_EQ(station.Run("at 30 snap " + station.Snap("rx.png") + "\nwait 0.1 key Esc\n", 32), 0)
+        << station.result.output;
+    const RgbImage img = station.Read("rx.png");
+    // where each bar begins, averaged over five upper and five lower rows of the bars (a row
+    // starts on its own sync pulse, so single rows scatter by a slot or two)
+    const auto bar_start = [&](int k, int y) {
+      for (int x = 0; x + 4 < 320; ++x) {
+        bool run = true;
+        for (int d = 0; d < 4 && run; ++d) {
+          for (int ch = 0; ch < 3; ++ch) {
+            const int v = img.at(x + d, y)[ch];
+            run = run && (card_bars[k][ch] ? v > 128 : v < 64);
+          }
+        }
+        if (run) return x;
+      }
+      return -1000;
+    };
+    for (int k = 1; k < kBars - 1; ++k) {  // the coloured bars after the first
+      double upper = 0, lower = 0;
+      for (int i = 0; i < 5; ++i) {
+        upper += bar_start(k, 10 + i) / 5.0;
+        lower += bar_start(k, 50 + i) / 5.0;
+      }
+      EXPECT_NEAR(upper, k * 40, 12) << "bar " << k;
+      EXPECT_NEAR(lower, upper, 1) << "bar " << k;
+    }
+  }
+}
+
 // AVT 188 from the start mode: the full-screen layout while the screen waits for the pulses,
 // then the 530-column picture in its grey area.
 TEST(Veldo30Avt, Avt188ReceivesInItsFullScreenLayout) {

@@ -1,0 +1,133 @@
+// The free-running colour SSTV receiver taking a 114-second M1 recording of a test card through
+// the interface, the whole station program run headless in simulated time, clean and in noise.
+// Counters: speed_ratio (simulated seconds per host second), peak_rss_mb (the process's peak
+// resident memory so far), psnr_db (the received picture area against the card at the best
+// row and column alignment).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+#include "station/core/startup.h"
+#include "tests/signalgen/signalgen.h"
+#include "tests/support/setup_file.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+constexpr double kLead = 4.0;
+
+// Takes the screen at a virtual time, then presses Esc, which ends the program.
+class Grab : public pc::EventSource {
+ public:
+  double at = 0;
+  bool done = false;
+  pc::Frame frame;
+  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
+  void Fire(pc::Time) override {
+    frame = pc::CaptureFrame();
+    pc::PushKey(27, 1);
+    done = true;
+  }
+};
+
+Grab* g_grab = nullptr;
+
+void Station() {
+  pc::AddEventSource(g_grab);
+  station::MainProgram();
+}
+
+// PSNR of the picture area (rows 1..238, columns 24..295) against the card: received column x
+// shows card column x * scale - dx, row y card row y + dy, at the best dx and dy.
+double Psnr(const pc::Frame& f, const signalgen::Picture& card, double scale) {
+  double best = std::numeric_limits<double>::max();
+  for (int dy = 0; dy <= 16; ++dy) {
+    for (int dx = -16; dx <= 16; ++dx) {
+      double se = 0;
+      long n = 0;
+      for (int y = 1; y <= 238 && y + dy < card.height; ++y) {
+        for (int x = 24; x < 296; ++x) {
+          const int cx = std::clamp(static_cast<int>(std::lround(x * scale)) - dx, 0, card.width - 1);
+          const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
+          const std::uint8_t* c = card.at(cx, y + dy);
+          for (int k = 0; k < 3; ++k) {
+            const double e = static_cast<double>((px >> (16 - 8 * k)) & 0xFF) - c[k];
+            se += e * e;
+            ++n;
+          }
+        }
+      }
+      best = std::min(best, se / n);
+    }
+  }
+  return best > 0 ? 10 * std::log10(255.0 * 255.0 / best) : 99;
+}
+
+void BM_ReceiveM1(benchmark::State& state) {
+  const double snr = static_cast<double>(state.range(0));
+  const signalgen::Picture card = signalgen::TestPicture(320, 256);
+  signalgen::Signal sig(11025);
+  signalgen::SstvOptions o;
+  o.vis = false;
+  signalgen::AppendSstv(sig, signalgen::SstvMode::kMartinM1, card, o);
+  signalgen::RecordOptions ro;
+  ro.lead_silence = kLead;
+  if (snr > 0) ro.snr_db = snr;
+
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  folder.WriteFile("VELDO30.EXE", "program");
+  testsupport::SetupFile setup;
+  setup.data.StartMode = 27;
+  setup.data.DriverName = "hicol32";
+  setup.data.AdResolution = 3;
+  setup.data.ModeTimingTable[11][7] = -1;  // M1 lines fit divisor 33293
+  setup.WriteTo(folder);
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(sig, ro), sig.rate());
+  const double seconds = kLead + sig.time();
+
+  // 31 slots per half period of divisor 33293 at slot divisor 1090: 992 samples per line.
+  const double sample_ms = 1000.0 * 16 * 33293 / 1193181.0 / (32 * 31);
+  const double scale = sample_ms / (146.432 / 320);
+
+  double speed = 0, psnr = 0;
+  for (auto _ : state) {
+    Grab grab;
+    grab.at = seconds;
+    g_grab = &grab;
+    pc::Options opts;
+    opts.Set("dir", folder.path().string());
+    opts.Set("front", "headless");
+    opts.Set("max-seconds", std::to_string(seconds + 5));
+    opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
+    opts.Set("if-low-hz", "1500");
+    opts.Set("if-high-hz", "2300");
+    const auto start = std::chrono::steady_clock::now();
+    pc::RunProgramWith(opts, {"VELDO30.EXE"}, Station);
+    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    speed = seconds / host;
+    psnr = Psnr(grab.frame, card, scale);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["speed_ratio"] = speed;
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["psnr_db"] = psnr;
+  state.SetLabel(snr > 0 ? "M1 snr " + std::to_string(static_cast<int>(snr)) + " dB" : "M1 clean");
+}
+// signal-to-noise ratio in dB (0: clean)
+BENCHMARK(BM_ReceiveM1)->Arg(0)->Arg(20)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

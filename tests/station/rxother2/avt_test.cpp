@@ -3,6 +3,7 @@
 // the rows past the last one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/receive/avt.h"
@@ -251,6 +253,40 @@ TEST(AvtReceive, MoveDownAndTheLastRow) {
     EXPECT_EQ(probe.seen[1].avt_row, c.row_after);
     const bool bars_below = rx2::HueRuns(probe.seen[1].frame, 240 + 3, 0, 270) == rx2::kBarOrder;
     EXPECT_EQ(bars_below, c.moved);
+  }
+}
+
+// Alt-I saves the picture's width (270 or 530 columns) down to the current row into the colour
+// SSTV picture folder.
+TEST(AvtReceive, AltISavesThePictureWidthDownToTheCurrentRow) {
+  for (const AvtCase& c : kAvtCases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempStationFolder folder;
+    std::filesystem::create_directory(folder / "PICS");
+    signalgen::Signal s(11025);
+    s.Tone(1500, 4.0);
+    const auto wav = rx2::WriteRecording(folder, s);
+    rx2::Probe probe;
+    probe.At(0.2, {"g"});
+    probe.At(0.3 + 5 * kLine, {"Alt-I"});
+    probe.At(0.8 + 5 * kLine, {"Enter"});
+    probe.At(1.5 + 5 * kLine, {"Esc"});
+    rx2::RunScreen(folder, c.mode, station::ReceiveAvt, wav, probe, [] {
+      ModeRate();
+      station::SstvColorPictureFolder = "PICS\\";
+    });
+    ASSERT_EQ(probe.seen.size(), 4u);
+    const std::string bmp = folder.ReadFile("PICS/00.BMP");
+    ASSERT_GE(bmp.size(), 54u);
+    auto u32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bmp[at + static_cast<std::size_t>(i)]);
+      return v;
+    };
+    EXPECT_EQ(u32(18), static_cast<std::uint32_t>(c.width));
+    // the key is read at the next line start, the dialog then waits for Enter
+    EXPECT_EQ(u32(22), probe.seen[2].avt_row);
+    EXPECT_EQ(probe.seen[2].avt_row, probe.seen[1].avt_row + 1);
   }
 }
 

@@ -398,6 +398,7 @@ Point HandleKeys() {
       case kAltB:
       case kAltP: {
         ListContext = 0;
+        ZoomMark = 0;
         const std::uint16_t layout = DisplayLayout;
         DisplayLayout = 1;
         const std::uint8_t code = key.code;

@@ -110,6 +110,12 @@ TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours)
   EXPECT_LE(a.row_offset, 12) << Describe(a);
   // Colours within the converter's resolution.
   EXPECT_LT(a.flat_error, kConverterStep) << Describe(a);
+  // Without autostart nothing moves down: the later lines are all drawn over the last row.
+  long lit = 0;
+  for (int y = 242; y < 480; ++y) {
+    for (int x = 0; x < 330; ++x) lit += straight.screen.at(x, y)[0] + straight.screen.at(x, y)[1] + straight.screen.at(x, y)[2] > 0;
+  }
+  EXPECT_EQ(lit, 0);
   RecordProperty("straight", Describe(a));
   testsupport::WritePng(testing::TempDir() + "rxsstv_" + m.name + ".png", straight.screen);
 }
@@ -278,6 +284,44 @@ TEST(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
     RecordProperty(c.file, "offset " + std::to_string(best) + ": " + Describe(a));
     testsupport::WritePng(testing::TempDir() + "rxsstv_peer_" + m.name + ".png", straight.screen);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Lit components in the rows from..to of the picture's columns.
+long LitIn(const RgbImage& screen, int from, int to) {
+  long lit = 0;
+  for (int y = from; y <= to; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      for (int c = 0; c < 3; ++c) lit += screen.at(x, y)[c] > 40;
+    }
+  }
+  return lit;
+}
+
+// Alt-Y counts the picture as complete: with autostart the picture end follows at the next line
+// end, and after the wait and the detection the part received so far lies in the lower half.
+TEST(FreeRunAutostart, AltYEndsThePictureEarly) {
+  const RgbImage card = signalgen::TestPicture(320, 256);
+  Reception r;
+  r.start_mode = 27;
+  r.autostart = true;
+  r.rx_offset = -1;
+  r.seconds = 60;
+  r.script = "at 40 key Alt-Y\n";  // about row 70
+  TempStationFolder folder;
+  const rxsstv::RunOutput out = Receive(folder, Recording(SstvMode::kMartinM1, card), 11025, r);
+  ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+  // The colour bars and grey steps of the first rows, moved down by 240 rows ...
+  EXPECT_GT(LitIn(out.screen, 245, 300), 320 * 56);
+  // ... nothing below the rows received before Alt-Y, and the one line drawn in the last row
+  // (Alt-Y sets the row to the picture's height) at row 479.
+  EXPECT_EQ(LitIn(out.screen, 330, 478), 0);
+  EXPECT_GT(LitIn(out.screen, 479, 479), 100);
+  // Reception goes on at the top.
+  EXPECT_GT(LitIn(out.screen, 1, 10), 320 * 10);
 }
 
 }  // namespace

@@ -522,16 +522,16 @@ TEST(KirpoGraphicsTest, HiColourTestPictureAfterInstallingTheDriver) {
   KirpoRun run;
   run.folder.Install("HICOL32.B0");
   run.folder.Install("TRIP.CHR");
-  // Install, then test: the prompt is answered N, the key 'x' ends the test and is the menu's next
-  // choice (it only redraws the menu).
+  // Install, then test: the prompt is answered N; the key 9 ends the test and stays for the main
+  // menu, which goes straight to its save prompt.
   run.Start("key 7\ntype \"0\\r\"\nkey 8\n" + run.Text("warning.txt") + "key n\nwait 1\n" + run.Snap("test.png") +
-            "key x\n" + run.Text("menu.txt") + kExitSaving);
+            "key 9\n" + run.Text("prompt.txt") + "key y\nkey esc\n");
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const auto warning = run.Screen("warning.txt");
   EXPECT_EQ(Centred(warning[5]), "G R A P H I C S   T E S T");
   EXPECT_EQ(Centred(warning[8]), "For safety's sake save your changes!!");
   EXPECT_EQ(warning[12], "                        Save setup  Y/N    Y");
-  EXPECT_EQ(run.Screen("menu.txt")[19], "                   Select:");
+  EXPECT_EQ(run.Screen("prompt.txt")[12], "                        Save setup  Y/N    Y");
   const testsupport::RgbImage image = testsupport::ReadPng(run.folder / "test.png");
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);

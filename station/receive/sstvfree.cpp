@@ -482,6 +482,7 @@ void SyncToPulse() {
 
 void ReceiveSstvFreeRun() {
   if (pc::KeyPressed()) return;
+  TransmitDone = 0;
   TicksPerLine = 16;
   DisplayLayout = 1;
   DetectPending = 1;

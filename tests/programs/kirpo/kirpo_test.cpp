@@ -344,6 +344,19 @@ TEST(KirpoFolders, EmptiedFieldsKeepTheirTextExceptTheFirstLeftWithCursorDown) {
   EXPECT_FALSE(fs::exists(run.folder.path().parent_path() / "OUT"));
 }
 
+TEST(KirpoFolders, OnlyTheFirst25CharactersOfAFolderReachTheFile) {
+  KirpoRun run;
+  SetupFile file;
+  file.data.FaxColorTextFolder = "NEXT\\";
+  run.WriteSetup(file);
+  const std::string typed = "ABCDEFGHIJ\\\\KLMNOPQRST\\\\UVWXYZ1234";  // 32 characters
+  run.Start("key 4\ntype \"" + typed + "\\r\"\nkey end\n" + kExitSaving);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const SetupData saved = run.Saved();
+  EXPECT_EQ(saved.FaxBwTextFolder, "ABCDEFGHIJ\\KLMNOPQRST\\UVW");
+  EXPECT_EQ(saved.FaxColorTextFolder, "NEXT\\");
+}
+
 TEST(KirpoCall, CallSignMorseOptionsAndTone) {
   KirpoRun run;
   run.Start("key 5\ntype \"la1abc\\r\"\n" + run.Text("start.txt") + "type \"1\\r\"\n" + run.Text("end.txt") +

@@ -325,3 +325,54 @@ TEST(FreeRunAutostart, AltYEndsThePictureEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the area whose colour is close to the given one.
+long CountColour(const RgbImage& screen, int x0, int y0, int x1, int y1, int r, int g, int b) {
+  long n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const std::uint8_t* p = screen.at(x, y);
+      n += std::abs(p[0] - r) < 48 && std::abs(p[1] - g) < 48 && std::abs(p[2] - b) < 48;
+    }
+  }
+  return n;
+}
+
+// The key that ends the Space pause acts through its extended code only: PageUp zooms the
+// picture to twice its size; F1 leaves the screen, but with its character made "S" the main
+// loop's key handler takes it for no command, and the screen starts again, cleared.
+TEST(FreeRunKeys, TheKeyThatEndsThePauseActsThroughItsExtendedCode) {
+  const RgbImage card = signalgen::TestPicture(320, 256);
+  const std::vector<double> wav = Recording(SstvMode::kMartinM1, card);
+  for (const std::string key : {"PgUp", "F1"}) {
+    SCOPED_TRACE(key);
+    TempStationFolder folder;
+    Reception r;
+    r.start_mode = 27;
+    r.rx_offset = -1;
+    r.seconds = 41;
+    r.script = "at 37.5 snap " + (folder / "before.png").string() + "\nat 38 key Space\nat 40 key " + key +
+               "\nat 40.5 snap " + (folder / "after.png").string() + "\n";
+    const rxsstv::RunOutput out = Receive(folder, wav, 11025, r);
+    ASSERT_TRUE(fs::exists(folder / "after.png")) << out.output;
+    const RgbImage before = testsupport::ReadPng(folder / "before.png");
+    const RgbImage after = testsupport::ReadPng(folder / "after.png");
+    // The red bar of the card (columns 200..239) in the first rows of the picture.
+    EXPECT_GT(CountColour(before, 210, 20, 234, 60, 255, 0, 0), 900);
+    // The same bar at twice its size, over the right half of the screen.
+    const long zoomed = CountColour(after, 420, 40, 469, 120, 255, 0, 0);
+    const long picture = CountColour(after, 210, 20, 234, 60, 255, 0, 0);
+    const long panel = CountColour(after, 400, 1, 520, 22, 0xBD, 0xBD, 0);
+    if (key == "PgUp") {
+      EXPECT_GT(zoomed, 50 * 80 * 9 / 10);
+    } else {
+      EXPECT_EQ(zoomed, 0);
+      EXPECT_EQ(picture, 0);
+      EXPECT_GT(panel, 100);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "station/pictures/bmpread.h"
+
+#include <cstring>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "pc/files.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/runtime.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/settings.h"
+#include "station/pictures/bmpconvert.h"
+#include "station/pictures/bmpsave.h"
+#include "station/pictures/chooserstate.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+namespace {
+
+constexpr unsigned kDrawBuffer = 2048;
+constexpr unsigned kLoadBuffer = 4096;
+constexpr std::uint8_t kEsc = 27;
+constexpr unsigned kNameMax = 50;
+
+bool FileFound(const std::string& name) {
+  pc::SearchRec rec;
+  pc::FindFirst(name, pc::kArchive, rec);
+  return pc::DosError == 0;
+}
+
+void ReadHeader(const std::string& name) {
+  pc::File file;
+  file.Assign(name);
+  file.Reset(sizeof(BmpHeaderRecord));
+  file.Read(&BmpHeader);
+  file.Close();
+}
+
+std::uint16_t Stride() {
+  std::uint16_t bytes = static_cast<std::uint16_t>((BmpHeader.biBitCount >> 3) * BmpHeader.biWidth);
+  if (bytes % 4 != 0) bytes = static_cast<std::uint16_t>(bytes + 4 - bytes % 4);
+  return bytes;
+}
+
+std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void PutWord(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// The colour word of pixel p of the row at row (the bytes as read from the file).
+std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
+  switch (BmpHeader.biBitCount) {
+    case 8: {
+      const PaletteEntry& e = PicturePalette[row[p]];
+      return PackRgb15(e.red >> 1, e.green >> 1, e.blue >> 1);
+    }
+    case 16:
+      return Word(row + 2 * p);
+    default: {
+      const std::uint8_t* b = row + 3 * p;
+      return PackRgb15(b[2] >> 3, b[1] >> 3, b[0] >> 3);
+    }
+  }
+}
+
+// Pixels first, first + step, ... of the row in the buffer from byte 4 on, written there in place
+// as count colour words, each repeat times. Reading runs ahead of writing when a pixel takes
+// more room than it did in the file, so that case converts from the last pixel back.
+void ConvertRow(std::uint8_t* buffer, std::int32_t count, std::int32_t step, std::int32_t repeat) {
+  std::uint8_t* row = buffer + 4;
+  const std::int32_t in_bytes = (BmpHeader.biBitCount >> 3) * step;
+  auto one = [&](std::int32_t j) {
+    const std::uint16_t w = PixelWord(row, j * step);
+    for (std::int32_t r = 0; r < repeat; ++r) PutWord(row + 2 * (j * repeat + r), w);
+  };
+  if (2 * repeat > in_bytes) {
+    for (std::int32_t j = count - 1; j >= 0; --j) one(j);
+  } else {
+    for (std::int32_t j = 0; j < count; ++j) one(j);
+  }
+}
+
+// An open picture file positioned at its first row, with the row buffer holding the block head.
+struct Reader {
+  pc::File file;
+  std::uint8_t* buffer = nullptr;
+  unsigned size = 0;
+  std::uint16_t stride = 0;
+  bool palette_read = false;
+
+  ~Reader() {
+    if (file.IsOpen()) file.Close();
+    if (buffer) pc::FreeMem(buffer, size);
+  }
+
+  // False (nothing opened) for files the buffer cannot hold or a depth that is not read: with
+  // fewer than 8 bits the row stride would be 0 and the row loop would never end.
+  bool Open(const std::string& name, unsigned buffer_size, std::int32_t kept_bytes) {
+    const std::int32_t bits = BmpHeader.biBitCount;
+    const std::uint16_t offbits = static_cast<std::uint16_t>(BmpHeader.bfOffBits);
+    stride = Stride();
+    if ((bits != 8 && bits != 16 && bits != 24) || BmpHeader.biWidth <= 0 || offbits > buffer_size ||
+        4 + stride > static_cast<std::int32_t>(buffer_size) || 4 + kept_bytes > static_cast<std::int32_t>(buffer_size))
+      return false;
+    size = buffer_size;
+    buffer = static_cast<std::uint8_t*>(pc::GetMem(size));
+    std::memset(buffer, 0, size);
+    file.Assign(name);
+    file.Reset(1);
+    if (!file.Eof()) file.BlockRead(buffer, offbits);
+    if (bits <= 8 && BmpHeader.bfOffBits >= 58) {
+      std::int32_t entries = (static_cast<std::int32_t>(BmpHeader.bfOffBits) - 54) / 4;
+      if (entries > 256) entries = 256;
+      for (std::int32_t k = 0; k < entries; ++k) {
+        const std::uint8_t* e = buffer + 54 + 4 * k;
+        PicturePalette[k] = {static_cast<std::uint8_t>(e[2] >> 2), static_cast<std::uint8_t>(e[1] >> 2),
+                             static_cast<std::uint8_t>(e[0] >> 2)};
+      }
+      palette_read = true;
+    }
+    return true;
+  }
+
+  void BlockHead(std::int32_t width) {
+    PutWord(buffer, static_cast<std::uint16_t>(width - 1));
+    PutWord(buffer + 2, 0);
+  }
+
+  // The next stored row into the buffer at byte 4; a short last row keeps the bytes it lacks.
+  void ReadRow() {
+    unsigned got = 0;
+    file.BlockRead(buffer + 4, stride, &got);
+  }
+};
+
+void BlackBar(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x2),
+          static_cast<std::int16_t>(y2));
+}
+
+void Put(std::int32_t x, std::int32_t y, const std::uint8_t* block, int op) {
+  pc::PutImage(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), block, op);
+}
+
+// The scaled readers: every scale-th row and pixel, rows placed by place(i), put when rows
+// passes; double repeats every pixel and row.
+enum class Scale { Double, Full, Half, Third };
+
+void DrawScaled(Scale scale, std::int32_t x, std::int32_t y, int op, std::string_view name_view) {
+  const std::string name(name_view);
+  if (!FileFound(name)) return;
+  ReadHeader(name);
+  const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
+  const std::int32_t sw = ScreenWidth, sh = ScreenHeight;
+  const std::int32_t step = scale == Scale::Half ? 2 : scale == Scale::Third ? 3 : 1;
+  const std::int32_t repeat = scale == Scale::Double ? 2 : 1;
+  const std::int32_t block_width = scale == Scale::Double ? 2 * w : w / step;
+
+  Reader reader;
+  if (!reader.Open(name, kDrawBuffer, 2 * block_width)) return;
+  LoadDacPalette();
+  reader.BlockHead(block_width);
+  if (h < 239) {
+    switch (scale) {
+      case Scale::Double: BlackBar(0, 2 * h, sw, sh); break;
+      case Scale::Full: BlackBar(x, y + h, x + sw / 2, y + sh / 2); break;
+      case Scale::Half: BlackBar(x, y + h / 2, x + sw / 4, y + sh / 4); break;
+      case Scale::Third: BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6); break;
+    }
+  }
+  for (std::int32_t i = 0; !reader.file.Eof(); ++i) {
+    if (scale == Scale::Double && pc::KeyPressed()) break;
+    reader.ReadRow();
+    bool put = false;
+    switch (scale) {
+      case Scale::Double: put = h - i <= 240; break;
+      case Scale::Full: put = h - i <= sh; break;
+      case Scale::Half: put = h - i <= sh && i % 2 == 0; break;
+      case Scale::Third: put = h - i <= 240 && i % 3 == 0; break;
+    }
+    if (!put) continue;
+    ConvertRow(reader.buffer, block_width / repeat, step, repeat);
+    switch (scale) {
+      case Scale::Double:
+        Put(0, 2 * (h - i), reader.buffer, pc::NormalPut);
+        Put(0, 2 * (h - i) + 1, reader.buffer, pc::NormalPut);
+        break;
+      case Scale::Full: Put(x, y + h - i, reader.buffer, pc::NormalPut); break;
+      case Scale::Half: Put(x, y + h / 2 - i / 2, reader.buffer, op); break;
+      case Scale::Third: Put(x, y + h / 3 - i / 3, reader.buffer, op); break;
+    }
+  }
+}
+
+// Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or
+// Enter; Esc aborts.
+void LoadKeys() {
+  if (!pc::KeyPressed()) return;
+  ReadKeyCode();
+  if (LastKey.character == ' ') {
+    do {
+      ReadKeyCode();
+    } while (LastKey.character != ' ' && LastKey.character != 'q' && LastKey.character != 'Q' &&
+             LastKey.character != kEsc && LastKey.character != 13);
+  }
+  if (LastKey.character == kEsc) {
+    AbortFlag = 1;
+    LastKey.character = 0;
+    LastKey.code = 0;
+    LastKey.extended = 0;
+  }
+}
+
+void Banner(const std::string& name) {
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
+  pc::OutTextXY(350, 60, "VELDO30");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::OutTextXY(350, 120, "LOADING PICTURE FROM DISK");
+  pc::OutTextXY(150, 430, "FILENAME: " + name);
+}
+
+// The shared part of both loads; turned sets pixels instead of putting blocks.
+void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view name_view, std::uint8_t flag) {
+  const std::string name(name_view.substr(0, kNameMax));
+  if (!FileFound(name)) return;
+  ReadHeader(name);
+  AbortFlag = 0;
+  if (flag == 0) Banner(name);
+  const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
+  const std::int32_t sw = ScreenWidth, sh = ScreenHeight;
+  {
+    Reader reader;
+    ZoomMark = 2;
+    if (reader.Open(name, kLoadBuffer, turned ? 0 : 2 * w)) {
+      if (reader.palette_read) LoadDacPalette();
+      std::int32_t width = w;
+      while (width > 0 && x + (width - 1) >= sw) --width;
+      reader.BlockHead(width);
+      for (std::int32_t i = 0; !reader.file.Eof() && AbortFlag == 0; ++i) {
+        LoadKeys();
+        reader.ReadRow();
+        if (turned) {
+          for (std::int32_t p = 0; p < w; ++p)
+            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i),
+                         PixelColor(PixelWord(reader.buffer + 4, p)));
+          continue;
+        }
+        ConvertRow(reader.buffer, w, 1, 1);
+        if (width > 0) Put(x, y + h - i, reader.buffer, op);
+      }
+    }
+  }
+  ZoomMark = 0;
+  if (AbortFlag == 1 && flag != 255) {
+    pc::ClearDevice();
+    return;
+  }
+  if (turned) {
+    SavePicture(0, 0, static_cast<std::uint16_t>(sw), static_cast<std::uint16_t>(sh - 30));
+    AbortFlag = 1;
+  }
+}
+
+}  // namespace
+
+void LoadDacPalette() {
+  pc::Registers regs;
+  regs.ax = 0x1012;
+  regs.bx = 0;
+  regs.cx = 256;
+  regs.buffer = &PicturePalette[0].red;
+  pc::Intr(0x10, regs);
+}
+
+void DrawBmpDouble(std::string_view name) { DrawScaled(Scale::Double, 0, 0, pc::NormalPut, name); }
+void DrawBmpFull(std::int16_t x, std::int16_t y, std::string_view name) {
+  DrawScaled(Scale::Full, x, y, pc::NormalPut, name);
+}
+void DrawBmpHalf(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name) {
+  DrawScaled(Scale::Half, x, y, op, name);
+}
+void DrawBmpThird(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name) {
+  DrawScaled(Scale::Third, x, y, op, name);
+}
+
+void LoadPicture(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name, std::uint8_t flag) {
+  Load(false, x, y, op, name, flag);
+}
+
+void LoadPictureTurned(std::int16_t, std::int16_t, std::uint8_t, std::string_view name, std::uint8_t flag) {
+  Load(true, 0, 0, pc::NormalPut, name, flag);
+}
+
+}  // namespace station

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/png_image.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -19,16 +20,8 @@ using testsupport::TempStationFolder;
 constexpr const char* kProgram = "IFADJUST.EXE";
 
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows(1);  // rows[1] is the top row
-  std::string row;
-  for (char c : screen) {
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-    } else {
-      row += c;
-    }
-  }
+  std::vector<std::string> rows = testsupport::ScreenRows(screen);
+  rows.insert(rows.begin(), std::string());  // rows[1] is the top row
   rows.resize(26);
   return rows;
 }

@@ -10,6 +10,7 @@
 
 #include "station/core/setupdata.h"
 #include "tests/support/png_image.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
 
@@ -21,16 +22,8 @@ using testsupport::SetupFile;
 using testsupport::TempStationFolder;
 
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows(1);  // rows[1] is screen row 1
-  std::string row;
-  for (char c : screen) {
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-    } else {
-      row += c;
-    }
-  }
+  std::vector<std::string> rows = testsupport::ScreenRows(screen);
+  rows.insert(rows.begin(), std::string());  // rows[1] is screen row 1
   rows.resize(26);
   return rows;
 }

@@ -8,8 +8,7 @@
 
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/png_image.h"
-#include "tests/support/setup_file.h"
-#include "tests/support/station_folder.h"
+#include "tests/support/receive_run.h"
 
 namespace {
 
@@ -17,40 +16,12 @@ using testsupport::RgbImage;
 
 constexpr int kWidth = 640;
 
-// A station folder with the driver, a setup file for a 5-bit converter and a recording.
-struct FaxStation {
-  testsupport::TempStationFolder folder;
-
-  explicit FaxStation(std::uint8_t start_mode) {
-    folder.Install("HICOL32.BGI");
-    testsupport::SetupFile setup;
-    setup.data.StartMode = start_mode;
-    setup.data.DriverName = "hicol32";
-    setup.data.GraphicsMode = 0;
-    setup.data.AdResolution = 3;
-    // The FAX rate's divisor runs 2 counts slow for 16-tick lines of exactly 0.5 s (37287 fits).
+// A station whose FAX rate's divisor runs 2 counts slow for 16-tick lines of exactly 0.5 s
+// (37287 fits).
+struct FaxStation : testsupport::ReceiveStation {
+  explicit FaxStation(std::uint8_t start_mode) : ReceiveStation(start_mode) {
     for (int row = 1; row <= 6; ++row) setup.data.ModeTimingTable[row][5] = -2;
-    setup.WriteTo(folder);
   }
-
-  void Record(const signalgen::Signal& signal) {
-    signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
-  }
-
-  // Runs the station with the script; returns the exit code.
-  int Run(const std::string& script, double max_seconds) {
-    folder.WriteFile("keys.txt", script);
-    result = testsupport::RunDeliverable(
-        folder, "VELDO30.EXE",
-        {"--audio-in=wav:" + (folder / "in.wav").string(), "--script=" + (folder / "keys.txt").string(),
-         "--max-seconds=" + std::to_string(max_seconds)});
-    return result.exit_code;
-  }
-
-  std::string Snap(const std::string& name) const { return (folder / name).string(); }
-  RgbImage Read(const std::string& name) const { return testsupport::ReadPng(folder / name); }
-
-  testsupport::RunResult result;
 };
 
 double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }

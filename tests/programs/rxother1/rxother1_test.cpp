@@ -8,8 +8,7 @@
 
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/png_image.h"
-#include "tests/support/setup_file.h"
-#include "tests/support/station_folder.h"
+#include "tests/support/receive_run.h"
 
 namespace {
 
@@ -17,38 +16,12 @@ using testsupport::RgbImage;
 
 constexpr int kWidth = 640;
 
-// A station folder with the driver, a setup file for a 5-bit converter and a recording.
-struct Station {
-  testsupport::TempStationFolder folder;
-  testsupport::SetupFile setup;
-  testsupport::RunResult result;
-
-  explicit Station(std::uint8_t start_mode) {
-    folder.Install("HICOL32.BGI");
-    setup.data.StartMode = start_mode;
-    setup.data.DriverName = "hicol32";
-    setup.data.GraphicsMode = 0;
-    setup.data.AdResolution = 3;
-    // The FAX divisor 2 counts lower gives 16-tick lines of 0.5 s (colour FAX receive offsets).
+// A station whose FAX divisor runs 2 counts lower for 16-tick lines of 0.5 s (colour FAX
+// receive offsets).
+struct Station : testsupport::ReceiveStation {
+  explicit Station(std::uint8_t start_mode) : ReceiveStation(start_mode) {
     for (int row = 1; row <= 6; ++row) setup.data.ModeTimingTable[row][7] = -2;
   }
-
-  void Record(const signalgen::Signal& signal) {
-    signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
-  }
-
-  int Run(const std::string& script, double max_seconds) {
-    setup.WriteTo(folder);
-    folder.WriteFile("keys.txt", script);
-    result = testsupport::RunDeliverable(
-        folder, "VELDO30.EXE",
-        {"--audio-in=wav:" + (folder / "in.wav").string(), "--script=" + (folder / "keys.txt").string(),
-         "--max-seconds=" + std::to_string(max_seconds)});
-    return result.exit_code;
-  }
-
-  std::string Snap(const std::string& name) const { return (folder / name).string(); }
-  RgbImage Read(const std::string& name) const { return testsupport::ReadPng(folder / name); }
 };
 
 // Pearson correlation of channel c of received rows r0.. against channel c of the source rows,

@@ -9,48 +9,19 @@
 
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/png_image.h"
-#include "tests/support/setup_file.h"
-#include "tests/support/station_folder.h"
+#include "tests/support/receive_run.h"
 
 namespace {
 
 using testsupport::RgbImage;
 using signalgen::SstvMode;
 
-// A station folder with the driver, a setup file for a 5-bit converter with the colour SSTV
-// picture folder "PICS\", and a recording.
-struct Station {
-  testsupport::TempStationFolder folder;
-
-  explicit Station(std::uint8_t start_mode) {
-    folder.Install("HICOL32.BGI");
+// A station with the colour SSTV picture folder "PICS\".
+struct Station : testsupport::ReceiveStation {
+  explicit Station(std::uint8_t start_mode) : ReceiveStation(start_mode) {
     std::filesystem::create_directory(folder / "PICS");
-    testsupport::SetupFile setup;
-    setup.data.StartMode = start_mode;
-    setup.data.DriverName = "hicol32";
-    setup.data.GraphicsMode = 0;
-    setup.data.AdResolution = 3;
     setup.data.SstvColorPictureFolder = "PICS\\";
-    setup.WriteTo(folder);
   }
-
-  void Record(const signalgen::Signal& signal) {
-    signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
-  }
-
-  int Run(const std::string& script, double max_seconds) {
-    folder.WriteFile("keys.txt", script);
-    result = testsupport::RunDeliverable(
-        folder, "VELDO30.EXE",
-        {"--audio-in=wav:" + (folder / "in.wav").string(), "--script=" + (folder / "keys.txt").string(),
-         "--max-seconds=" + std::to_string(max_seconds)});
-    return result.exit_code;
-  }
-
-  std::string Snap(const std::string& name) const { return (folder / name).string(); }
-  RgbImage Read(const std::string& name) const { return testsupport::ReadPng(folder / name); }
-
-  testsupport::RunResult result;
 };
 
 // The test picture: eight vertical bars, components on at 200 of 255 or off.

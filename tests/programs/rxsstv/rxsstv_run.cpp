@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/support/setup_file.h"
+#include "tests/support/receive_run.h"
 
 namespace rxsstv {
 
@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 int TimingRow(int mode) { return mode - 16; }
 
 RunOutput ReceiveFile(const testsupport::TempStationFolder& folder, const fs::path& wav, const Reception& r) {
-  testsupport::SetupFile setup;
-  setup.data.StartMode = static_cast<std::uint8_t>(r.start_mode);
-  setup.data.DriverName = "hicol32";
-  setup.data.GraphicsMode = 0;
-  setup.data.AdResolution = 3;
+  testsupport::SetupFile setup = testsupport::ReceiverSetup(static_cast<std::uint8_t>(r.start_mode));
   setup.data.RxAutostart = r.autostart ? 1 : 0;
   for (int mode = 27; mode <= 30; ++mode) setup.data.ModeTimingTable[TimingRow(mode)][7] = static_cast<std::int16_t>(r.rx_offset);
   setup.WriteTo(folder);

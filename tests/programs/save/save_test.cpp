@@ -10,8 +10,7 @@
 #include "tests/signalgen/signalgen.h"
 #include "tests/station/pictures/pictures_support.h"
 #include "tests/support/png_image.h"
-#include "tests/support/setup_file.h"
-#include "tests/support/station_folder.h"
+#include "tests/support/receive_run.h"
 
 namespace {
 
@@ -22,11 +21,7 @@ using testsupport::TempStationFolder;
 constexpr int kTimeLimit = 250;
 
 testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
-  testsupport::SetupFile setup;
-  setup.data.StartMode = start_mode;
-  setup.data.DriverName = "hicol32";
-  setup.data.GraphicsMode = 0;
-  setup.data.AdResolution = 3;
+  testsupport::SetupFile setup = testsupport::ReceiverSetup(start_mode);
   setup.data.FaxBwPictureFolder = "FAXPIC\\";
   setup.data.SstvColorPictureFolder = "SSTVPIC\\";
   return setup;
@@ -34,11 +29,8 @@ testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
 
 testsupport::RunResult RunStation(const TempStationFolder& folder, const std::string& script, double seconds,
                            std::vector<std::string> options) {
-  folder.WriteFile("keys.txt", script);
-  options.push_back("--script=" + (folder / "keys.txt").string());
-  options.push_back("--max-seconds=" + std::to_string(seconds));
   options.push_back("--free-space=50000000");
-  return testsupport::RunDeliverable(folder, "VELDO30.EXE", options);
+  return testsupport::RunReceiver(folder, script, seconds, options);
 }
 
 int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }

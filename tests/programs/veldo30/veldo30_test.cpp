@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen_rows.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
 
@@ -20,16 +21,7 @@ using testsupport::TempStationFolder;
 constexpr const char* kProgram = "VELDO30.EXE";
 
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : screen) {
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-    } else {
-      row += c;
-    }
-  }
+  std::vector<std::string> rows = testsupport::ScreenRows(screen);
   rows.resize(25);
   return rows;
 }

@@ -18,6 +18,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/startup.h"
+#include "tests/support/screen_rows.h"
 
 namespace spine {
 
@@ -125,17 +126,7 @@ std::size_t SpeakerOnEvents() {
 }
 
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : screen) {
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-    } else {
-      row += c;
-    }
-  }
-  return rows;
+  return testsupport::ScreenRows(screen);
 }
 
 void WriteSyncPulses(const std::filesystem::path& path, double period_ms, double seconds) {

@@ -5,5 +5,4 @@
 #include "pc/modules.h"
 
 namespace pc {
-void InitSerial(const Options&) {}
 }  // namespace pc

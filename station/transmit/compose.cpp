@@ -1,0 +1,305 @@
+#include "station/transmit/compose.h"
+
+#include "pc/dos.h"
+#include "pc/files.h"
+#include "pc/graph.h"
+#include "pc/runtime.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/pictures/bmpread.h"
+#include "station/pictures/chooserstate.h"
+#include "station/pictures/gif.h"
+#include "station/pictures/lastsaved.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+std::string TxPictureName;
+std::int16_t ItemX = 0, ItemY = 0;
+std::int16_t PlacementCursorX = 10, PlacementCursorY = 10;
+std::int16_t LastItemY = 0;
+std::string ViewerPath;
+
+namespace {
+
+std::int16_t Add16(int a, int b) { return static_cast<std::int16_t>(a + b); }
+
+bool Holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
+// The fields S;C;B;X;Y of a text, partner-call or contest-number line and its closing text.
+struct TextFields {
+  std::int16_t s = 0, c = 0, b = 0, x = 0, y = 0;
+  std::string_view rest;
+};
+
+TextFields ParseTextFields(std::string_view line) {
+  TextFields f;
+  std::size_t pos = 0;
+  f.s = ParseNumberField(line, pos);
+  f.c = ParseNumberField(line, pos);
+  f.b = ParseNumberField(line, pos);
+  f.x = ParseNumberField(line, pos);
+  f.y = ParseNumberField(line, pos);
+  f.rest = line.substr(pos);
+  return f;
+}
+
+std::uint8_t Low(std::int16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint16_t Word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+// Top offset T, bottom offset U and the advance beyond the text height of one font size.
+struct TextMetrics {
+  std::int16_t top, bottom, advance;
+};
+constexpr TextMetrics kTriplex[8] = {{4, 0, 3},   {6, 2, 2},   {9, 3, 2},   {10, 7, 4},
+                                     {12, 10, 5}, {14, 11, 1}, {19, 16, 0}, {25, 20, 23}};
+constexpr TextMetrics kScript[8] = {{11, 6, 5},   {10, 6, 4},   {11, 7, 1},   {15, 11, 0},
+                                    {19, 14, 0}, {23, 19, -1}, {29, 23, -4}, {36, 30, 29}};
+constexpr TextMetrics kBold[7] = {{8, 4, 3}, {10, 7, 2}, {13, 8, 2}, {14, 12, 0}, {20, 15, -2}, {26, 19, -5}, {33, 24, 16}};
+
+// The picture and item lines of TxText, shared by both renderers.
+enum class Renderer { kScreen, kSlideShow };
+
+void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
+  for (int j = 1; j <= kTxTextLines; ++j) {
+    const std::string line = TxText[j];
+    ItemX = 0;
+    ItemY = 0;
+    if (!line.empty() && line[0] == '#') {
+      std::size_t pos = 1;
+      const std::int16_t x = ParseNumberField(line, pos);
+      const std::int16_t y = ParseNumberField(line, pos);
+      const std::int16_t m = ParseNumberField(line, pos);
+      DrawPictureItem(Add16(dx, x), Add16(dy, y), Low(m), std::string_view(line).substr(pos), 255);
+    }
+    if (AbortFlag == 1) return;
+    if (Holds(line, '@')) {
+      if (Holds(line, "@B")) DrawBarItem(dx, dy, line);
+      if (Holds(line, "@C")) {
+        if (how == Renderer::kScreen) {
+          DrawPartnerCallsItem(dx, dy, line);
+        } else {
+          DrawSlideShowCallPlaceholders(dx, dy, line);
+        }
+      }
+      if (Holds(line, "@X") && how == Renderer::kScreen) DrawContestNumberItem(line);
+    }
+    if (!Holds(line, '#') && !Holds(line, '@')) {
+      const TextFields f = ParseTextFields(line);
+      if (f.rest.empty()) continue;
+      if (how == Renderer::kScreen) {
+        ItemX = f.x;
+        ItemY = f.y;
+        DrawTextLine(f.rest, dx, dy, Low(f.s), Word(f.c), Word(f.b));
+      } else {
+        DrawTextLine(f.rest, Add16(dx, f.x), Add16(dy, f.y), Low(f.s), Word(f.c), Word(f.b));
+      }
+    }
+  }
+}
+
+// Reads the first 15 lines of a composition file into TxText; false when there is no such file.
+bool ReadStxFile(const std::string& path) {
+  pc::SearchRec rec;
+  pc::FindFirst(path, 0, rec);
+  if (pc::DosError != 0) return false;
+  PlacementCursorX = 10;
+  PlacementCursorY = 10;
+  ClearTxText();
+  pc::TextFile file;
+  file.Assign(path);
+  file.Reset();
+  for (int j = 1; j <= kTxTextLines && !file.Eof(); ++j) TxText[j] = file.ReadLn(kTxTextLineMax);
+  file.Close();
+  return true;
+}
+
+// "*": the current picture alone.
+void CurrentPictureComposition() {
+  ClearTxText();
+  TxText[1] = "#0;0;0;" + CurrentPictureName;
+  if (TxText[1].size() > kTxTextLineMax) TxText[1].resize(kTxTextLineMax);
+}
+
+}  // namespace
+
+std::int16_t ParseNumberField(std::string_view line, std::size_t& pos) {
+  if (pos > line.size()) return 0;
+  const std::size_t end = line.find(';', pos);
+  if (end == std::string_view::npos) return 0;
+  const std::string_view field = line.substr(pos, end - pos);
+  pos = end + 1;
+  if (field.empty()) return 0;
+  int code = 0;
+  const long value = pc::Val(field, &code);
+  if (code != 0) return 0;
+  return static_cast<std::int16_t>(value);
+}
+
+void RenderStxFile(std::string_view name) {
+  if (name.size() > kTxTextLineMax) name = name.substr(0, kTxTextLineMax);
+  TxPictureName.clear();
+  LastItemY = 0;
+  if (name == "*") {
+    CurrentPictureComposition();
+  } else if (name != "#") {
+    if (!ReadStxFile(FolderForMode() + std::string(name))) return;
+  }
+  RenderLines(0, 0, Renderer::kScreen);
+  if (AbortFlag == 1) return;
+  // The colour transmit screens are entered here by mode (17..24 colour FAX; 25..30 and 33..48
+  // colour SSTV) once they are part of the station.
+  PlacementCursorX = 10;
+  PlacementCursorY = 10;
+  TransmitDone = 0;
+}
+
+void RenderStxFileAt(std::int16_t dx, std::int16_t dy, std::string_view name) {
+  if (name.size() > kTxTextLineMax) name = name.substr(0, kTxTextLineMax);
+  TxPictureName.clear();
+  LastItemY = 0;
+  if (name == "*") {
+    CurrentPictureComposition();
+  } else if (!ReadStxFile(ViewerPath + std::string(name))) {
+    return;
+  }
+  RenderLines(dx, dy, Renderer::kSlideShow);
+  if (AbortFlag == 1) return;
+  PlacementCursorX = 10;
+  PlacementCursorY = 10;
+  TransmitDone = 0;
+}
+
+void DrawPictureItem(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name_in, std::uint8_t flag) {
+  std::string name(name_in.substr(0, kTxPictureNameMax));
+  TxPictureName.clear();
+  pc::SearchRec rec;
+  pc::FindFirst(name, 0, rec);
+  const bool star = Holds(name, '*');
+  if (pc::DosError != 0 && !star) return;
+  TxPictureName = name;
+  if (star) {
+    int n = 0;
+    const std::size_t open = name.find('[');
+    if (open != std::string::npos && Holds(name, ']') && open + 1 < name.size()) {
+      const char c = name[open + 1];
+      if (c >= '0' && c <= '9') n = c - '0';
+    }
+    std::string marker;
+    if (Holds(name, static_cast<char>(kHalfMarker)) || Holds(name, '!')) {
+      marker = std::string(1, static_cast<char>(kHalfMarker));
+    } else if (Holds(name, static_cast<char>(kThirdMarker)) || Holds(name, '$')) {
+      marker = std::string(1, static_cast<char>(kThirdMarker));
+    }
+    name = (n != 0 ? ReadLastSavedLine(static_cast<std::uint8_t>(n)) : CurrentPictureName) + marker;
+  }
+  TxPictureName = name;
+  if (Holds(name, ".GIF")) DrawGifFile(x, y, name);
+  if (Holds(name, ".BMP")) {
+    const bool half = Holds(name, static_cast<char>(kHalfMarker)) || Holds(name, '!');
+    const bool third = Holds(name, static_cast<char>(kThirdMarker)) || Holds(name, '$');
+    if (half) {
+      DrawBmpHalf(x, y, op, name);
+    } else if (third) {
+      DrawBmpThird(x, y, op, name);
+    } else {
+      LoadPicture(x, y, op, name, flag);
+    }
+  }
+}
+
+void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
+  std::size_t pos = 0;
+  const std::int16_t c = ParseNumberField(line, pos);
+  const std::int16_t x1 = ParseNumberField(line, pos);
+  const std::int16_t y1 = ParseNumberField(line, pos);
+  const std::int16_t x2 = ParseNumberField(line, pos);
+  const std::int16_t y2 = ParseNumberField(line, pos);
+  pc::SetFillStyle(pc::SolidFill, FillColor(ColorNumberToRgb15(Word(c))));
+  pc::Bar(Add16(x1, dx), Add16(y1, dy), Add16(x2, dx), Add16(y2, dy));
+}
+
+void DrawPartnerCallsItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
+  LastItemY = 0;
+  const TextFields f = ParseTextFields(line);
+  ItemX = f.x;
+  ItemY = f.y;
+  if (f.rest != "@C") return;
+  for (int i = 1; i <= kQsoPartners; ++i) {
+    const std::string& call = QsoPartnerCalls[i];
+    if (call.empty() || Holds(call, '@')) continue;
+    DrawTextLine(call, Add16(dx, f.x), Add16(dy, f.y), Low(f.s), Word(f.c), Word(f.b));
+  }
+}
+
+void DrawContestNumberItem(std::string_view line) {
+  const TextFields f = ParseTextFields(line);
+  ItemX = f.x;
+  ItemY = f.y;
+  std::string number = pc::Str(ContestNumber);
+  while (number.size() < 3) number = "0" + number;
+  DrawTextLine(number, f.x, f.y, Low(f.s), Word(f.c), Word(f.b));
+}
+
+void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string_view line) {
+  LastItemY = 0;
+  const TextFields f = ParseTextFields(line);
+  ItemX = f.x;
+  ItemY = f.y;
+  if (f.rest != "@C") return;
+  for (int i = 1; i <= kQsoPartners; ++i) {
+    DrawTextLine("CALL-" + pc::Str(i), dx, dy, Low(f.s), Word(f.c), Word(f.b));
+  }
+}
+
+void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code,
+                  std::uint16_t c, std::uint16_t b) {
+  if (font_code > 37) return;
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::SetColor(DrawColor(0x7FFF));
+  if (Holds(text, '@')) return;
+  if (ItemY != 0 && ItemY != LastItemY) {
+    PlacementCursorY = ItemY;
+    LastItemY = ItemY;
+  }
+  if (static_cast<std::uint16_t>(ItemX) > 10) PlacementCursorX = ItemX;
+
+  // Size 0 of every font has no metrics and draws nothing; size 9 of Triplex and Script takes
+  // the metrics of size 8.
+  const int family = font_code / 10;
+  const int size = font_code % 10;
+  if (size == 0) return;
+  int font = pc::DefaultFont;
+  TextMetrics m{0, 0, 9};
+  if (family == 1) {
+    font = pc::TriplexFont;
+    m = kTriplex[(size > 8 ? 8 : size) - 1];
+  } else if (family == 2) {
+    font = pc::ScriptFont;
+    m = kScript[(size > 8 ? 8 : size) - 1];
+  } else if (family == 3) {
+    font = pc::BoldFont;
+    m = kBold[size - 1];
+  }
+  pc::SetTextStyle(font, pc::HorizDir, static_cast<unsigned>(size));
+  const int w = pc::TextWidth(text);
+  const int h = pc::TextHeight(text);
+
+  const bool bw = ModeNumber >= 1 && ModeNumber <= 16;
+  if (b <= (bw ? 15 : 255)) {
+    const int k = bw ? 2 : 4;
+    pc::SetFillStyle(pc::SolidFill, FillColor(ColorNumberToRgb15(b)));
+    pc::Bar(Add16(dx, PlacementCursorX - 4), Add16(dy, PlacementCursorY + m.top - k),
+            Add16(dx, PlacementCursorX + w + 4), Add16(dy, PlacementCursorY + m.bottom + h + 4));
+  }
+  pc::SetColor(DrawColor(ColorNumberToRgb15(c)));
+  pc::OutTextXY(Add16(dx, PlacementCursorX), Add16(dy, PlacementCursorY), text);
+  PlacementCursorY = Add16(PlacementCursorY, h + m.advance);
+  PlacementCursorX = 10;
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+}
+
+}  // namespace station

@@ -1,0 +1,48 @@
+// Transmit compositions: the text format of pictures, bars, texts, partner calls and the contest
+// number, and the renderers that draw a composition onto the graphics screen before sending.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace station {
+
+constexpr unsigned kTxPictureNameMax = 50;
+constexpr std::uint8_t kHalfMarker = 0xAB;   // the one-half sign
+constexpr std::uint8_t kThirdMarker = 0xAC;  // the one-quarter sign
+
+// The picture that the last picture line drew; emptied at the start of every rendering.
+extern std::string TxPictureName;
+// The X and Y fields of the line being drawn (text, partner-call and contest-number lines).
+extern std::int16_t ItemX, ItemY;
+// Where the next text goes when its line gives no position, and the last explicit Y seen.
+extern std::int16_t PlacementCursorX, PlacementCursorY;
+extern std::int16_t LastItemY;
+// The slide show's folder, which its compositions are read from.
+extern std::string ViewerPath;
+
+// The numeric field at pos (up to the next ";", which pos then passes); 0 when empty, malformed,
+// or when no ";" follows (pos then stays).
+std::int16_t ParseNumberField(std::string_view line, std::size_t& pos);
+
+// Draws the composition name ("*" the current picture, "#" TxText as it stands, else a file of
+// the mode's composition folder), then enters the colour transmit screen of the mode.
+void RenderStxFile(std::string_view name);
+// The same for the slide show: everything moved by (dx, dy), files from ViewerPath, placeholders
+// for the partner calls, no contest number and no transmit screen.
+void RenderStxFileAt(std::int16_t dx, std::int16_t dy, std::string_view name);
+
+// The item drawers; each parses its line itself.
+void DrawPictureItem(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name, std::uint8_t flag);
+void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line);
+void DrawPartnerCallsItem(std::int16_t dx, std::int16_t dy, std::string_view line);
+void DrawContestNumberItem(std::string_view line);
+void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string_view line);
+// One text at the placement cursor (moved by ItemX/ItemY and offset by dx, dy) in the font and
+// size of font_code, over a background bar of colour number b unless b is transparent; the
+// cursor then moves down by the font's line advance.
+void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code,
+                  std::uint16_t c, std::uint16_t b);
+
+}  // namespace station

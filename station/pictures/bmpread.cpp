@@ -237,7 +237,11 @@ void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view 
   {
     Reader reader;
     ZoomMark = 2;
-    if (reader.Open(name, kLoadBuffer, turned ? 0 : 2 * w)) {
+    if (!reader.Open(name, kLoadBuffer, turned ? 0 : 2 * w)) {
+      ZoomMark = 0;
+      return;  // a file these readers do not take: nothing drawn, nothing saved
+    }
+    {
       if (reader.palette_read) LoadDacPalette();
       std::int32_t width = w;
       while (width > 0 && x + (width - 1) >= sw) --width;

@@ -7,15 +7,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
+#include "bench/receive_harness.h"
 #include "pc/video.h"
 #include "station/core/startup.h"
 #include "tests/signalgen/signalgen.h"
@@ -26,24 +23,9 @@ namespace {
 
 constexpr double kLead = 4.0;
 
-// Takes the screen at a virtual time, then presses Esc, which ends the program.
-class Grab : public pc::EventSource {
- public:
-  double at = 0;
-  bool done = false;
-  pc::Frame frame;
-  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
-  void Fire(pc::Time) override {
-    frame = pc::CaptureFrame();
-    pc::PushKey(27, 1);
-    done = true;
-  }
-};
-
-Grab* g_grab = nullptr;
 
 void Station() {
-  pc::AddEventSource(g_grab);
+  pc::AddEventSource(bench::g_grab);
   station::MainProgram();
 }
 
@@ -85,15 +67,13 @@ void BM_ReceiveM1(benchmark::State& state) {
   if (snr > 0) ro.snr_db = snr;
 
   testsupport::TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("VELDO30.EXE", "program");
+  bench::PrepareFolder(folder, sig, ro);
   testsupport::SetupFile setup;
   setup.data.StartMode = 27;
   setup.data.DriverName = "hicol32";
   setup.data.AdResolution = 3;
   setup.data.ModeTimingTable[11][7] = -1;  // M1 lines fit divisor 33293
   setup.WriteTo(folder);
-  signalgen::WriteWav(folder / "in.wav", signalgen::Record(sig, ro), sig.rate());
   const double seconds = kLead + sig.time();
 
   // 31 slots per half period of divisor 33293 at slot divisor 1090: 992 samples per line.
@@ -102,19 +82,10 @@ void BM_ReceiveM1(benchmark::State& state) {
 
   double speed = 0, psnr = 0;
   for (auto _ : state) {
-    Grab grab;
+    bench::Grab grab;
     grab.at = seconds;
-    g_grab = &grab;
-    pc::Options opts;
-    opts.Set("dir", folder.path().string());
-    opts.Set("front", "headless");
-    opts.Set("max-seconds", std::to_string(seconds + 5));
-    opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
-    opts.Set("if-low-hz", "1500");
-    opts.Set("if-high-hz", "2300");
-    const auto start = std::chrono::steady_clock::now();
-    pc::RunProgramWith(opts, {"VELDO30.EXE"}, Station);
-    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double host =
+        bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
     speed = seconds / host;
     psnr = Psnr(grab.frame, card, scale);
   }
@@ -123,7 +94,7 @@ void BM_ReceiveM1(benchmark::State& state) {
   state.counters["speed_ratio"] = speed;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["psnr_db"] = psnr;
-  state.SetLabel(snr > 0 ? "M1 snr " + std::to_string(static_cast<int>(snr)) + " dB" : "M1 clean");
+  state.SetLabel("M1" + bench::SnrLabel(snr));
 }
 // signal-to-noise ratio in dB (0: clean)
 BENCHMARK(BM_ReceiveM1)->Arg(0)->Arg(20)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);

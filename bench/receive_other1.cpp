@@ -5,18 +5,13 @@
 // and the share of components within 32 of the card).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/graph.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "bench/receive_harness.h"
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
@@ -44,33 +39,12 @@ const Setup kSetups[] = {
     {16, false, 0, signalgen::SstvMode::kBw32, 256},
 };
 
-// Takes the screen at a virtual time, then presses Esc.
-class Grab : public pc::EventSource {
- public:
-  double at = 0;
-  bool done = false;
-  pc::Frame frame;
-  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
-  void Fire(pc::Time) override {
-    frame = pc::CaptureFrame();
-    pc::PushKey(27, 1);
-    done = true;
-  }
-};
-
-Grab* g_grab = nullptr;
 const Setup* g_setup = nullptr;
 
 void Receive() {
-  pc::AddEventSource(g_grab);
+  pc::AddEventSource(bench::g_grab);
   station::InitDefaults();
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
-  station::AdResolution = 3;
-  station::SetupAdConverter();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  station::GraphMode = 0;
+  bench::ReceiverScreen();
   station::ModeNumber = g_setup->mode;
   station::SetModeParameters(g_setup->mode);
   station::LastKey = {};
@@ -83,40 +57,26 @@ void Receive() {
   } else {
     station::ReceiveSstvBw();
   }
-  pc::RemoveEventSource(g_grab);
+  pc::RemoveEventSource(bench::g_grab);
 }
-
-struct Fidelity {
-  double mae = 0;
-  double within = 0;
-};
 
 // Screen column x shows card column (x + dx) * scale, screen row y card row y - dy; the best
 // dx and dy count.
-Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale, int dy_lo,
+bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale, int dy_lo,
                  int dy_hi) {
-  Fidelity best{std::numeric_limits<double>::max(), 0};
+  bench::Fidelity best{std::numeric_limits<double>::max(), 0};
   for (int dy = dy_lo; dy <= dy_hi; ++dy) {
     for (int dx = -20; dx <= 20; ++dx) {
-      double sum = 0;
-      long n = 0, close = 0;
+      bench::ErrorSum errors;
       for (int y = dy + 2; y < dy + rows - 2; ++y) {
         for (int x = 10; x < width - 10; ++x) {
           const int cx = static_cast<int>((x + dx) * scale);
           const int cy = y - dy;
           if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
-          const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
-          const std::uint8_t* c = card.at(cx, cy);
-          for (int k = 0; k < 3; ++k) {
-            const int got = static_cast<int>((px >> (16 - 8 * k)) & 0xFF);
-            const int e = std::abs(got - c[k]);
-            sum += e;
-            close += e <= 32 ? 1 : 0;
-            ++n;
-          }
+          errors.Add(f, x, y, card.at(cx, cy));
         }
       }
-      if (n > 0 && sum / n < best.mae) best = {sum / n, static_cast<double>(close) / n};
+      errors.KeepBetter(best);
     }
   }
   return best;
@@ -169,34 +129,24 @@ void BM_Receive(benchmark::State& state) {
     name = t.name;
   }
   testsupport::TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("VELDO30.EXE", "program");
   signalgen::RecordOptions ro;
   if (snr > 0) ro.snr_db = snr;
-  signalgen::WriteWav(folder / "in.wav", signalgen::Record(sig, ro), sig.rate());
+  bench::PrepareFolder(folder, sig, ro);
 
-  Fidelity fid;
+  bench::Fidelity fid;
   double speed = 0;
   for (auto _ : state) {
-    Grab grab;
+    bench::Grab grab;
     grab.at = sig.time() - 0.02;
-    g_grab = &grab;
     g_setup = &s;
-    pc::Options opts;
-    opts.Set("dir", folder.path().string());
-    opts.Set("front", "headless");
-    opts.Set("max-seconds", std::to_string(sig.time() + 5));
-    opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
-    const auto start = std::chrono::steady_clock::now();
-    pc::RunProgramWith(opts, {"VELDO30.EXE"}, Receive);
-    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
     speed = sig.time() / host;
     fid = Compare(grab.frame, card, width, s.rows, scale, dy_lo, dy_hi);
   }
   state.counters["speed_ratio"] = speed;
   state.counters["mae"] = fid.mae;
   state.counters["within32"] = fid.within;
-  state.SetLabel(name + (snr > 0 ? " snr " + std::to_string(static_cast<int>(snr)) + " dB" : " clean"));
+  state.SetLabel(name + bench::SnrLabel(snr));
 }
 // setup index (colour FAX 120, colour FAX 480, B/W 8 s, B/W 32 s) x signal-to-noise ratio in dB
 // (0: clean)

@@ -5,18 +5,13 @@
 // and the share of pixels within 32 of the card).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/graph.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "bench/receive_harness.h"
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
@@ -46,32 +41,11 @@ const Setup kSetups[] = {
     {34, SstvMode::kAvt188, 60, 530},
 };
 
-// Takes the screen at a virtual time, then presses Esc.
-class Grab : public pc::EventSource {
- public:
-  double at = 0;
-  bool done = false;
-  pc::Frame frame;
-  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
-  void Fire(pc::Time) override {
-    frame = pc::CaptureFrame();
-    pc::PushKey(27, 1);
-    done = true;
-  }
-};
-
-Grab* g_grab = nullptr;
 std::uint16_t g_mode = 0;
 
 void Receive() {
-  pc::AddEventSource(g_grab);
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
-  station::AdResolution = 3;
-  station::SetupAdConverter();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  station::GraphMode = 0;
+  pc::AddEventSource(bench::g_grab);
+  bench::ReceiverScreen();
   station::ModeNumber = g_mode;
   station::SetModeParameters(g_mode);
   station::SetTimerDivisor(station::PitDivisor);
@@ -81,39 +55,25 @@ void Receive() {
   } else {
     station::ReceiveAvt();
   }
-  pc::RemoveEventSource(g_grab);
+  pc::RemoveEventSource(bench::g_grab);
 }
-
-struct Fidelity {
-  double mae = 0;
-  double within = 0;
-};
 
 // The received rows against the card, card column (x + dx) * scale for screen column x and card
 // row y - dy for screen row y, at the best dx and dy.
-Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale) {
-  Fidelity best{std::numeric_limits<double>::max(), 0};
+bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale) {
+  bench::Fidelity best{std::numeric_limits<double>::max(), 0};
   for (int dy = -1; dy <= 3; ++dy) {
     for (int dx = -20; dx <= 20; ++dx) {
-      double sum = 0;
-      long n = 0, close = 0;
+      bench::ErrorSum errors;
       for (int y = 4; y < rows - 4; ++y) {
         for (int x = 20; x < width - 20; ++x) {
           const int cx = static_cast<int>((x + dx) * scale);
           const int cy = y - dy;
           if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
-          const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
-          const std::uint8_t* c = card.at(cx, cy);
-          for (int k = 0; k < 3; ++k) {
-            const int got = static_cast<int>((px >> (16 - 8 * k)) & 0xFF);
-            const int e = std::abs(got - c[k]);
-            sum += e;
-            close += e <= 32 ? 1 : 0;
-            ++n;
-          }
+          errors.Add(f, x, y, card.at(cx, cy));
         }
       }
-      if (n > 0 && sum / n < best.mae) best = {sum / n, static_cast<double>(close) / n};
+      errors.KeepBetter(best);
     }
   }
   return best;
@@ -134,27 +94,17 @@ void BM_Receive(benchmark::State& state) {
   o.avt_pulses = 3;
   signalgen::AppendSstv(sig, s.signal, card, o);
   testsupport::TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("VELDO30.EXE", "program");
   signalgen::RecordOptions ro;
   if (snr > 0) ro.snr_db = snr;
-  signalgen::WriteWav(folder / "in.wav", signalgen::Record(sig, ro), sig.rate());
+  bench::PrepareFolder(folder, sig, ro);
 
-  Fidelity fid;
+  bench::Fidelity fid;
   double speed = 0;
   for (auto _ : state) {
-    Grab grab;
+    bench::Grab grab;
     grab.at = sig.time() - 0.02;
-    g_grab = &grab;
     g_mode = s.mode;
-    pc::Options opts;
-    opts.Set("dir", folder.path().string());
-    opts.Set("front", "headless");
-    opts.Set("max-seconds", std::to_string(sig.time() + 5));
-    opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
-    const auto start = std::chrono::steady_clock::now();
-    pc::RunProgramWith(opts, {"VELDO30.EXE"}, Receive);
-    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
     speed = sig.time() / host;
     // screen column x shows card column x * (card width / segment width)
     const int segment = station::Segment2Start - station::Segment1Start;
@@ -165,7 +115,7 @@ void BM_Receive(benchmark::State& state) {
   state.counters["mae"] = fid.mae;
   state.counters["within32"] = fid.within;
   state.counters["rows"] = s.mode >= 33 ? station::AvtRow : station::PictureY;
-  state.SetLabel(std::string(t.name) + (snr > 0 ? " snr " + std::to_string(static_cast<int>(snr)) + " dB" : " clean"));
+  state.SetLabel(std::string(t.name) + bench::SnrLabel(snr));
 }
 // mode index (M1A, S1A, AVT 94, AVT 188) x signal-to-noise ratio in dB (0: clean)
 BENCHMARK(BM_Receive)

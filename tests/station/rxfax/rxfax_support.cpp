@@ -1,36 +1,23 @@
 #include "tests/station/rxfax/rxfax_support.h"
 
-#include <stdexcept>
-
 #include "pc/bios.h"
 #include "pc/graph.h"
-#include "pc/keys.h"
 #include "pc/machine.h"
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "tests/support/key_presses.h"
 
 namespace rxfax {
 
 void TimedKeys::At(double seconds, const std::vector<std::string>& names) {
-  Step step{seconds, {}};
-  for (const std::string& name : names) {
-    auto key = pc::KeyByName(name);
-    if (!key) throw std::invalid_argument("no key named " + name);
-    step.keys.emplace_back(key->character, key->scan);
-  }
-  steps_.push_back(step);
+  steps_.push_back({seconds, testsupport::NamedKeys(names)});
 }
 
 void TimedKeys::TypeAt(double seconds, const std::string& text) {
-  Step step{seconds, {}};
-  for (char c : text) {
-    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
-    step.keys.emplace_back(key.character, key.scan);
-  }
-  steps_.push_back(step);
+  steps_.push_back({seconds, testsupport::TypedKeys(text)});
 }
 
 void TimedKeys::Start() {
@@ -45,7 +32,7 @@ pc::Time TimedKeys::NextEvent() const {
 
 void TimedKeys::Fire(pc::Time) {
   if (observe != nullptr) observe();
-  for (auto [character, scan] : steps_[next_].keys) pc::PushKey(character, scan);
+  testsupport::PushKeys(steps_[next_].keys);
   ++next_;
 }
 
@@ -104,10 +91,7 @@ std::uint16_t PixelWord(int x, int y) {
 void Plot(int x, int y, std::uint16_t word) { pc::PutPixel(x, y, station::PixelColor(word)); }
 
 void TypeAhead(const std::string& text) {
-  for (char c : text) {
-    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
-    pc::PushKey(key.character, key.scan);
-  }
+  testsupport::PushKeys(testsupport::TypedKeys(text));
 }
 
 }  // namespace rxfax

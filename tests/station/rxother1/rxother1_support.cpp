@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <utility>
 
 #include "pc/bios.h"
@@ -10,12 +9,12 @@
 #include "pc/clock.h"
 #include "pc/graph.h"
 #include "pc/interface.h"
-#include "pc/keys.h"
 #include "pc/machine.h"
 #include "station/core/colors.h"
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "tests/support/key_presses.h"
 
 namespace rxother1 {
 namespace {
@@ -88,16 +87,11 @@ int RunScripted(const testsupport::TempStationFolder& folder, Script script, std
 double Seconds() { return pc::ToSeconds(pc::Now() - g_origin); }
 
 void Press(const std::string& name) {
-  auto key = pc::KeyByName(name);
-  if (!key) throw std::invalid_argument("no key named " + name);
-  pc::PushKey(key->character, key->scan);
+  testsupport::PushKeys(testsupport::NamedKeys({name}));
 }
 
 void Type(const std::string& text) {
-  for (char c : text) {
-    const pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
-    pc::PushKey(key.character, key.scan);
-  }
+  testsupport::PushKeys(testsupport::TypedKeys(text));
 }
 
 std::uint16_t PixelWord(int x, int y) {

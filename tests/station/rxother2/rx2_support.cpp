@@ -1,10 +1,7 @@
 #include "tests/station/rxother2/rx2_support.h"
 
-#include <stdexcept>
-
 #include "pc/bios.h"
 #include "pc/graph.h"
-#include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
 #include "station/core/buffers.h"
@@ -14,6 +11,7 @@
 #include "station/core/timing.h"
 #include "station/receive/avt.h"
 #include "tests/station/spine/spine_support.h"
+#include "tests/support/key_presses.h"
 
 namespace rx2 {
 
@@ -127,11 +125,7 @@ void ScreenProgram() {
 
 void Probe::Fire(pc::Time) {
   seen.push_back(Take(true));
-  for (const std::string& name : steps_[next_].keys) {
-    auto key = pc::KeyByName(name);
-    if (!key) throw std::invalid_argument("no key named " + name);
-    pc::PushKey(key->character, key->scan);
-  }
+  testsupport::PushKeys(testsupport::NamedKeys(steps_[next_].keys));
   ++next_;
 }
 

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <stdexcept>
 
 #include "pc/bios.h"
 #include "pc/front/script.h"
 #include "pc/graph.h"
-#include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
 #include "pc/runtime.h"
@@ -18,6 +16,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/startup.h"
+#include "tests/support/key_presses.h"
 #include "tests/support/screen_rows.h"
 
 namespace spine {
@@ -49,22 +48,11 @@ Observation Observe() {
 }
 
 void KeyFeeder::At(double seconds, std::vector<std::string> keys) {
-  Step step{seconds, {}};
-  for (const std::string& name : keys) {
-    auto key = pc::KeyByName(name);
-    if (!key) throw std::invalid_argument("no key named " + name);
-    step.keys.emplace_back(key->character, key->scan);
-  }
-  steps_.push_back(step);
+  steps_.push_back({seconds, testsupport::NamedKeys(keys)});
 }
 
 void KeyFeeder::Type(double seconds, const std::string& text) {
-  Step step{seconds, {}};
-  for (char c : text) {
-    pc::KeyCode key = pc::KeyForCharacter(static_cast<std::uint8_t>(c));
-    step.keys.emplace_back(key.character, key.scan);
-  }
-  steps_.push_back(step);
+  steps_.push_back({seconds, testsupport::TypedKeys(text)});
 }
 
 pc::Time KeyFeeder::NextEvent() const {
@@ -73,7 +61,7 @@ pc::Time KeyFeeder::NextEvent() const {
 
 void KeyFeeder::Fire(pc::Time) {
   seen.push_back(Observe());
-  for (auto [character, scan] : steps_[next_].keys) pc::PushKey(character, scan);
+  testsupport::PushKeys(steps_[next_].keys);
   ++next_;
 }
 

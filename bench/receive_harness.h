@@ -1,0 +1,109 @@
+// What the receive benchmarks share: a station folder with the driver and the recording
+// "in.wav", a timed headless run of a receiver as VELDO30.EXE that takes the screen at a virtual
+// time and then presses Esc, the receivers' screen and converter, and the picture error sums.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/core/timing.h"
+#include "tests/signalgen/signalgen.h"
+#include "tests/support/station_folder.h"
+
+namespace bench {
+
+// Takes the screen at a virtual time, then presses Esc.
+class Grab : public pc::EventSource {
+ public:
+  double at = 0;
+  bool done = false;
+  pc::Frame frame;
+  pc::Time NextEvent() const override { return done ? pc::kNever : pc::FromSeconds(at); }
+  void Fire(pc::Time) override {
+    frame = pc::CaptureFrame();
+    pc::PushKey(27, 1);
+    done = true;
+  }
+};
+
+// The grab of the run under way, for the program body to add as an event source.
+inline Grab* g_grab = nullptr;
+
+// Installs the driver and a stand-in program file and records the signal as "in.wav".
+inline void PrepareFolder(const testsupport::TempStationFolder& folder, const signalgen::Signal& signal,
+                          const signalgen::RecordOptions& record) {
+  folder.Install("HICOL32.BGI");
+  folder.WriteFile("VELDO30.EXE", "program");
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
+}
+
+// Runs body as VELDO30.EXE headless in the folder on "in.wav", the screen grabbed at grab.at,
+// with the further options; returns the host seconds taken.
+inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab, double max_seconds,
+                       void (*body)(), const std::vector<std::pair<std::string, std::string>>& options = {}) {
+  g_grab = &grab;
+  pc::Options opts;
+  opts.Set("dir", folder.path().string());
+  opts.Set("front", "headless");
+  opts.Set("max-seconds", std::to_string(max_seconds));
+  opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
+  for (const auto& [name, value] : options) opts.Set(name, value);
+  const auto start = std::chrono::steady_clock::now();
+  pc::RunProgramWith(opts, {"VELDO30.EXE"}, body);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The receivers' screen: HICOL32 mode 0 at 640 x 480, the interface at 0x378 with a 5-bit
+// converter.
+inline void ReceiverScreen() {
+  station::ScreenWidth = 640;
+  station::ScreenHeight = 480;
+  station::PortAddress = 0x378;
+  station::AdResolution = 3;
+  station::SetupAdConverter();
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphMode = 0;
+}
+
+struct Fidelity {
+  double mae = 0;
+  double within = 0;
+};
+
+// Absolute errors of screen pixels against card pixels, per component.
+struct ErrorSum {
+  double sum = 0;
+  long n = 0, close = 0;
+  void Add(const pc::Frame& f, int x, int y, const std::uint8_t* c) {
+    const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
+    for (int k = 0; k < 3; ++k) {
+      const int got = static_cast<int>((px >> (16 - 8 * k)) & 0xFF);
+      const int e = std::abs(got - c[k]);
+      sum += e;
+      close += e <= 32 ? 1 : 0;
+      ++n;
+    }
+  }
+  // Keeps this sum in best if its mean error is lower.
+  void KeepBetter(Fidelity& best) const {
+    if (n > 0 && sum / n < best.mae) best = {sum / n, static_cast<double>(close) / n};
+  }
+};
+
+// " snr N dB" for a noisy run, " clean" for snr 0.
+inline std::string SnrLabel(double snr) {
+  return snr > 0 ? " snr " + std::to_string(static_cast<int>(snr)) + " dB" : " clean";
+}
+
+}  // namespace bench

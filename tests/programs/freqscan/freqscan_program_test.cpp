@@ -1,0 +1,306 @@
+// FREQSCAN.EXE run as a whole, headless in simulated time with key scripts and a known signal on
+// a serial port's modem-status input: the menu and its prompts, the frequency screen, the
+// spectrum and the sweeps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_image.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+using testsupport::RgbImage;
+using testsupport::RunDeliverable;
+using testsupport::TempStationFolder;
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows(1);  // rows[1] is the top row
+  std::string row;
+  for (char c : screen) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  rows.resize(26);
+  return rows;
+}
+
+struct ProgramRun {
+  TempStationFolder folder;
+  testsupport::RunResult result;
+
+  // "@name" in the script is a file in the test's folder.
+  void Start(const std::string& script, std::vector<std::string> options = {}) {
+    std::string text;
+    for (char c : script) text += c == '@' ? (folder.path() / "").string() : std::string(1, c);
+    folder.WriteFile("keys.txt", text);
+    folder.Install("LITT.CHR");
+    options.push_back("--script=" + (folder / "keys.txt").string());
+    options.push_back("--max-seconds=60");
+    options.push_back("--text-at-exit=" + (folder / "exit.txt").string());
+    result = RunDeliverable(folder, "FREQSCAN.EXE", options);
+  }
+  std::vector<std::string> Screen(const std::string& name) const { return Rows(folder.ReadFile(name)); }
+  RgbImage Snap(const std::string& name) const { return testsupport::ReadPng(folder / name); }
+};
+
+// The value on the frequency screen, -1 when the line is not there.
+long ShownFrequency(const std::vector<std::string>& screen) {
+  const std::string& row = screen[10];
+  const std::string lead = std::string(29, ' ') + "FREQENCY: ";
+  if (row.rfind(lead, 0) != 0 || row.size() != lead.size() + 11 || row.substr(row.size() - 3) != " Hz") return -1;
+  return std::strtol(row.substr(lead.size(), 8).c_str(), nullptr, 10);
+}
+
+enum Colour { kBlack, kBlue, kLightGrey, kLightBlue, kLightGreen, kLightRed, kYellow, kOther };
+Colour At(const RgbImage& img, int x, int y) {
+  const std::uint8_t* p = img.at(x, y);
+  struct Known {
+    std::uint8_t r, g, b;
+    Colour c;
+  };
+  static const Known known[] = {{0, 0, 0, kBlack},         {0, 0, 170, kBlue},         {170, 170, 170, kLightGrey},
+                                {85, 85, 255, kLightBlue}, {85, 255, 85, kLightGreen}, {255, 85, 85, kLightRed},
+                                {255, 255, 85, kYellow}};
+  for (const Known& k : known) {
+    if (p[0] == k.r && p[1] == k.g && p[2] == k.b) return k.c;
+  }
+  return kOther;
+}
+
+// Rows of column x in colour c, top to bottom.
+std::vector<int> RowsIn(const RgbImage& img, int x, Colour c, int from = 0, int to = 479) {
+  std::vector<int> rows;
+  for (int y = from; y <= to; ++y) {
+    if (At(img, x, y) == c) rows.push_back(y);
+  }
+  return rows;
+}
+
+TEST(FreqscanProgram, MenuShowsTheStartValuesAndEscRestoresTheScreen) {
+  ProgramRun run;
+  run.Start("text @menu.txt\nkey Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const auto menu = run.Screen("menu.txt");
+  const std::string in(19, ' ');
+  EXPECT_EQ(menu[1], std::string(25, ' ') + "FREQUENCY SCANNER ON COMPORT");
+  EXPECT_EQ(menu[3], in + "  1: SHOW FREKVENSSPECTRUM");
+  EXPECT_EQ(menu[5], in + "  3: SHOW GRAPHICS CONTINUE SWEEP");
+  EXPECT_EQ(menu[6], in + "  4: TIMEBASE MAX SPEED");
+  EXPECT_EQ(menu[12], in + "  0: TIMEBASE 100 SEC");
+  EXPECT_EQ(menu[13], in + "  S: SIGNAL SYNC IS OFF");
+  EXPECT_EQ(menu[14], in + "  L: GRAPHICS SCOPE CURVES");
+  EXPECT_EQ(menu[15], in + "  G: TIMEBASE GRAD .....:    30 mS");
+  EXPECT_EQ(menu[16], in + "  B: BUTTOM FREQ........:   500 Hz");
+  EXPECT_EQ(menu[17], in + "  T: TOP FREQ...........: 2500 Hz");
+  EXPECT_EQ(menu[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+  EXPECT_EQ(menu[19], in + "  I: CHANGE IRQ NO......: 4");
+  EXPECT_EQ(menu[20], in + "  F: SHOW FREQUENCY");
+  EXPECT_EQ(menu[21], in + "ESC: EXIT");
+  EXPECT_EQ(menu[23], std::string(24, ' ') + "SELECT MENU:");
+  for (const std::string& row : run.Screen("exit.txt")) EXPECT_EQ(row, "");
+}
+
+TEST(FreqscanProgram, TogglesPresetsAndIgnoredKeys) {
+  ProgramRun run;
+  // x is not a menu key; "7" sets the 10-second time base with its 500 ms grid.
+  run.Start("type \"xSL7\"\ntext @menu.txt\ntype \"sl4\"\ntext @back.txt\nkey Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::string in(19, ' ');
+  const auto menu = run.Screen("menu.txt");
+  EXPECT_EQ(menu[13], in + "  S: SIGNAL SYNC IS ON");
+  EXPECT_EQ(menu[14], in + "  L: GRAPHICS SOLID CURVES");
+  EXPECT_EQ(menu[15], in + "  G: TIMEBASE GRAD .....:   500 mS");
+  const auto back = run.Screen("back.txt");
+  EXPECT_EQ(back[13], in + "  S: SIGNAL SYNC IS OFF");
+  EXPECT_EQ(back[14], in + "  L: GRAPHICS SCOPE CURVES");
+  EXPECT_EQ(back[15], in + "  G: TIMEBASE GRAD .....:    50 mS");
+}
+
+TEST(FreqscanProgram, FrequencyScreenShowsTheRunningValue) {
+  struct Case {
+    std::string signal, line;
+    long low, high;  // the value shown is one above the measured mean
+  };
+  // A pass of the screen's loop takes about a tenth of a millisecond and the value is only shown
+  // when an interrupt came during the showing pass: signals of 10 kHz interrupt every 50 us.
+  // 10 kHz reads 1193181 div 119 = 10026 or div 120 = 9943.
+  const std::vector<Case> cases = {
+      {"square:10000", "dcd", 9944, 10027}, {"square:10000", "cts", 9944, 10027},
+      {"square:20000", "ri", 9944, 10027},  // the ring input interrupts once per period
+      {"none", "cts", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal + " " + c.line);
+    ProgramRun run;
+    run.Start("key F\nwait 1 text @f.txt\nkey Esc\n", {"--serial-in=" + c.signal, "--serial-line=" + c.line});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    const auto screen = run.Screen("f.txt");
+    EXPECT_EQ(screen[5], std::string(19, ' ') + "SHOW FREQUENCY ON COMPORT WITH ADR: $03F8");
+    EXPECT_EQ(screen[24], std::string(25, ' ') + "MAIN MENU THEN PRESS <Q> KEY");
+    EXPECT_EQ(screen[25], std::string(27, ' ') + "EXIT THEN PRESS <ESC> KEY");
+    const long shown = ShownFrequency(screen);
+    EXPECT_GE(shown, c.low);
+    EXPECT_LE(shown, c.high);
+  }
+}
+
+TEST(FreqscanProgram, PromptsChangePortLineAndRange) {
+  // The signal is on the second port (line 3): the default port and line see nothing.
+  const std::string clear = "key Home\nkey Del\nkey Del\nkey Del\nkey Del\nkey Del\n";
+  ProgramRun run;
+  run.Start("type \"c\"\ntext @askport.txt\n" + clear + "type \"2F8\\r\"\n" +
+                "type \"i\"\ntext @askirq.txt\ntype \"9\\r\"\ntext @refused.txt\n"
+                "type \"i3\\r\"\ntext @menu.txt\n"
+                "type \"t\"\n" + clear + "key Enter\ntext @top.txt\n"
+                "type \"b\"\ntype \"1000\\r\"\ntext @bottom.txt\n"
+                "type \"g\"\n" + clear + "type \"xyz\\r\"\ntext @grid.txt\n"
+                "key F\nwait 1 text @f.txt\nkey Esc\n",
+            {"--serial-in=square:10000", "--serial-line=dcd", "--serial-port=2F8"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::string in(19, ' ');
+  EXPECT_EQ(run.Screen("askport.txt")[23], in + "INDTAST COMPORT ADR. IN HEX: $03F8");
+  EXPECT_EQ(run.Screen("askirq.txt")[23], in + "INDTAST IRQ FOR ADR.: $2F8: 4");
+  const auto refused = run.Screen("refused.txt");
+  EXPECT_EQ(refused[18], in + "  C: CHANGE COMPORT ADR.: $2F8") << "the dollar sign put in front";
+  EXPECT_EQ(refused[19], in + "  I: CHANGE IRQ NO......: 4") << "line 9 has no mask entry";
+  EXPECT_EQ(run.Screen("menu.txt")[19], in + "  I: CHANGE IRQ NO......: 3");
+  const auto top = run.Screen("top.txt");
+  EXPECT_EQ(top[17], in + "  T: TOP FREQ...........: 2500 Hz") << "an empty answer keeps the value";
+  EXPECT_EQ(run.Screen("bottom.txt")[16], in + "  B: BUTTOM FREQ........:  1000 Hz");
+  EXPECT_EQ(run.Screen("grid.txt")[15], in + "  G: TIMEBASE GRAD .....:     0 mS") << "not a number gives 0";
+  const auto f = run.Screen("f.txt");
+  EXPECT_EQ(f[5], std::string(19, ' ') + "SHOW FREQUENCY ON COMPORT WITH ADR: $2F8");
+  EXPECT_GE(ShownFrequency(f), 9944);
+  EXPECT_LE(ShownFrequency(f), 10027);
+
+  // Only the port changed: the counter listens on line 4, where the second port does not interrupt.
+  ProgramRun wrong_line;
+  wrong_line.Start("type \"c\"\n" + clear + "type \"2F8\\r\"\nkey F\nwait 1 text @f.txt\nkey Esc\n",
+                   {"--serial-in=square:10000", "--serial-line=dcd", "--serial-port=2F8"});
+  EXPECT_EQ(ShownFrequency(wrong_line.Screen("f.txt")), 0);
+}
+
+TEST(FreqscanProgram, SpectrumBuildsABarAtTheSignal) {
+  ProgramRun run;
+  run.Start("key 1\nwait 2 snap @spectrum.png\nkey c\nsnap @cleared.png\nkey q\ntext @menu.txt\nkey Esc\n",
+            {"--serial-in=square:1500"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const RgbImage img = run.Snap("spectrum.png");
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 480);
+  // 500..2500 Hz over 640 columns: 1500 Hz lies at column 320; the bar has grown to its limit.
+  EXPECT_EQ(RowsIn(img, 320, kLightGreen, 0, 454).front(), 453 - 410);
+  // The counter's resolution and the interrupts' latency spread the values over a few columns.
+  int tallest = 0;
+  std::size_t tallest_rows = 0;
+  for (int x = 0; x < 640; ++x) {
+    const std::size_t rows = RowsIn(img, x, kLightGreen, 0, 454).size();
+    if (rows == 0) continue;
+    EXPECT_NEAR(x, 320, 10);
+    if (rows > tallest_rows) {
+      tallest_rows = rows;
+      tallest = x;
+    }
+  }
+  EXPECT_NEAR(tallest, 320, 2);
+  // The axis in yellow with its ticks, the title in light blue.
+  EXPECT_EQ(At(img, 100, 455), kYellow);
+  EXPECT_EQ(At(img, 64, 459), kYellow);
+  EXPECT_EQ(At(img, 63, 459), kBlack);
+  int title = 0;
+  for (int x = 0; x < 640; ++x) title += At(img, x, 6) == kLightBlue;
+  EXPECT_GT(title, 50);
+  // "c" starts afresh: no bar has come back yet.
+  const RgbImage cleared = run.Snap("cleared.png");
+  EXPECT_LE(RowsIn(cleared, 320, kLightGreen, 0, 454).size(), 4u);
+  EXPECT_EQ(run.Screen("menu.txt")[1], std::string(25, ' ') + "FREQUENCY SCANNER ON COMPORT");
+}
+
+TEST(FreqscanProgram, OneSweepDrawsTheSignalAndSwitchesToContinuous) {
+  ProgramRun run;
+  run.Start("wait 0.5 key 2\nwait 1 snap @one.png\ntype \"3\"\nwait 1 snap @cont.png\nkey Esc\n",
+            {"--serial-in=square:1500"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const RgbImage one = run.Snap("one.png");
+  // 1500 Hz in 500..2500 is row 480 - 240; the counter's resolution moves it a few rows.
+  // Columns off the grid dots (every 8th column of row 240 is a dot).
+  for (int x = 3; x <= 600; x += 8) {
+    const auto green = RowsIn(one, x, kLightGreen);
+    ASSERT_FALSE(green.empty()) << x;
+    EXPECT_NEAR(green.front(), 240, 6) << x;
+    EXPECT_NEAR(green.back(), 240, 6) << x;
+  }
+  // The five stop words and the five new-scan words in light red beside the labels.
+  EXPECT_FALSE(RowsIn(one, 612, kLightRed, 389, 428).empty());
+  EXPECT_FALSE(RowsIn(one, 612, kLightRed, 440, 479).empty());
+  // The dotted grid in light blue (column 0 carries the footer's first time line); none of the
+  // curve beyond column 600.
+  EXPECT_EQ(At(one, 8, 48), kLightBlue);
+  EXPECT_EQ(At(one, 16, 96), kLightBlue);
+  EXPECT_EQ(At(one, 9, 48), kBlack);
+  EXPECT_EQ(At(one, 0, 4), kLightGrey);
+  EXPECT_TRUE(RowsIn(one, 601, kLightGreen).empty());
+  // "3" at the one-sweep wait became the next choice: continuous sweeps without the words.
+  const RgbImage cont = run.Snap("cont.png");
+  EXPECT_TRUE(RowsIn(cont, 612, kLightRed).empty());
+  EXPECT_NEAR(RowsIn(cont, 301, kLightGreen).front(), 240, 6);
+}
+
+TEST(FreqscanProgram, ValuesAboveTheRangeAreMarkedExceptInFreeContinuousSweeps) {
+  struct Case {
+    std::string keys;
+    bool marked;
+  };
+  const std::vector<Case> cases = {{"2", true}, {"3", false}, {"S3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ProgramRun run;
+    run.Start("type \"" + c.keys + "\"\nwait 1 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:2800"});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    const RgbImage img = run.Snap("sweep.png");
+    int red = 0;
+    for (int x = 0; x <= 600; ++x) red += At(img, x, 0) == kLightRed;
+    if (c.marked) {
+      EXPECT_GT(red, 590);
+    } else {
+      EXPECT_EQ(red, 0);
+    }
+  }
+}
+
+TEST(FreqscanProgram, SynchronisedSweepWaitsForTheSignal) {
+  ProgramRun run;
+  run.Start("type \"S2\"\nwait 1 snap @waiting.png\nkey q\nkey Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const RgbImage img = run.Snap("waiting.png");
+  for (int x = 0; x <= 600; x += 50) EXPECT_TRUE(RowsIn(img, x, kLightGreen).empty()) << x;
+  EXPECT_FALSE(RowsIn(img, 612, kLightRed, 389, 428).empty());
+  EXPECT_TRUE(RowsIn(img, 612, kLightRed, 440, 479).empty()) << "the sweep has not run";
+}
+
+TEST(FreqscanProgram, TimedSweepFooterDrawsTheTimeGrid) {
+  // "5": 1 ms after every column, a 100 ms grid. The sweep takes about 11 BIOS ticks.
+  ProgramRun run;
+  run.Start("type \"52\"\nwait 3 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:1000"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const RgbImage img = run.Snap("sweep.png");
+  std::vector<int> grid;
+  for (int x = 0; x < 600; ++x) {
+    if (!RowsIn(img, x, kLightGrey, 1, 440).empty()) grid.push_back(x);
+  }
+  ASSERT_GE(grid.size(), 5u);
+  EXPECT_EQ(grid[0], 0);
+  for (std::size_t i = 1; i < grid.size(); ++i) EXPECT_NEAR(grid[i] - grid[i - 1], 100.0 / (11 * 54.8 / 640), 3);
+  // The footer text in light grey.
+  EXPECT_FALSE(RowsIn(img, 5, kLightGrey, 468, 479).empty());
+}
+
+}  // namespace

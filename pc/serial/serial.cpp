@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -272,10 +271,7 @@ class PicPorts : public PortDevice {
 };
 PicPorts g_pic_ports;
 
-[[noreturn]] void LaunchError(const std::string& message) {
-  std::fprintf(stderr, "serial: %s\n", message.c_str());
-  StopMachine(message, kExitLaunchError);
-}
+[[noreturn]] void LaunchError(const std::string& message) { StopMachine("serial: " + message, kExitLaunchError); }
 
 std::vector<Time> ZeroCrossings(const std::string& file) {
   SF_INFO info{};

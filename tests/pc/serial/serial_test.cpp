@@ -1,5 +1,10 @@
 // The UARTs and the interrupt controller as a program sees them through its ports and vectors.
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
 
 #include <cstdint>
 #include <vector>
@@ -213,6 +218,54 @@ TEST_F(Serial, SquareWaveInterruptsOnBothEdges) {
   Install();
   pc::WaitUntil(pc::FromMillis(10) + 1);
   EXPECT_EQ(g_calls.size(), 10u);
+}
+
+// A recording squared by its zero crossings: a 1000 Hz sine for 0.1 s (a quarter period of
+// offset so no sample sits on zero), then silence.
+TEST_F(Serial, RecordingInterruptsAtItsZeroCrossings) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "serial_test_sine.wav";
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(file.string().c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> samples(9600, 0.0f);
+  for (int n = 0; n < 4800; ++n) samples[n] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * (n + 0.5) / 48000));
+  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(f);
+
+  Start({{"serial-in", "wav:" + file.string()}, {"serial-line", "dcd"}});
+  Install();
+  pc::WaitUntil(pc::FromMillis(200));
+  std::filesystem::remove(file);
+  // Up at the first sample (pending until the interrupt is enabled), then a change every half
+  // period: 200 in all, the last one down at 99.5 ms.
+  ASSERT_EQ(g_calls.size(), 200u);
+  EXPECT_EQ(g_calls[0].msr, 0x88);
+  EXPECT_EQ(g_calls[1].msr, 0x08);
+  for (std::size_t i = 1; i < g_calls.size(); ++i) {
+    EXPECT_NEAR(pc::ToSeconds(g_calls[i].t - g_calls[i - 1].t), 0.0005, 0.00003) << i;
+  }
+  EXPECT_EQ(InPort(kCom1 + 6) & 0x80, 0) << "low after the end";
+}
+
+TEST(SerialOptions, BadOptionsStopTheLaunch) {
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"serial-in", "square:"}, {"serial-in", "square:-5"}, {"serial-in", "sine:100"},
+           {"serial-in", "wav:/nonexistent/x.wav"}, {"serial-line", "rts"}, {"serial-port", "3F0"}}) {
+    SCOPED_TRACE(name + "=" + value);
+    pc::ResetMachineForTest();
+    pc::Options o;
+    o.Set("serial-in", "square:100");
+    o.Set(name, value);
+    try {
+      pc::InitSerial(o);
+      ADD_FAILURE() << "accepted";
+    } catch (const pc::MachineStop& stop) {
+      EXPECT_EQ(stop.code, pc::kExitLaunchError);
+    }
+  }
 }
 
 }  // namespace

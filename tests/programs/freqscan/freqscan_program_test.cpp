@@ -111,7 +111,7 @@ TEST(FreqscanProgram, MenuShowsTheStartValuesAndEscRestoresTheScreen) {
 TEST(FreqscanProgram, TogglesPresetsAndIgnoredKeys) {
   ProgramRun run;
   // x is not a menu key; "7" sets the 10-second time base with its 500 ms grid.
-  run.Start("type \"xSL7\"\ntext @menu.txt\ntype \"sl4\"\ntext @back.txt\nkey Esc\n");
+  run.Start("snap @first.png\ntype \"xSL7\"\ntext @menu.txt\nsnap @menu.png\ntype \"sl4\"\ntext @back.txt\nkey Esc\n");
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const std::string in(19, ' ');
   const auto menu = run.Screen("menu.txt");
@@ -122,6 +122,35 @@ TEST(FreqscanProgram, TogglesPresetsAndIgnoredKeys) {
   EXPECT_EQ(back[13], in + "  S: SIGNAL SYNC IS OFF");
   EXPECT_EQ(back[14], in + "  L: GRAPHICS SCOPE CURVES");
   EXPECT_EQ(back[15], in + "  G: TIMEBASE GRAD .....:    50 mS");
+  // The chosen preset's row is light green, the others yellow (16 pixel rows a text row).
+  auto green_in_row = [](const RgbImage& img, int row) {
+    int n = 0;
+    for (int y = (row - 1) * 16; y < row * 16; ++y) {
+      for (int x = 0; x < img.width; ++x) n += At(img, x, y) == kLightGreen;
+    }
+    return n;
+  };
+  const RgbImage first = run.Snap("first.png");
+  const RgbImage chosen = run.Snap("menu.png");
+  EXPECT_GT(green_in_row(first, 6), 0) << "max speed at the start";
+  EXPECT_EQ(green_in_row(first, 9), 0);
+  EXPECT_EQ(green_in_row(chosen, 6), 0);
+  EXPECT_GT(green_in_row(chosen, 9), 0) << "the 10-second preset";
+  EXPECT_EQ(green_in_row(chosen, 20), 0) << "labels in yellow";
+}
+
+TEST(FreqscanProgram, SpaceInAContinuousSweepPausesUntilTheNextSpace) {
+  ProgramRun run;
+  // x and q during the pause are read and dropped; the pause ends at the second space.
+  run.Start("type \"3\"\nwait 0.5 key Space\nwait 0.2 snap @paused1.png\nkey x\nkey q\nwait 0.5 snap @paused2.png\n"
+            "key Space\nwait 0.5 snap @running.png\nkey q\ntext @menu.txt\nkey Esc\n",
+            {"--serial-in=square:1500"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const RgbImage paused = run.Snap("paused1.png");
+  EXPECT_FALSE(RowsIn(paused, 301, kLightGreen).empty());
+  EXPECT_TRUE(paused == run.Snap("paused2.png")) << "nothing drawn while paused";
+  EXPECT_FALSE(paused == run.Snap("running.png")) << "the sweeps went on";
+  EXPECT_EQ(run.Screen("menu.txt")[1], std::string(25, ' ') + "FREQUENCY SCANNER ON COMPORT");
 }
 
 TEST(FreqscanProgram, FrequencyScreenShowsTheRunningValue) {

@@ -59,19 +59,6 @@ enum class Resume { kEntry, kClear, kTop, kPanel };
 
 bool FullScreen() { return ModeNumber == kFullScreenMode; }
 
-bool IsCharacter(char lower) {
-  return LastKey.character == static_cast<std::uint8_t>(lower) ||
-         LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
-}
-
-// The sample of the previous line at start + PictureX, shifted left by ExtraShift; 0 where the
-// line has no such sample.
-std::uint16_t PreviousSample(std::int16_t start) {
-  const auto cell = static_cast<std::int16_t>(start + PictureX);
-  if (cell < 0 || cell > static_cast<std::int16_t>(kLastCell)) return 0;
-  return static_cast<std::uint16_t>(LineBuffer[cell][run.read_slot] << ExtraShift);
-}
-
 void SetUp() {
   TicksPerLine = 16;
   DisplayLayout = 1;
@@ -138,11 +125,7 @@ void DrawPanel() {
   if (!PanelKey()) return;
   EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall.c_str());
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
-  RxText(400, 1, kYellow, "VELDO");
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(400, 25, kYellow, "Version 3.01");
+  DrawSstvTitle(kCallColor);
   RxText(400, 40, kYellow, "RECEIVE SSTV COLOR");
   RxText(400, 55, MarkerColor, ModeCaption(ModeNumber));
   RxText(400, 70, MarkerColor, "Horizontal synk: Free run");
@@ -245,12 +228,9 @@ void SampleUntilKey() {
     WaitSlot();
     ReadSample();
     if (PictureX <= kLastCell) LineBuffer[PictureX][run.write_slot] = static_cast<std::uint8_t>(Sample & 0xFF);
-    PixelColorRgb(PreviousSample(Segment1Start), PreviousSample(Segment2Start), PreviousSample(Segment3Start));
-    if (Segment2Start >= 0 && PictureX < Segment2Start && PictureX < PictureWidth) {
-      pc::PutPixel(PictureX, AvtRow, 0);
-    } else {
-      pc::PutPixel(ScreenWidth, 640, 0);
-    }
+    PixelColorRgb(PreviousLineSample(Segment1Start, run.read_slot), PreviousLineSample(Segment2Start, run.read_slot),
+                  PreviousLineSample(Segment3Start, run.read_slot));
+    PutLinePixel(AvtRow, 0);
     if (LineTick() && (PictureX >= kMinLineSamples || ForcedLineEnd == 1)) EndLine();
     ++PictureX;
     if (PictureX == 1 && pc::KeyPressed()) {
@@ -295,14 +275,14 @@ Resume HandleKeys() {
   Resume resume = Resume::kPanel;
   if (extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
   if (LastKey.character == ' ') Pause();
-  if (IsCharacter('n') && !FullScreen()) {
+  if (IsRxLetter('n') && !FullScreen()) {
     MovePictureDown(0, 0, 320, 240);
     ResetPicture(0, 0, 0, 1);
     AvtRow = 0;
     LastKey.character = 'S';
     resume = Resume::kTop;
   }
-  if (IsCharacter('z')) {
+  if (IsRxLetter('z')) {
     ResetPicture(0, 0, 0, 1);
     AvtRow = 0;
     LastKey.character = 0;
@@ -310,7 +290,7 @@ Resume HandleKeys() {
   if (extended && code == kAltY) AvtRow = PictureLines;
   if (extended && code == kRight) StepTimerOffset(-1);
   if (extended && code == kLeft) StepTimerOffset(1);
-  if (IsCharacter('c')) return Resume::kEntry;
+  if (IsRxLetter('c')) return Resume::kEntry;
   if (extended && (code == kAltV || code == kAltW)) {
     AvtRow = 0;
     LastKey.character = 'S';

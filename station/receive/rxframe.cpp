@@ -36,6 +36,11 @@ void RxText(int x, int y, std::uint16_t color, const char* text) {
   pc::OutTextXY(x, y, text);
 }
 
+bool IsRxLetter(char lower) {
+  return LastKey.character == static_cast<std::uint8_t>(lower) ||
+         LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
+}
+
 bool IsRxExitKey() {
   const std::uint8_t c = LastKey.character;
   const std::uint8_t code = LastKey.code;

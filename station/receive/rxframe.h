@@ -20,6 +20,8 @@ extern std::uint16_t InterlaceCount;
 // True when LastKey is a key that leaves every receive loop: "l", "L", "m", "M", Esc, F1..F10,
 // Shift-, Ctrl- and Alt-F1..F10, F12.
 bool IsRxExitKey();
+// True when LastKey's character is the letter (given in lower case) in either case.
+bool IsRxLetter(char lower);
 // The Space pause: blinks "Pause = ON" until a key comes, then reads that key; its character
 // becomes 219 (an extended key keeps its code, so an extended exit key still leaves).
 void RxPause();

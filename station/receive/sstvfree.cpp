@@ -104,11 +104,7 @@ void ShowActive() {
 // detects the mode. Returns false when the detection sends the screen back to the top point.
 bool DrawPanel() {
   EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
-  Text(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall);
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
-  Text(400, 1, kYellow, "VELDO");
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  Text(400, 25, kYellow, "Version 3.01");
+  DrawSstvTitle(kCallColor);
   ComponentOrder = ModeNumber == 27 ? 1 : 2;
   Text(400, 40, kYellow, "RECEIVE SSTV COLOR");
   Text(400, 55, MarkerColor, ModeCaption(ModeNumber));

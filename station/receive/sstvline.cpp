@@ -6,6 +6,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/receive/rxframe.h"
 
 namespace station {
 
@@ -22,33 +23,32 @@ std::uint16_t PictureWidth = 320;
 std::uint16_t SavedPictureY = 0;
 std::uint16_t SavedPictureLines = 0;
 
-namespace {
-
-// A sample of the previous line; a position before the first cell or past the last has none.
-inline std::uint16_t SegmentSample(std::int16_t start, std::uint8_t read_slot) {
+std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot) {
   const auto cell = static_cast<std::int16_t>(start + static_cast<std::int16_t>(PictureX));
   if (cell < 0 || cell >= kLineBufferCells) return 0;
   return static_cast<std::uint16_t>(LineBuffer[cell][read_slot] << ExtraShift);
 }
 
-}  // namespace
-
 ColourSample LineComponents(std::uint8_t read_slot) {
-  const std::uint16_t first = SegmentSample(Segment1Start, read_slot);
-  const std::uint16_t second = SegmentSample(Segment2Start, read_slot);
-  const std::uint16_t third = SegmentSample(Segment3Start, read_slot);
+  const std::uint16_t first = PreviousLineSample(Segment1Start, read_slot);
+  const std::uint16_t second = PreviousLineSample(Segment2Start, read_slot);
+  const std::uint16_t third = PreviousLineSample(Segment3Start, read_slot);
   if (ComponentOrder == 1) return {third, first, second};
   return {first, second, third};
+}
+
+void PutLinePixel(std::uint16_t y, unsigned color) {
+  if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
+    pc::PutPixel(PictureX, y, color);
+  } else {
+    pc::PutPixel(ScreenWidth, 640, color);
+  }
 }
 
 void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
   const ColourSample c = LineComponents(read_slot);
   PixelColorRgb(c.red, c.green, c.blue);
-  if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
-    pc::PutPixel(PictureX, y, pc::kPixelColorSlot);
-  } else {
-    pc::PutPixel(ScreenWidth, 640, pc::kPixelColorSlot);
-  }
+  PutLinePixel(y, pc::kPixelColorSlot);
 }
 
 void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
@@ -59,6 +59,15 @@ void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
   const auto t = static_cast<std::int16_t>((MeasuredLineLength - Segment1Start) / 3);
   Segment2Start = static_cast<std::int16_t>(Segment1Start + t);
   Segment3Start = static_cast<std::int16_t>(Segment1Start + 2 * t);
+}
+
+void DrawSstvTitle(std::uint16_t call_color) {
+  constexpr std::uint16_t kYellow = 24288;
+  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, call_color, OwnCall.c_str());
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
+  RxText(400, 1, kYellow, "VELDO");
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  RxText(400, 25, kYellow, "Version 3.01");
 }
 
 }  // namespace station

@@ -28,17 +28,27 @@ extern std::uint16_t PictureWidth;
 extern std::uint16_t SavedPictureY;
 extern std::uint16_t SavedPictureLines;
 
+// Sample start + PictureX of the previous line (byte read_slot of its LineBuffer cell), shifted
+// left by ExtraShift; 0 for a position outside LineBuffer.
+std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot);
 // The three components of pixel PictureX from byte read_slot of the previous line's segments,
 // in red, green, blue order and shifted to 5 bits. Positions outside LineBuffer give 0.
 struct ColourSample {
   std::uint16_t red, green, blue;
 };
 ColourSample LineComponents(std::uint8_t read_slot);
-// Sets the pixel colour and plots PictureX at row y while it lies inside the picture (left of
-// Segment2Start and of PictureWidth); otherwise the same work goes to a point off the screen.
+// Plots PictureX at row y in color (a hi-colour screen takes the pixel colour) while it lies
+// inside the picture (left of Segment2Start and of PictureWidth); otherwise the same work goes to
+// a point off the screen.
+void PutLinePixel(std::uint16_t y, unsigned color);
+// Sets the pixel colour from LineComponents and puts it as PutLinePixel does.
 void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y);
 // The line end: the slots swap (the line just taken becomes the previous one) and the segment
 // positions follow from the PictureX samples that it held.
 void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot);
+
+// The top of the colour SSTV panels: the own call at the top right in call_color, "VELDO" large
+// and the version under it, both yellow; the small text style stays set.
+void DrawSstvTitle(std::uint16_t call_color);
 
 }  // namespace station

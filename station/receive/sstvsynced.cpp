@@ -30,7 +30,6 @@ constexpr std::uint8_t kPageUp = 73;
 constexpr std::uint8_t kAlt1 = 120;
 constexpr std::uint8_t kAlt5 = 124;
 constexpr std::uint16_t kCallColor = 0x5C00;
-constexpr std::uint16_t kYellow = 24288;
 constexpr std::uint16_t kWhite = 0x7FFF;
 constexpr std::uint16_t kLastCell = kLineBufferCells - 1;
 // The longest sync pulse skipped after a line start, in SyncActive calls.
@@ -51,20 +50,12 @@ std::uint16_t Saturated(std::uint16_t component) {
 void PlotPixel() {
   const ColourSample c = LineComponents(read_slot);
   PixelColorRgb(Saturated(c.red), Saturated(c.green), Saturated(c.blue));
-  if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
-    pc::PutPixel(PictureX, PictureY, 0);
-  } else {
-    pc::PutPixel(ScreenWidth, 640, 0);
-  }
+  PutLinePixel(PictureY, 0);
 }
 
 void DrawPanel() {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, kCallColor, OwnCall.c_str());
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
-  RxText(400, 1, kYellow, "VELDO");
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(400, 25, kYellow, "Version 3.01");
+  DrawSstvTitle(kCallColor);
   ComponentOrder = ModeNumber == 25 ? 1 : 2;
   RxText(400, 40, MarkerColor, "RECEIVE SSTV COLOR");
   RxText(400, 55, MarkerColor, ModeCaption(ModeNumber));
@@ -124,11 +115,6 @@ void Pause() {
   RxText(500, 250, 0, "ON");
 }
 
-bool IsCharacter(char lower) {
-  return LastKey.character == static_cast<std::uint8_t>(lower) ||
-         LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
-}
-
 }  // namespace
 
 void AdjustLineOffsets() {
@@ -180,19 +166,19 @@ void ReceiveSstvSynced() {
       ReadKeyCode();
       const bool extended = LastKey.character == 0;
       if (extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
-      if (IsCharacter('a')) DetectMode();
+      if (IsRxLetter('a')) DetectMode();
       if (LastKey.character == ' ') Pause();
       if (LastKey.code == kPageUp) {
         ZoomPicture(0, 0, 320, PictureY);
         LastKey.character = kConsumedKey;
         restart = true;
       }
-      if (IsCharacter('c')) restart = true;
-      if (IsCharacter('z')) {
+      if (IsRxLetter('c')) restart = true;
+      if (IsRxLetter('z')) {
         PictureX = 0;
         PictureY = 0;
       }
-      if (IsCharacter('p')) ChangePalette(320, PictureY);
+      if (IsRxLetter('p')) ChangePalette(320, PictureY);
       if (LastKey.character == 0 && LastKey.code == kAltI) {
         ListContext = 0;
         DisplayLayout = 1;

@@ -251,6 +251,42 @@ TEST_F(CwIdTest, SendsTheComposedTextInUpperCaseAtTheSetToneAndRestoresTheStrip)
   }
 }
 
+// The cells of the bottom strip that show a letter, seen at every element's tone.
+std::vector<int> g_shown_cells;
+void NoteShownCells(const pc::ToneEvent& e) {
+  if (!e.on) return;
+  int highest = 0;
+  for (int cell = 1; cell <= 12; ++cell) {
+    for (int y = 470; y < 480 && highest < cell; ++y) {
+      for (int x = 8 * cell; x < 8 * cell + 8; ++x) {
+        if (transmit::PixelWord(x, y) != 0) {
+          highest = cell;
+          break;
+        }
+      }
+    }
+  }
+  g_shown_cells.push_back(highest);
+}
+
+TEST_F(CwIdTest, EachLetterAppearsOnTheStripAsItIsSent) {
+  g_shown_cells.clear();
+  const int code = transmit::RunInMachine(folder_, "", [&] {
+    transmit::StartGraphics();
+    for (auto& call : QsoPartnerCalls) call.clear();
+    OwnCall = "la1ab";
+    CwIdOn = 1;
+    SetTimerDivisor(65535);
+    pc::SetToneListener(NoteShownCells);
+    SendCwId(1);
+    pc::SetToneListener(nullptr);
+  });
+  ASSERT_EQ(code, 0);
+  // D E (space) L A 1 A B: one entry per element.
+  const std::vector<int> expected = {1, 1, 1, 2, 4, 4, 4, 4, 5, 5, 6, 6, 6, 6, 6, 7, 7, 8, 8, 8, 8};
+  EXPECT_EQ(g_shown_cells, expected);
+}
+
 TEST_F(CwIdTest, DisabledIdentificationOrOptionZeroSendsNothing) {
   for (auto [on, option] : {std::pair<int, int>{0, 1}, {1, 0}}) {
     std::string sent = "x";

@@ -19,6 +19,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/receiver_screen.h"
 #include "tests/support/station_folder.h"
 
 namespace bench {
@@ -62,18 +63,6 @@ inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab,
   const auto start = std::chrono::steady_clock::now();
   pc::RunProgramWith(opts, {"VELDO30.EXE"}, body);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The receivers' screen: HICOL32 mode 0 at 640 x 480, the interface at 0x378 with a 5-bit
-// converter.
-inline void ReceiverScreen() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
-  station::AdResolution = 3;
-  station::SetupAdConverter();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  station::GraphMode = 0;
 }
 
 struct Fidelity {

@@ -44,7 +44,7 @@ const Setup* g_setup = nullptr;
 void Receive() {
   pc::AddEventSource(bench::g_grab);
   station::InitDefaults();
-  bench::ReceiverScreen();
+  testsupport::SetUpReceiverScreen();
   station::ModeNumber = g_setup->mode;
   station::SetModeParameters(g_setup->mode);
   station::LastKey = {};

@@ -45,7 +45,7 @@ std::uint16_t g_mode = 0;
 
 void Receive() {
   pc::AddEventSource(bench::g_grab);
-  bench::ReceiverScreen();
+  testsupport::SetUpReceiverScreen();
   station::ModeNumber = g_mode;
   station::SetModeParameters(g_mode);
   station::SetTimerDivisor(station::PitDivisor);

@@ -69,6 +69,30 @@ Received ReceiveAt(const std::vector<double>& wav, const RgbImage& source, doubl
   return {out.screen, Align(PictureArea(out.screen), source, scale)};
 }
 
+// The test card sent in a mode with the sender clock that the receive timer offset `fitting`
+// fits, ready to be received with any offset.
+struct SkewedCard {
+  const ModeCase& m;
+  RgbImage card = signalgen::TestPicture(320, 256);
+  double ppm = 0;
+  std::vector<double> wav;
+  double scale = 1;
+
+  SkewedCard(const ModeCase& mode, int fitting) : m(mode), ppm(MatchingPpm(mode, fitting)) {
+    wav = Recording(m.mode, card, ppm);
+    scale = rxsstv::ColumnScale(m.mode, m.divisor + fitting, m.ticks, m.slot_divisor, ppm);
+  }
+  // Received in the mode with the offset in the setup file and the key script.
+  Received Receive(int rx_offset, const std::string& script = "") const {
+    Reception r;
+    r.start_mode = m.station_mode;
+    r.seconds = m.seconds;
+    r.rx_offset = rx_offset;
+    r.script = script;
+    return ReceiveAt(wav, card, scale, r);
+  }
+};
+
 class FreeRunModes : public testing::TestWithParam<ModeCase> {};
 
 // The slant is linear in the receive timer offset: two receptions give the offset that
@@ -77,18 +101,10 @@ class FreeRunModes : public testing::TestWithParam<ModeCase> {};
 TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours) {
   const ModeCase& m = GetParam();
   constexpr int kFitting = -3;
-  const RgbImage card = signalgen::TestPicture(320, 256);
-  const double ppm = MatchingPpm(m, kFitting);
-  const std::vector<double> wav = Recording(m.mode, card, ppm);
-  const double scale = rxsstv::ColumnScale(m.mode, m.divisor + kFitting, m.ticks, m.slot_divisor, ppm);
-  Reception r;
-  r.start_mode = m.station_mode;
-  r.seconds = m.seconds;
+  const SkewedCard sent(m, kFitting);
 
-  r.rx_offset = 0;
-  const Received at0 = ReceiveAt(wav, card, scale, r);
-  r.rx_offset = -1;
-  const Received at1 = ReceiveAt(wav, card, scale, r);
+  const Received at0 = sent.Receive(0);
+  const Received at1 = sent.Receive(-1);
   ASSERT_FALSE(at0.screen.rgb.empty());
   ASSERT_FALSE(at1.screen.rgb.empty());
   // Lines longer than the sender's: every row starts later in the signal and the picture leans
@@ -99,8 +115,7 @@ TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours)
   const int best = static_cast<int>(std::lround(-at0.alignment.slant / per_step));
   EXPECT_EQ(best, kFitting) << Describe(at0.alignment) << " / " << Describe(at1.alignment);
 
-  r.rx_offset = best;
-  const Received straight = ReceiveAt(wav, card, scale, r);
+  const Received straight = sent.Receive(best);
   ASSERT_FALSE(straight.screen.rgb.empty());
   const Alignment& a = straight.alignment;
   EXPECT_LT(std::abs(a.slant), 1.0) << "offset " << best << ": " << Describe(a);
@@ -141,17 +156,9 @@ RgbImage OffsetLine(const RgbImage& screen) {
 // Right lowers the receive timer offset by one and Left raises it; the panel shows the new value
 // and the picture is received at the new rate, as with that offset in the setup file.
 TEST(FreeRunKeys, LeftAndRightStepTheTimerOffsetLive) {
-  const ModeCase& m = M1();
   constexpr int kFitting = -3;
-  const RgbImage card = signalgen::TestPicture(320, 256);
-  const double ppm = MatchingPpm(m, kFitting);
-  const std::vector<double> wav = Recording(m.mode, card, ppm);
-  const double scale = rxsstv::ColumnScale(m.mode, m.divisor + kFitting, m.ticks, m.slot_divisor, ppm);
-  Reception r;
-  r.start_mode = m.station_mode;
-  r.seconds = m.seconds;
-  r.rx_offset = kFitting;
-  const Received reference = ReceiveAt(wav, card, scale, r);
+  const SkewedCard sent(M1(), kFitting);
+  const Received reference = sent.Receive(kFitting);
   ASSERT_FALSE(reference.screen.rgb.empty());
 
   struct Case {
@@ -160,10 +167,9 @@ TEST(FreeRunKeys, LeftAndRightStepTheTimerOffsetLive) {
   };
   for (const Case c : {Case{0, "Right"}, Case{-6, "Left"}}) {
     SCOPED_TRACE(c.key);
-    r.rx_offset = c.setup_offset;
     // During the lead silence, before the first line sync.
-    r.script = "at 2.6 key " + std::string(c.key) + "\nat 2.8 key " + c.key + "\nat 3.0 key " + c.key + "\n";
-    const Received live = ReceiveAt(wav, card, scale, r);
+    const Received live = sent.Receive(
+        c.setup_offset, "at 2.6 key " + std::string(c.key) + "\nat 2.8 key " + c.key + "\nat 3.0 key " + c.key + "\n");
     ASSERT_FALSE(live.screen.rgb.empty());
     EXPECT_EQ(OffsetLine(live.screen), OffsetLine(reference.screen));
     EXPECT_LT(std::abs(live.alignment.slant), 1.0) << Describe(live.alignment);

@@ -9,6 +9,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/receiver_screen.h"
 
 namespace rxfax {
 
@@ -43,20 +44,14 @@ bool g_graphics = true;
 
 void ScreenProgram() {
   station::InitDefaults();
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
-  station::AdResolution = 3;
-  station::SetupAdConverter();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  station::GraphMode = 0;
+  testsupport::SetUpReceiverScreen();
   if (g_graphics) station::GraphicsOn(station::GraphDriver, station::GraphMode);
   g_keys->Start();
   g_body();
 }
-}  // namespace
 
-int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string, std::string>>& options) {
+int Run(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string, std::string>>& options,
+        bool graphics) {
   testsupport::TempStationFolder folder;
   folder.Install("HICOL32.BGI");
   pc::Options o;
@@ -66,22 +61,16 @@ int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std
   for (const auto& [name, value] : options) o.Set(name, value);
   g_keys = &keys;
   g_body = body;
-  g_graphics = true;
+  g_graphics = graphics;
   return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
+}
+}  // namespace
+
+int RunOnScreen(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string, std::string>>& options) {
+  return Run(keys, body, options, true);
 }
 
-int RunInTextMode(TimedKeys& keys, void (*body)()) {
-  testsupport::TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", "600");
-  g_keys = &keys;
-  g_body = body;
-  g_graphics = false;
-  return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
-}
+int RunInTextMode(TimedKeys& keys, void (*body)()) { return Run(keys, body, {}, false); }
 
 std::uint16_t PixelWord(int x, int y) {
   pc::GetPixel(x, y);

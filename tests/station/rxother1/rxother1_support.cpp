@@ -15,6 +15,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/receiver_screen.h"
 
 namespace rxother1 {
 namespace {
@@ -55,13 +56,7 @@ pc::Time g_origin = 0;
 
 void Program() {
   station::InitDefaults();
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = kBase;
-  station::AdResolution = 3;
-  station::SetupAdConverter();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  station::GraphMode = 0;
+  testsupport::SetUpReceiverScreen();
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
   pc::RegisterPorts(kBase, kBase + 2, &g_interface);
   g_origin = pc::Now();

@@ -17,6 +17,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/pictures/chooserstate.h"
+#include "station/transmit/sections.h"
 
 namespace station {
 
@@ -73,8 +74,11 @@ void StartTransmit(std::uint8_t list_context) {
   LastKey.character = 0;
   LastKey.code = kF1;
   LastKey.extended = 1;
-  // The transmit sections go here: FaxTransmitSection for modes 1..8 and 17..24, then
-  // SstvTransmitSection for modes 9..16 and 25..48 (mode 0 transmits nothing).
+  if ((ModeNumber >= 1 && ModeNumber <= 8) || (ModeNumber >= 17 && ModeNumber <= 24)) {
+    FaxTransmitSection();
+  } else if ((ModeNumber >= 9 && ModeNumber <= 16) || (ModeNumber >= 25 && ModeNumber <= 48)) {
+    SstvTransmitSection();
+  }
 }
 
 bool InModeKeyRange(std::uint8_t code) {

@@ -1,0 +1,160 @@
+#include "station/transmit/sstvbwtx.h"
+
+#include <cstdint>
+
+#include "pc/graph.h"
+#include "pc/runtime.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/timing.h"
+#include "station/pictures/chooserstate.h"
+#include "station/receive/tools.h"
+#include "station/transmit/sstvtx.h"
+#include "station/transmit/tones.h"
+#include "station/transmit/txscreen.h"
+
+namespace station {
+
+namespace {
+
+constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
+constexpr std::uint16_t kSyncSlots = 20;
+constexpr std::uint16_t kHeaderLines = 16, kPictureRows = 238;
+
+std::uint16_t BwDivisor = 0;
+std::uint16_t XStep = 1;
+
+void WaitSlots(std::uint16_t n) {
+  for (std::uint16_t i = 0; i < n; ++i) WaitSlot();
+}
+
+// The grey level 0..31 of a colour word's 5-bit components.
+inline std::uint16_t Grey(std::uint16_t w) {
+  const unsigned b = w & 31, g = (w >> 5) & 31, r = (w >> 10) & 31;
+  return static_cast<std::uint16_t>((11 * b + 59 * g + 30 * r) / 100);
+}
+
+inline std::uint16_t RampTone(std::uint16_t x) { return static_cast<std::uint16_t>(1500 + x * 5 / 2); }
+
+// A pixel off the right edge of the screen reads black.
+inline std::uint16_t PixelWord(int x, int y) {
+  if (x >= static_cast<int>(ScreenWidth)) return 0;
+  pc::GetPixel(x, y);
+  return pc::LastPixelWord();
+}
+
+void StartFrameClock() {
+  SetTimerDivisor(BwDivisor);
+  LastLineQuotient = 0;
+  LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / SlotDivisor);
+}
+
+void LineSync() {
+  ToneOn(1200);
+  WaitSlots(kSyncSlots);
+}
+
+void DrawScreen() {
+  const int x0 = ScreenWidth / 80 * 50;
+  TxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
+  TxText(x0, 0, kGreen, "VELDO", 2);
+  TxText(x0, 30, kGreen, "TRANSMIT SSTV BW");
+  TxText(x0, 45, kGreen, ModeCaption(ModeNumber));
+  TxText(x0, 90, kGreen, "VIS hex code ..:    " + VisText);
+  TxText(x0, 135, kGreen, "Key commands:");
+  static constexpr const char* kKeys[] = {
+      "  !     : Send  1200 Hz tone", "  $     : Send test tone", "  C     : Send CW call",
+      "  G     : Start tramsmit",     "  S     : Stop  transmit", "  Q     : Stop and EXIT",
+      "  F1    : Load new file",      "  F10   : Edit",           "  Alt N : Display XY net",
+      "  Alt T : Display text fonts"};
+  int y = 150;
+  for (const char* k : kKeys) {
+    TxText(x0, y, kGreen, k);
+    y += 15;
+  }
+  DrawTxFileLines();
+  TxStatus(kGreen, "VELDO waiting ");
+  DrawReplayBar(5);
+}
+
+void Transmit() {
+  TxBlackBar(40, 354, 490, 364);
+  TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
+  TxText(40, 354, kWhite, "VELDO  transmitting");
+  AttentionBeep();
+  const bool vis = VisByte > 0 && ContestMode == 0;
+  if (vis) SendVisCode(VisByte);
+  StartFrameClock();
+  std::uint16_t y = 1;
+  ToneOn(1200);
+  while (!pc::KeyPressed()) {
+    // Header: a grey ramp, then the own call (top right of the screen) dark on the ramp.
+    for (; y < kHeaderLines && !pc::KeyPressed(); y = static_cast<std::uint16_t>(y + XStep)) {
+      std::uint16_t x = 0;
+      for (; x < 160; x = static_cast<std::uint16_t>(x + XStep)) {
+        ToneOn(RampTone(x));
+        WaitSlot();
+      }
+      do {
+        ToneOn(PixelWord(x / 2 + 480, y / 2 + 7) != 0 ? 1500 : RampTone(x));
+        WaitSlot();
+        x = static_cast<std::uint16_t>(x + XStep);
+      } while (!LineTick());
+      LineSync();
+    }
+    for (y = 0; y < kPictureRows && !pc::KeyPressed(); y = static_cast<std::uint16_t>(y + XStep)) {
+      std::uint16_t x = 0;
+      do {
+        ToneOn(static_cast<std::uint16_t>(1500 + 25 * Grey(PixelWord(x, y))));
+        WaitSlot();
+        x = static_cast<std::uint16_t>(x + XStep);
+      } while (!LineTick());
+      LineSync();
+      pc::PutPixel(SegmentSlots, y, PixelColor(kGreen));
+    }
+    ToneOn(1200);
+    TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 2, 258);
+    if (pc::KeyPressed()) break;
+    if (vis) {
+      SendVisCode(VisByte);
+      StartFrameClock();
+    } else {
+      WaitSlots(400);
+    }
+    y = 0;
+  }
+  ToneOff();
+}
+
+}  // namespace
+
+void TransmitSstvBw() {
+  TransmitDone = 0;
+  SetModeParameters(ModeNumber);
+  const bool eight = ModeNumber == 15;
+  VisText = eight ? "$12" : "$1E";
+  VisByte = eight ? 0x12 : 0x1E;
+  BwDivisor = eight ? 38080 : 36598;
+  TicksPerLine = eight ? 2 : 4;
+  XStep = eight ? 2 : 1;
+  SlotDivisor = 840;
+  SegmentSlots = 323;
+  for (;;) {
+    DrawScreen();
+    ClearTxKey();
+    if (ChooserAutoSelect == 0) ReadKeyCode();
+    if ((LastKey.character == '-' || LastKey.character == '+') && ContestMode != 0) UpdateContestSerial();
+    HandleToneKeys();
+    if (LastKey.character == 27) LastKey.character = 'Q';
+    if (LastKey.character == 'c' || LastKey.character == 'C') SendCwId(2);
+    if (KeepsScreenWaiting()) continue;
+    ChooserAutoSelect = 0;
+    if (!IsTxLeaveKey()) Transmit();
+    if (IsTxLeaveKey()) break;
+  }
+  LeaveTxScreen();
+}
+
+}  // namespace station

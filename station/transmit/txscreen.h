@@ -1,0 +1,32 @@
+// What the two SSTV transmit screens share: text and bars in colour words, the file and Morse
+// lines of the panel, the key classes of their loops and the way they leave.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace station {
+
+constexpr const char* kTxCreditLine = "SSTV/FAX station, version 3.0";
+
+void TxText(int x, int y, std::uint16_t color, std::string_view text, unsigned size = 1);
+void TxBlackBar(int x1, int y1, int x2, int y2);
+// The status line at (40, 354) cleared and written.
+void TxStatus(std::uint16_t color, std::string_view text);
+// Text and picture file, the contest lines in contest mode and the Morse lines when on.
+void DrawTxFileLines();
+// The replay caption when the current picture is sent ("*"), on a bar of the colour word.
+void DrawReplayBar(std::uint16_t bar_color);
+
+void ClearTxKey();
+// " -+*cCsS", Alt-T, Alt-C, Alt-N: the screen is drawn again and waits.
+bool KeepsScreenWaiting();
+// "q"/"Q", F1, F10; Up or Down in contest mode.
+bool IsTxLeaveKey();
+// Up or Down in contest mode.
+bool IsContestStepKey();
+// Contest Up/Down open the chooser on the neighbouring entry, an abandoned composition opens
+// it again; graphics off and the timer back to the receive rate.
+void LeaveTxScreen();
+
+}  // namespace station

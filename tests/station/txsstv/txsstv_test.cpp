@@ -1,0 +1,307 @@
+// The colour and black-and-white SSTV transmitters in-process: a uniform picture drawn on the
+// screen is sent and the speaker timeline is read back as tone runs counted in slots of the
+// timer, against the opening sequence, the line layout of each mode and the repeated frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/pit.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/pictures/chooserstate.h"
+#include "station/transmit/sstvbwtx.h"
+#include "station/transmit/sstvtx.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+using namespace station;
+
+// A tone that lasted from start to end, as its channel 2 divisor (0: silence).
+struct ToneRun {
+  int divisor;
+  pc::Time start, end;
+};
+
+constexpr int kRed = 31, kGreen = 10, kBlue = 20;  // the picture's components
+// The divisor that the tone output uses for a frequency.
+constexpr int D(int hz) { return 1193181 / hz; }
+constexpr int kRedHz = 1500 + 26 * kRed, kGreenHz = 1500 + 26 * kGreen, kBlueHz = 1500 + 26 * kBlue;
+
+std::uint16_t g_mode = 27;
+std::uint16_t g_colour = 0;
+KeyRecord g_last_key;
+
+void SendUniformPicture() {
+  ScreenWidth = 640;
+  ScreenHeight = 480;
+  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  GraphMode = 0;
+  GraphicsOn(GraphDriver, GraphMode);
+  pc::SetFillStyle(pc::SolidFill, FillColor(g_colour));
+  pc::Bar(0, 0, 319, 239);
+  ModeNumber = g_mode;
+  OwnCall = "TX1TST";
+  CwIdOn = 0;
+  CwAtStart = 0;
+  CwAtEnd = 0;
+  ContestMode = 0;
+  ChosenFileName = "#";
+  if (g_mode == 15 || g_mode == 16) {
+    TransmitSstvBw();
+  } else {
+    TransmitSstvColor();
+  }
+  g_last_key = LastKey;
+}
+
+// Sends in mode with "G" at the first key read and "q" at stop_seconds.
+void Send(std::uint16_t mode, std::uint16_t colour, double stop_seconds) {
+  g_mode = mode;
+  g_colour = colour;
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  folder.WriteFile("keys.txt", "key G\nat " + std::to_string(stop_seconds) + " key q\n");
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("script", (folder / "keys.txt").string());
+  o.Set("max-seconds", std::to_string(stop_seconds + 30));
+  ASSERT_EQ(pc::RunProgramWith(o, {"VELDO30.EXE"}, SendUniformPicture), 0);
+}
+
+// The tone runs of the speaker from t on; zero-length entries are dropped, equal tones merged.
+std::vector<ToneRun> Runs(pc::Time from, pc::Time to) {
+  std::vector<ToneRun> runs;
+  const auto& events = pc::SpeakerTimeline();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const pc::Time end = i + 1 < events.size() ? events[i + 1].t : to;
+    if (end <= from || events[i].t >= to || end <= events[i].t) continue;
+    const int divisor = events[i].on ? static_cast<int>(events[i].divisor) : 0;
+    if (!runs.empty() && runs.back().divisor == divisor) {
+      runs.back().end = end;
+    } else {
+      runs.push_back({divisor, std::max(events[i].t, from), end});
+    }
+  }
+  return runs;
+}
+
+// The runs without those shorter than the shortest slot could be (half of one, counted from a
+// quarter), neighbours of one tone merged again.
+std::vector<ToneRun> Slotted(const std::vector<ToneRun>& runs, pc::Time half) {
+  std::vector<ToneRun> out;
+  for (const ToneRun& r : runs) {
+    if (r.end - r.start < half) continue;
+    if (!out.empty() && out.back().divisor == r.divisor) {
+      out.back().end = r.end;
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+std::string Describe(const std::vector<ToneRun>& runs) {
+  std::string text;
+  for (const ToneRun& r : runs) {
+    text += std::to_string(r.divisor != 0 ? 1193181 / r.divisor : 0) + " Hz " +
+            std::to_string(pc::ToSeconds(r.end - r.start) * 1000).substr(0, 6) + " ms; ";
+  }
+  return text;
+}
+
+// The count of timer channel 0 (mode 3) at t when it was programmed with divisor at phase.
+std::uint16_t CountAt(pc::Time phase, std::uint32_t divisor, pc::Time t) {
+  const std::int64_t d = divisor, k = ((t - phase) / pc::kUnitsPerClock) % d;
+  if (d % 2 == 0) return static_cast<std::uint16_t>(d - 2 * (k % (d / 2)));
+  const std::int64_t first = (d + 1) / 2;
+  return static_cast<std::uint16_t>(k < first ? d - 1 - 2 * k : d - 1 - 2 * (k - first));
+}
+
+// Slot boundaries (changes of count div slot_divisor) in (a, b] of a timer phase.
+int Slots(pc::Time phase, std::uint32_t divisor, std::uint16_t slot_divisor, pc::Time a, pc::Time b) {
+  int n = 0;
+  std::uint16_t last = CountAt(phase, divisor, a) / slot_divisor;
+  for (pc::Time t = a + pc::kUnitsPerClock; t <= b; t += pc::kUnitsPerClock) {
+    const std::uint16_t q = CountAt(phase, divisor, t) / slot_divisor;
+    if (q != last) ++n;
+    last = q;
+  }
+  return n;
+}
+
+// The last programming of channel 0 with a divisor, and the one after it.
+struct Phase {
+  pc::Time start = 0, end = pc::kNever;
+};
+std::vector<Phase> PhasesOf(std::uint32_t divisor) {
+  std::vector<Phase> phases;
+  const auto& log = pc::Channel0Log();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].divisor != divisor) continue;
+    phases.push_back({log[i].t, i + 1 < log.size() ? log[i + 1].t : pc::kNever});
+  }
+  return phases;
+}
+
+// The frequency at the middle of bit i of a VIS whose start bit begins at t.
+int VisBits(pc::Time start_bit) {
+  const double tick = 12160.0 / 1193181.0;
+  int code = 0;
+  for (int i = 0; i < 8; ++i) {
+    const double hz = pc::SpeakerFrequencyAt(start_bit + pc::FromSeconds((3 + 3 * i + 1.5) * tick));
+    if (std::abs(hz - 1100) < 20) {
+      code |= 1 << i;
+    } else {
+      EXPECT_NEAR(hz, 1300, 20) << "bit " << i;
+    }
+  }
+  return code;
+}
+
+TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
+  struct Case {
+    std::uint16_t mode;
+    int vis;
+    bool beep, header;
+    std::uint16_t divisor, slot_divisor, ticks;
+    // One picture line as tone runs and their lengths in slots (-1: up to the line tick).
+    std::vector<std::pair<int, int>> line;
+  };
+  // The picture is 320 pixels wide; the slots of a segment past it read the black panel.
+  const Case cases[] = {
+      {27, 0xAC, true, true, 33294, 1080, 16,
+       {{1200, 10}, {1500, 1}, {kGreenHz, 320}, {1500, 7}, {kBlueHz, 320}, {1500, 7}, {kRedHz, 320}, {1500, 7}}},
+      // The tick ends the third segment two slots early.
+      {28, 0x3C, false, true, 31935, 1050, 16,
+       {{1200, 15}, {1500, 10}, {kRedHz, 320}, {1500, 3}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}}},
+      // Segments shorter than the picture, whose last slot reads the black strip of the progress
+      // marks; one slot is left before the tick.
+      {29, 0xB7, false, true, 53027, 1800, 16,
+       {{1200, 8}, {kRedHz, 316}, {1500, 1}, {kGreenHz, 316}, {1500, 1}, {kBlueHz, 316}, {1500, 1 + 1}}},
+      // 30 slots are left after the third segment.
+      {30, 0xCC, false, true, 39164, 2600, 32,
+       {{1200, 10}, {kRedHz, 320}, {1500, 8}, {kGreenHz, 320}, {1500, 8}, {kBlueHz, 320}, {1500, 8 + 30}}},
+      // No sync and no header; the porch is the one of the mode set up last (DX's 0, from the
+      // case above), so that 11 slots are left after the third segment.
+      {33, 0x48, false, false, 34963, 1128, 16,
+       {{kRedHz, 320}, {1500, 7}, {kGreenHz, 320}, {1500, 7}, {kBlueHz, 320}, {1500, 7 + 11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // Eight lines after the header, then "q".
+    const double line_s = c.ticks * double(c.divisor) / 1193181.0;
+    Send(c.mode, PackRgb15(kRed, kGreen, kBlue), 2.0 + ((c.header ? 14 : 0) + 8.5) * line_s);
+    // The transmit screen leaves on "q" with the receive rate programmed.
+    EXPECT_EQ(g_last_key.character, 'q');
+
+    const std::vector<Phase> vis = PhasesOf(12160);
+    ASSERT_EQ(vis.size(), 1u);
+    const std::vector<ToneRun> opening = Runs(0, vis[0].start + 1);
+    if (c.beep) {
+      ASSERT_GE(opening.size(), 4u);
+      const std::size_t n = opening.size();
+      EXPECT_EQ(opening[n - 4].divisor, D(1600));
+      EXPECT_EQ(opening[n - 3].divisor, D(2200));
+      EXPECT_EQ(opening[n - 2].divisor, D(1600));
+      EXPECT_EQ(opening[n - 1].divisor, D(2200));
+      EXPECT_NEAR(pc::ToSeconds(opening[n - 1].end - opening[n - 1].start), 0.1, 0.015);
+    } else {
+      for (const ToneRun& r : opening) EXPECT_EQ(r.divisor, D(0));
+    }
+    // Leader 1200/1900 twice, start bit, the code least significant bit first.
+    // The tone before the VIS sounds on until the first tick of the VIS clock.
+    std::vector<ToneRun> code = Runs(vis[0].start, vis[0].end);
+    if (!code.empty() && code[0].divisor != D(1200)) code.erase(code.begin());
+    ASSERT_GE(code.size(), 6u);
+    EXPECT_EQ(code[0].divisor, D(1200));
+    EXPECT_EQ(code[1].divisor, D(1900));
+    EXPECT_EQ(code[2].divisor, D(1200));
+    EXPECT_EQ(code[3].divisor, D(1900));
+    EXPECT_EQ(code[4].divisor, D(1200));
+    EXPECT_EQ(VisBits(code[4].start), c.vis);
+
+    // The line rate follows the VIS: transmit divisor, lines of the mode's ticks.
+    const std::vector<Phase> lines = PhasesOf(c.divisor);
+    ASSERT_FALSE(lines.empty());
+    Phase tx;
+    for (const Phase& p : lines) {
+      if (p.start == vis[0].end) tx = p;
+    }
+    ASSERT_EQ(tx.start, vis[0].end);
+    const pc::Time tick = pc::Time(c.divisor) * pc::kUnitsPerClock;
+    const pc::Time picture = tx.start + (c.header ? 14 : 0) * c.ticks * tick;
+    for (int y = 0; y < 8; ++y) {
+      SCOPED_TRACE(y);
+      const pc::Time from = picture + y * c.ticks * tick, to = from + c.ticks * tick;
+      // A run starts a little after its slot boundary, the line's sync a little after the tick;
+      // a porch of 0 slots leaves a glitch of 1500 Hz.
+      const pc::Time half = pc::Time(c.slot_divisor) * pc::kUnitsPerClock / 4;
+      const std::vector<ToneRun> runs = Slotted(Runs(from, to), half);
+      ASSERT_EQ(runs.size(), c.line.size()) << Describe(runs);
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].divisor, D(c.line[i].first)) << "run " << i;
+        EXPECT_EQ(Slots(tx.start, c.divisor, c.slot_divisor, runs[i].start - half, runs[i].end - half), c.line[i].second)
+            << "run " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BwSstvTransmitter, EightSecondFramesRepeatWithTheVisUntilAKey) {
+  constexpr std::uint32_t kDivisor = 38080;
+  constexpr std::uint16_t kSlotDivisor = 840;
+  constexpr int kTicks = 2;
+  // Grey 16 of 31: (11 + 59 + 30) x 16 / 100.
+  Send(15, PackRgb15(16, 16, 16), 22.0);
+  EXPECT_EQ(g_last_key.character, 'q');
+  const std::vector<Phase> vis = PhasesOf(12160);
+  ASSERT_GE(vis.size(), 2u);
+  for (const Phase& v : vis) {
+    std::vector<ToneRun> code = Runs(v.start, v.end);
+    if (!code.empty() && code[0].divisor != D(1200)) code.erase(code.begin());
+    ASSERT_GE(code.size(), 5u);
+    EXPECT_EQ(VisBits(code[4].start), 0x12);
+  }
+  // Each frame: 8 header lines, then 119 picture lines of 184 slots.
+  const pc::Time tick = pc::Time(kDivisor) * pc::kUnitsPerClock;
+  const pc::Time half = pc::Time(kSlotDivisor) * pc::kUnitsPerClock / 4;
+  for (std::size_t f = 0; f + 1 < vis.size(); ++f) {
+    SCOPED_TRACE(f);
+    const pc::Time frame = vis[f].end;
+    EXPECT_EQ(PhasesOf(kDivisor).size() >= vis.size(), true);
+    // The next VIS follows the last picture line.
+    EXPECT_NEAR(pc::ToSeconds(vis[f + 1].start - frame), pc::ToSeconds((8 + 119) * kTicks * tick), 0.08);
+    for (int line : {8, 9, 60, 126}) {
+      SCOPED_TRACE(line);
+      const pc::Time from = frame + line * kTicks * tick, to = from + kTicks * tick;
+      const std::vector<ToneRun> runs = Slotted(Runs(from, to), half);
+      // Sync, 160 slots of the picture at x step 2, then x 320..326 off the picture.
+      const std::pair<int, int> expected[] = {{1200, 20}, {1900, 160}, {1500, 4}};
+      ASSERT_EQ(runs.size(), 3u) << Describe(runs);
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(runs[i].divisor, D(expected[i].first)) << "run " << i;
+        EXPECT_EQ(Slots(frame, kDivisor, kSlotDivisor, runs[i].start - half, runs[i].end - half), expected[i].second)
+            << "run " << i;
+      }
+    }
+  }
+  // After "q" the speaker is silent.
+  EXPECT_FALSE(pc::SpeakerTimeline().back().on);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
+#include "station/pictures/bmpconvert.h"
 #include "station/pictures/lastsaved.h"
 
 namespace station {
@@ -25,6 +26,7 @@ constexpr int kPageRows = 24;
 // Extended codes of the chooser's keys.
 constexpr std::uint8_t kPgUp = 73, kPgDn = 81, kLeft = 75, kRight = 77, kUp = 72, kDown = 80;
 constexpr std::uint8_t kAltV = 47, kAltG = 34, kAltD = 32, kAltR = 19, kF9 = 67, kF10 = 68;
+constexpr std::uint8_t kAltC = 46, kAltP = 25;
 
 // The cursor while the chooser runs; ChooserCursor keeps it between calls.
 ChooserCursorRecord g_cursor;
@@ -246,6 +248,14 @@ void KeyTurn(int count, bool& paged) {
       ChooserCursor = g_cursor;
       NoKey();
       ChosenFileName.clear();
+      ChooserResult = 2;
+    } else if (LastKey.code == kAltC) {
+      ConvertBmpDialog(ChosenFileName);
+      NoKey();
+      ChooserResult = 2;
+    } else if (LastKey.code == kAltP) {
+      HalfSizeDialog(ChosenFileName);
+      NoKey();
       ChooserResult = 2;
     }
   }

@@ -11,6 +11,7 @@
 #include "station/core/lastkey.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
+#include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/tools.h"
 #include "tests/station/pictread/fixtures.h"
@@ -241,6 +242,39 @@ TEST(BmpConversion, OverwriteQuestionAndEscDuringTheConversion) {
     }
     EXPECT_EQ(o.abort, c.abort) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BmpConversion, TheChoosersAltCAndAltPConvertTheFileUnderTheCursor) {
+  TempStationFolder folder;
+  pictures::PrepareFolder(folder);
+  fs::create_directory(folder / "PICS");
+  folder.WriteFile("PICS/SRC.BMP", Source(16));
+  std::vector<std::string> names;
+  const std::string script =
+      "key Alt-C; key Enter; type \"c24\\r\"; wait 20 key Alt-P; type \"y\"; type \"p\\r\"; wait 20 key Esc";
+  ASSERT_EQ(pictures::RunInMachine(folder, script,
+                                   [&] {
+                                     pictures::SetFolders();
+                                     station::ChooserPage = 0;
+                                     station::ChooserCursor = station::ChooserCursorRecord{};
+                                     station::ChooserAutoSelect = 0;
+                                     station::LastKey = station::KeyRecord{};
+                                     station::ListContext = 0;
+                                     station::FileMask = "*.BMP";
+                                     station::FileChooser("", "");
+                                   }),
+            0);
+  // Alt-P works on the first entry of the new listing: C24.BMP. (Keys typed during a conversion
+  // are read by it, so the keys after one are timed.)
+  EXPECT_EQ(pictures::FolderNames(folder / "PICS"), (std::vector<std::string>{"C24.BMP", "P.BMP", "SRC.BMP"}));
+  const std::string half = folder.ReadFile("PICS/P.BMP");
+  ASSERT_EQ(half.size(), 54u + 6u * 32u);
+  EXPECT_EQ(U16(half, 28), 24u);
+  EXPECT_EQ(U32(half, 18), 10u);
 }
 
 }  // namespace

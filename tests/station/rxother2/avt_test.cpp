@@ -86,9 +86,7 @@ TEST(AvtReceive, ThePictureStartsOnTheThirdLineTickAfterTheLastPulse) {
 // runs.
 TEST(AvtReceive, GStartsTheSamplingAtOnce) {
   testsupport::TempStationFolder folder;
-  signalgen::Signal s(11025);
-  s.Tone(1500, 3.0);
-  const auto wav = rx2::WriteRecording(folder, s);
+  const auto wav = rx2::WriteTone(folder, 1500, 3.0);
   rx2::Probe probe;
   probe.At(2.0, {"g"});
   probe.At(2.1);
@@ -180,9 +178,7 @@ TEST(AvtReceive, Mode34DrawsItsFullScreenLayout) {
 // panel shows the offset; "C" waits for the picture start again with the offset back at 0.
 TEST(AvtReceive, TimerOffsetKeysAndClear) {
   testsupport::TempStationFolder folder;
-  signalgen::Signal s(11025);
-  s.Tone(1500, 4.0);
-  const auto wav = rx2::WriteRecording(folder, s);
+  const auto wav = rx2::WriteTone(folder, 1500, 4.0);
   rx2::Probe probe;
   probe.At(0.5, {"g"});
   probe.At(1.0, {"Right"});
@@ -263,9 +259,7 @@ TEST(AvtReceive, AltISavesThePictureWidthDownToTheCurrentRow) {
     SCOPED_TRACE(c.name);
     testsupport::TempStationFolder folder;
     std::filesystem::create_directory(folder / "PICS");
-    signalgen::Signal s(11025);
-    s.Tone(1500, 4.0);
-    const auto wav = rx2::WriteRecording(folder, s);
+    const auto wav = rx2::WriteTone(folder, 1500, 4.0);
     rx2::Probe probe;
     probe.At(0.2, {"g"});
     probe.At(0.3 + 5 * kLine, {"Alt-I"});
@@ -288,19 +282,6 @@ TEST(AvtReceive, AltISavesThePictureWidthDownToTheCurrentRow) {
     EXPECT_EQ(u32(22), probe.seen[2].avt_row);
     EXPECT_EQ(probe.seen[2].avt_row, probe.seen[1].avt_row + 1);
   }
-}
-
-// A key waiting on entry: the screen returns at once, without graphics.
-TEST(AvtReceive, AKeyWaitingOnEntryReturnsAtOnce) {
-  testsupport::TempStationFolder folder;
-  rx2::Probe probe;
-  const rx2::ScreenRun run = rx2::RunScreen(folder, 34, station::ReceiveAvt, {}, probe, [] {
-    pc::CloseGraph();
-    pc::PushKey('x', 0x2D);
-  });
-  EXPECT_FALSE(run.final_state.graphics);
-  EXPECT_EQ(run.key_already_read, 0);
-  EXPECT_LT(run.returned_at, 0.1);
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ std::filesystem::path WriteRecording(const testsupport::TempStationFolder& folde
   return path;
 }
 
+std::filesystem::path WriteTone(const testsupport::TempStationFolder& folder, double hz, double seconds) {
+  signalgen::Signal s(11025);
+  s.Tone(hz, seconds);
+  return WriteRecording(folder, s);
+}
+
 ScreenRun RunScreen(const testsupport::TempStationFolder& folder, std::uint16_t mode, void (*receive)(),
                     const std::filesystem::path& wav, Probe& probe, void (*prepare)(), double max_seconds) {
   spine::PrepareFolder(folder);

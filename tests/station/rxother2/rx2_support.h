@@ -62,6 +62,8 @@ class Probe : public pc::EventSource {
 // Writes the recording (silence-free, 11025 Hz) into the folder as "in.wav".
 std::filesystem::path WriteRecording(const testsupport::TempStationFolder& folder, const signalgen::Signal& s,
                                      double snr_db = 0);
+// A recording of one steady tone, written as WriteRecording does.
+std::filesystem::path WriteTone(const testsupport::TempStationFolder& folder, double hz, double seconds);
 
 struct ScreenRun {
   State final_state;  // after the screen returned

@@ -13,6 +13,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/startup.h"
+#include "station/receive/avt.h"
 #include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
 #include "tests/station/rxother2/rx2_support.h"
@@ -197,9 +198,7 @@ TEST(SyncedColourSstv, AutomodeDetectLeavesTheDetectedModesKey) {
 // 65535, whose half period of 32767.5 clocks holds 61 slots of 1090 counts (60 whole, 1 partial).
 TEST(SyncedColourSstv, ForcedLineEndStartsARowInEverySlot) {
   testsupport::TempStationFolder folder;
-  signalgen::Signal s(11025);
-  s.Tone(1900, 1.0);
-  const auto wav = rx2::WriteRecording(folder, s);
+  const auto wav = rx2::WriteTone(folder, 1900, 1.0);
   rx2::Probe probe;
   probe.At(0.5);
   probe.At(0.6);
@@ -218,17 +217,25 @@ TEST(SyncedColourSstv, ForcedLineEndStartsARowInEverySlot) {
   }
 }
 
-// A key waiting on entry: the screen returns at once, without graphics and with the key left.
-TEST(SyncedColourSstv, AKeyWaitingOnEntryReturnsAtOnce) {
-  testsupport::TempStationFolder folder;
-  rx2::Probe probe;
-  const rx2::ScreenRun run = rx2::RunScreen(folder, 25, station::ReceiveSstvSynced, {}, probe, [] {
-    pc::CloseGraph();
-    pc::PushKey('x', 0x2D);
-  });
-  EXPECT_FALSE(run.final_state.graphics);
-  EXPECT_EQ(run.key_already_read, 0);
-  EXPECT_LT(run.returned_at, 0.1);
+// A key waiting on entry: the synced screen (M1A) and the AVT screen (AVT 188) return at once,
+// without graphics and with the key left.
+TEST(SyncedAndAvtScreens, AKeyWaitingOnEntryReturnsAtOnce) {
+  struct Case {
+    std::uint16_t mode;
+    void (*receive)();
+  };
+  for (const Case c : {Case{25, station::ReceiveSstvSynced}, Case{34, station::ReceiveAvt}}) {
+    SCOPED_TRACE(c.mode);
+    testsupport::TempStationFolder folder;
+    rx2::Probe probe;
+    const rx2::ScreenRun run = rx2::RunScreen(folder, c.mode, c.receive, {}, probe, [] {
+      pc::CloseGraph();
+      pc::PushKey('x', 0x2D);
+    });
+    EXPECT_FALSE(run.final_state.graphics);
+    EXPECT_EQ(run.key_already_read, 0);
+    EXPECT_LT(run.returned_at, 0.1);
+  }
 }
 
 // Alt-1 .. Alt-5 on LineStartOffset and LineCorrection, and the line that shows both.
@@ -269,9 +276,7 @@ TEST(AdjustLineOffsets, StepsTheOffsetsAndShowsThem) {
 // reads "1:-11  2:  0"; the next entry of the screen sets -7 again.
 TEST(AdjustLineOffsets, FourTimesAlt1InM1A) {
   testsupport::TempStationFolder folder;
-  signalgen::Signal s(11025);
-  s.Tone(1900, 3.0);
-  const auto wav = rx2::WriteRecording(folder, s);
+  const auto wav = rx2::WriteTone(folder, 1900, 3.0);
   rx2::Probe probe;
   probe.At(0.5, {"Alt-1"});
   probe.At(0.7, {"Alt-1"});

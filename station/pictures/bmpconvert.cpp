@@ -124,7 +124,8 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   AbortFlag = 0;
   // The buffers count against the heap at their usual sizes; wider rows get larger ones.
   const std::size_t in_size = std::max<std::size_t>(kInputBuffer, in_bytes);
-  const std::size_t out_size = std::max<std::size_t>(kOutputBuffer, std::max(out_bytes, source.bfOffBits));
+  const std::uint32_t source_offbits = source.bfOffBits;
+  const std::size_t out_size = std::max<std::size_t>(kOutputBuffer, std::max(out_bytes, source_offbits));
   auto* in = static_cast<std::uint8_t*>(pc::GetMem(in_size));
   auto* out = static_cast<std::uint8_t*>(pc::GetMem(out_size));
   ZoomMark = 2;

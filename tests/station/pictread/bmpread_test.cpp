@@ -114,7 +114,8 @@ TEST(BmpPlacement, FullSizePutsTheStoredRowsBottomUpFromOneBelowTheCorner) {
                     for (int p : {0, 1, 150, 319})
                       if (ScreenWord(320 + p, 480 - i) != Pattern(p, i)) faults.push_back("A row " + std::to_string(i));
                   if (ScreenWord(319, 300) != kMarker || ScreenWord(320, 239) != kMarker) faults.push_back("A outside");
-                  EXPECT_EQ(station::BmpHeader.biWidth, 320);
+                  const std::int32_t width = station::BmpHeader.biWidth;
+                  EXPECT_EQ(width, 320);
 
                   // Below 239 rows the rest of the quarter is cleared first.
                   station::DrawBmpFull(0, 0, "B.BMP");

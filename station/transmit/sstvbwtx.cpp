@@ -12,6 +12,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/receive/tools.h"
 #include "station/transmit/sstvtx.h"
+#include "station/transmit/aids.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
 constexpr std::uint16_t kSyncSlots = 20;
+constexpr std::uint8_t kAltN = 49, kAltT = 20;
 constexpr std::uint16_t kHeaderLines = 16, kPictureRows = 238;
 
 std::uint16_t BwDivisor = 0;
@@ -128,6 +130,13 @@ void Transmit() {
   ToneOff();
 }
 
+// Alt-N, Alt-C and Alt-T: the overlays, each returning on a key that the screen then reads.
+void ShowAids() {
+  if (LastKey.character != 0) return;
+  if (LastKey.code == kAltN) ShowXYNet(320, 240, kGreen);
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
+}
+
 }  // namespace
 
 void TransmitSstvBw() {
@@ -149,6 +158,7 @@ void TransmitSstvBw() {
     HandleToneKeys();
     if (LastKey.character == 27) LastKey.character = 'Q';
     if (LastKey.character == 'c' || LastKey.character == 'C') SendCwId(2);
+    ShowAids();
     if (KeepsScreenWaiting()) continue;
     ChooserAutoSelect = 0;
     if (!IsTxLeaveKey()) Transmit();

@@ -17,6 +17,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/receive/sstvline.h"
 #include "station/receive/tools.h"
+#include "station/transmit/aids.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -34,7 +35,7 @@ namespace {
 constexpr std::uint16_t kGreen = 736, kYellow = 24288, kWhite = 0x7FFF, kBlack = 0;
 constexpr std::uint8_t kRepeatKey = 250;
 constexpr std::uint8_t kModeChangedKey = 219;
-constexpr std::uint8_t kAltG = 34;
+constexpr std::uint8_t kAltG = 34, kAltN = 49, kAltC = 46, kAltT = 20;
 
 bool IsM1() { return ModeNumber == 27; }
 bool IsAvt() { return ModeNumber == 33 || ModeNumber == 34; }
@@ -183,6 +184,14 @@ void Transmit() {
   ToneOff();
 }
 
+// Alt-N, Alt-C and Alt-T: the overlays, each returning on a key that the screen then reads.
+void ShowAids() {
+  if (LastKey.character != 0) return;
+  if (LastKey.code == kAltN) ShowXYNet(320, 240, kGreen);
+  if (LastKey.code == kAltC) ShowColorScale(ScreenWidth, ScreenHeight, 255);
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
+}
+
 }  // namespace
 
 void SetTxSstvParameters() {
@@ -274,6 +283,7 @@ void TransmitSstvColor() {
     if (LastKey.character == 27) LastKey.character = 'Q';
     if (LastKey.character == 'c' || LastKey.character == 'C') SendCwId(2);
     if (LastKey.character == 0 && LastKey.code == kAltG) LastKey.character = kRepeatKey;
+    ShowAids();
     HandleModeKeys(1);
     if (LastKey.character == kModeChangedKey) {
       SetUp();

@@ -20,6 +20,7 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -133,6 +134,58 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
     EXPECT_GT(a.psnr, 12.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The transmit key of an SSTV mode opens the chooser on that mode's compositions; Esc there
+// leaves the section for the receive screen, whose Esc then ends the program.
+TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
+  struct Case {
+    std::uint8_t mode;
+    const char* key;
+    const char* listed;  // in the mode's folder
+    const char* other;   // in the other SSTV folder
+  } cases[] = {
+      {27, "F12", "CARD", "BWCARD"},
+      {15, "Shift-F10", "BWCARD", "CARD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    testsupport::ReceiveStation station(c.mode);
+    fs::create_directory(station.folder / "TXC");
+    fs::create_directory(station.folder / "TXB");
+    station.setup.data.SstvColorTextFolder = "TXC\\";
+    station.setup.data.SstvBwTextFolder = "TXB\\";
+    station.folder.WriteFile("TXC/CARD.STX", "");
+    station.folder.WriteFile("TXC/NOTES.TXT", "");
+    station.folder.WriteFile("TXB/BWCARD.STX", "");
+    station.setup.WriteTo(station.folder);
+    const std::string chooser = station.Snap("chooser.txt"), after = station.Snap("after.txt");
+    const testsupport::RunResult r = testsupport::RunReceiver(
+        station.folder,
+        std::string("wait 2 key ") + c.key + "\nwait 1 text " + chooser + "\nkey Esc\nwait 1 text " + after +
+            "\nkey Esc\nwait 1 end\n",
+        20, {"--audio-in=silence"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::string listed;
+    ASSERT_TRUE(fs::exists(chooser));
+    {
+      std::FILE* f = std::fopen(chooser.c_str(), "rb");
+      char buffer[4096];
+      listed.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+      std::fclose(f);
+    }
+    EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("NOTES"), std::string::npos) << listed;
+    if (std::string(c.other) == "CARD") {
+      EXPECT_EQ(listed.find(" CARD"), std::string::npos) << listed;
+    } else {
+      EXPECT_EQ(listed.find(c.other), std::string::npos) << listed;
+    }
   }
 }
 

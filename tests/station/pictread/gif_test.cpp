@@ -74,11 +74,15 @@ TEST(GifDecoding, PicturesOfEveryKindDrawWithTheirPalettes) {
   GifPicture sixty_four = Picture(40, 12, 6, 2, false);
   for (int x = 0; x < 40; ++x) sixty_four.pixels[x] = static_cast<std::uint8_t>(62 + x % 2);
   cases.push_back({"SIXTY4.GIF", sixty_four, 0, 100});
-  // 256 colours of noise: the table fills and clears, codes reach 12 bits; a first sub-block of
-  // 254 bytes puts a length byte exactly at the end of the first 6400-byte piece.
+  // 256 colours of noise: the table fills and clears, codes reach 12 bits. The file pieces start
+  // at the minimum code size byte; a first sub-block of 253 bytes puts a length byte on the last
+  // byte of the first 6400-byte piece, one of 254 on the first byte of the second.
   GifPicture noise = Picture(200, 150, 8, 3, true);
-  noise.first_block = 254;
+  noise.first_block = 253;
   cases.push_back({"NOISE.GIF", noise, 300, 20});
+  GifPicture noise2 = Picture(200, 150, 8, 8, true);
+  noise2.first_block = 254;
+  cases.push_back({"NOISE2.GIF", noise2, 300, 200});
   GifPicture interlaced = Picture(30, 20, 4, 4, false);
   for (int y = 0; y < 20; ++y) interlaced.pixels[y * 30] = static_cast<std::uint8_t>(y % 16);
   interlaced.interlaced = true;

@@ -19,6 +19,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/machine_run.h"
 #include "tests/support/receiver_screen.h"
 #include "tests/support/station_folder.h"
 
@@ -52,16 +53,13 @@ inline void PrepareFolder(const testsupport::TempStationFolder& folder, const si
 // Runs body as VELDO30.EXE headless in the folder on "in.wav", the screen grabbed at grab.at,
 // with the further options; returns the host seconds taken.
 inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab, double max_seconds,
-                       void (*body)(), const std::vector<std::pair<std::string, std::string>>& options = {}) {
+                       void (*body)(), const testsupport::MachineOptions& options = {}) {
   g_grab = &grab;
-  pc::Options opts;
-  opts.Set("dir", folder.path().string());
-  opts.Set("front", "headless");
-  opts.Set("max-seconds", std::to_string(max_seconds));
-  opts.Set("audio-in", "wav:" + (folder / "in.wav").string());
-  for (const auto& [name, value] : options) opts.Set(name, value);
+  testsupport::MachineOptions opts = {{"max-seconds", std::to_string(max_seconds)},
+                                      {"audio-in", "wav:" + (folder / "in.wav").string()}};
+  opts.insert(opts.end(), options.begin(), options.end());
   const auto start = std::chrono::steady_clock::now();
-  pc::RunProgramWith(opts, {"VELDO30.EXE"}, body);
+  testsupport::RunHeadless(folder, body, opts);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -9,6 +9,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/machine_run.h"
 #include "tests/support/receiver_screen.h"
 
 namespace rxfax {
@@ -54,15 +55,12 @@ int Run(TimedKeys& keys, void (*body)(), const std::vector<std::pair<std::string
         bool graphics) {
   testsupport::TempStationFolder folder;
   folder.Install("HICOL32.BGI");
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", "600");
-  for (const auto& [name, value] : options) o.Set(name, value);
+  testsupport::MachineOptions o = {{"max-seconds", "600"}};
+  o.insert(o.end(), options.begin(), options.end());
   g_keys = &keys;
   g_body = body;
   g_graphics = graphics;
-  return pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
+  return testsupport::RunHeadless(folder, ScreenProgram, o);
 }
 }  // namespace
 

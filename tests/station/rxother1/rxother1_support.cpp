@@ -15,6 +15,7 @@
 #include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/machine_run.h"
 #include "tests/support/receiver_screen.h"
 
 namespace rxother1 {
@@ -68,15 +69,11 @@ void Program() {
 int RunScripted(const testsupport::TempStationFolder& folder, Script script, std::function<void()> body,
                 SyncLine sync_line) {
   folder.Install("HICOL32.BGI");
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", "600");
   g_interface = ScriptedInterface{};
   g_interface.script = std::move(script);
   g_interface.sync_line = std::move(sync_line);
   g_body = std::move(body);
-  return pc::RunProgramWith(o, {"VELDO30.EXE"}, Program);
+  return testsupport::RunHeadless(folder, Program, {{"max-seconds", "600"}});
 }
 
 double Seconds() { return pc::ToSeconds(pc::Now() - g_origin); }

@@ -12,6 +12,7 @@
 #include "station/receive/avt.h"
 #include "tests/station/spine/spine_support.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/machine_run.h"
 
 namespace rx2 {
 
@@ -152,12 +153,9 @@ ScreenRun RunScreen(const testsupport::TempStationFolder& folder, std::uint16_t 
   g_prepare = prepare;
   g_mode = mode;
   g_run = ScreenRun{};
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", std::to_string(max_seconds));
-  if (!wav.empty()) o.Set("audio-in", "wav:" + wav.string());
-  pc::RunProgramWith(o, {"VELDO30.EXE"}, ScreenProgram);
+  testsupport::MachineOptions o = {{"max-seconds", std::to_string(max_seconds)}};
+  if (!wav.empty()) o.emplace_back("audio-in", "wav:" + wav.string());
+  testsupport::RunHeadless(folder, ScreenProgram, o);
   return g_run;
 }
 

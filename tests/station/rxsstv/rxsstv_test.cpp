@@ -19,6 +19,7 @@
 #include "station/core/timing.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvline.h"
+#include "tests/support/machine_run.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -111,12 +112,8 @@ void Program() {
 void RunOnMachine(void (*body)()) {
   testsupport::TempStationFolder folder;
   folder.Install("HICOL32.BGI");
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", "30");
   g_body = body;
-  EXPECT_EQ(pc::RunProgramWith(o, {"VELDO30.EXE"}, Program), 0);
+  EXPECT_EQ(testsupport::RunHeadless(folder, Program, {{"max-seconds", "30"}}), 0);
 }
 
 std::uint16_t PixelWord(int x, int y) {

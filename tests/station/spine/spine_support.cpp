@@ -17,6 +17,7 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "tests/support/key_presses.h"
+#include "tests/support/machine_run.h"
 #include "tests/support/screen_rows.h"
 
 namespace spine {
@@ -83,14 +84,11 @@ void FedProgram() {
 
 int RunWithFeeder(const testsupport::TempStationFolder& folder, KeyFeeder& feeder,
                   const std::map<std::string, std::string>& options, void (*body)()) {
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("max-seconds", "120");
-  for (const auto& [name, value] : options) o.Set(name, value);
+  testsupport::MachineOptions o = {{"max-seconds", "120"}};
+  o.insert(o.end(), options.begin(), options.end());
   g_feeder = &feeder;
   g_body = body;
-  return pc::RunProgramWith(o, {"VELDO30.EXE"}, FedProgram);
+  return testsupport::RunHeadless(folder, FedProgram, o);
 }
 
 void PrepareFolder(const testsupport::TempStationFolder& folder) {

@@ -12,6 +12,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
@@ -219,7 +220,7 @@ void LoadKeys() {
 
 void Banner(const std::string& name) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
-  pc::OutTextXY(350, 60, "VELDO30");
+  pc::OutTextXY(350, 60, EditionName());
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::OutTextXY(350, 120, "LOADING PICTURE FROM DISK");
   pc::OutTextXY(150, 430, "FILENAME: " + name);

@@ -13,6 +13,7 @@
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/tools.h"
+#include "station/transmit/sstvtx.h"
 
 namespace station {
 
@@ -150,8 +151,8 @@ void RenderStxFile(std::string_view name) {
   }
   RenderLines(0, 0, Renderer::kScreen);
   if (AbortFlag == 1) return;
-  // The colour transmit screens are entered here by mode (17..24 colour FAX; 25..30 and 33..48
-  // colour SSTV) once they are part of the station.
+  // The colour FAX modes (17..24) enter their transmit screen here once it is part of the station.
+  if ((ModeNumber >= 25 && ModeNumber <= 30) || (ModeNumber >= 33 && ModeNumber <= 48)) TransmitSstvColor();
   PlacementCursorX = 10;
   PlacementCursorY = 10;
   TransmitDone = 0;

@@ -27,7 +27,8 @@ extern std::string ViewerPath;
 std::int16_t ParseNumberField(std::string_view line, std::size_t& pos);
 
 // Draws the composition name ("*" the current picture, "#" TxText as it stands, else a file of
-// the mode's composition folder), then enters the colour transmit screen of the mode.
+// the mode's composition folder), then enters the colour SSTV transmit screen in modes 25..30
+// and 33..48; other modes return to the calling section.
 void RenderStxFile(std::string_view name);
 // The same for the slide show: everything moved by (dx, dy), files from ViewerPath, placeholders
 // for the partner calls, no contest number and no transmit screen.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/graph.h"
+#include "pc/runtime.h"
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
 #include "station/core/modes.h"
@@ -386,6 +387,39 @@ TEST_F(ComposeTest, ASetAbortFlagStopsAfterTheFirstLineWithoutFinishing) {
   });
   EXPECT_EQ(pixel, kGround) << "the line after the abort check is not drawn";
   EXPECT_EQ(done, 1);
+}
+
+}  // namespace
+}  // namespace station
+
+namespace station {
+namespace {
+
+// The colour SSTV modes hand over to their transmit screen, which takes the waiting Esc; the
+// other modes return to the section with the key still waiting.
+TEST_F(ComposeTest, ColourSstvModesEnterTheirTransmitScreen) {
+  struct Case {
+    std::uint16_t mode;
+    bool entered;
+  } cases[] = {{15, false}, {20, false}, {27, true}, {33, true}, {1, false}};
+  for (const Case& c : cases) {
+    bool waiting = false;
+    std::uint8_t done = 1;
+    std::int16_t cursor_y = 0;
+    Run([&] {
+      ModeNumber = c.mode;
+      SetModeParameters(ModeNumber);
+      TxText[1] = "2;255;256;0;0;HELLO";
+      TransmitDone = 1;
+      RenderStxFile("#");
+      done = TransmitDone;
+      cursor_y = PlacementCursorY;
+      waiting = pc::KeyPressed();
+    }, "type \"\\e\"");
+    EXPECT_EQ(waiting, !c.entered) << c.mode;
+    EXPECT_EQ(done, 0) << c.mode;
+    EXPECT_EQ(cursor_y, 10) << c.mode;
+  }
 }
 
 }  // namespace

@@ -88,6 +88,23 @@ struct ErrorSum {
   }
 };
 
+// The errors of screen columns x0..x1-1 of rows y0..y1-1 against the card, screen column x
+// showing card column (x + dx) * scale and screen row y card row y - dy; pixels off the card are
+// left out.
+inline ErrorSum ShiftedErrors(const pc::Frame& f, const signalgen::Picture& card, double scale, int dx, int dy, int x0,
+                              int x1, int y0, int y1) {
+  ErrorSum errors;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const int cx = static_cast<int>((x + dx) * scale);
+      const int cy = y - dy;
+      if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
+      errors.Add(f, x, y, card.at(cx, cy));
+    }
+  }
+  return errors;
+}
+
 // " snr N dB" for a noisy run, " clean" for snr 0.
 inline std::string SnrLabel(double snr) {
   return snr > 0 ? " snr " + std::to_string(static_cast<int>(snr)) + " dB" : " clean";

@@ -67,16 +67,7 @@ bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int 
   bench::Fidelity best{std::numeric_limits<double>::max(), 0};
   for (int dy = dy_lo; dy <= dy_hi; ++dy) {
     for (int dx = -20; dx <= 20; ++dx) {
-      bench::ErrorSum errors;
-      for (int y = dy + 2; y < dy + rows - 2; ++y) {
-        for (int x = 10; x < width - 10; ++x) {
-          const int cx = static_cast<int>((x + dx) * scale);
-          const int cy = y - dy;
-          if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
-          errors.Add(f, x, y, card.at(cx, cy));
-        }
-      }
-      errors.KeepBetter(best);
+      bench::ShiftedErrors(f, card, scale, dx, dy, 10, width - 10, dy + 2, dy + rows - 2).KeepBetter(best);
     }
   }
   return best;

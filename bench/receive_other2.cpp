@@ -64,16 +64,7 @@ bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int 
   bench::Fidelity best{std::numeric_limits<double>::max(), 0};
   for (int dy = -1; dy <= 3; ++dy) {
     for (int dx = -20; dx <= 20; ++dx) {
-      bench::ErrorSum errors;
-      for (int y = 4; y < rows - 4; ++y) {
-        for (int x = 20; x < width - 20; ++x) {
-          const int cx = static_cast<int>((x + dx) * scale);
-          const int cy = y - dy;
-          if (cx < 0 || cx >= card.width || cy < 0 || cy >= card.height) continue;
-          errors.Add(f, x, y, card.at(cx, cy));
-        }
-      }
-      errors.KeepBetter(best);
+      bench::ShiftedErrors(f, card, scale, dx, dy, 20, width - 20, 4, rows - 4).KeepBetter(best);
     }
   }
   return best;

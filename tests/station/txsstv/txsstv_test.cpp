@@ -305,3 +305,75 @@ TEST(BwSstvTransmitter, EightSecondFramesRepeatWithTheVisUntilAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tone of every slot of a line, from the tone runs after the tick at from.
+std::vector<int> SlotTones(pc::Time phase, std::uint32_t divisor, std::uint16_t slot_divisor, pc::Time from,
+                           pc::Time to) {
+  const pc::Time half = pc::Time(slot_divisor) * pc::kUnitsPerClock / 4;
+  std::vector<int> tones;
+  for (const ToneRun& r : Slotted(Runs(from, to), half)) {
+    const int n = Slots(phase, divisor, slot_divisor, r.start - half, r.end - half);
+    tones.insert(tones.end(), n, r.divisor);
+  }
+  return tones;
+}
+
+TEST(ColourSstvTransmitter, HeaderCarriesRampStatusColourBarsAndTheCallInYellow) {
+  constexpr std::uint32_t kDivisor = 33294;
+  constexpr std::uint16_t kSlotDivisor = 1080, kSegment = 327;
+  constexpr int kStart = 10 + 1;  // sync and porch
+  Send(27, PackRgb15(kRed, kGreen, kBlue), 8.0);
+  const std::vector<Phase> vis = PhasesOf(12160);
+  ASSERT_EQ(vis.size(), 1u);
+  const pc::Time line = 16 * pc::Time(kDivisor) * pc::kUnitsPerClock;
+  const auto header_line = [&](int i) {
+    const pc::Time from = vis[0].end + i * line;
+    return SlotTones(vis[0].end, kDivisor, kSlotDivisor, from, from + line);
+  };
+  // M1's segments carry green, blue, red; each colour's bar is 2300 Hz in its own segment.
+  struct Bar {
+    int first, last;
+  };
+  const Bar bars[3] = {{216, 232}, {233, 249}, {200, 215}};
+  for (int i : {0, 10}) {
+    SCOPED_TRACE(i);
+    const std::vector<int> tones = header_line(i);
+    ASSERT_EQ(tones.size(), 992u);
+    for (int seg = 0; seg < 3; ++seg) {
+      SCOPED_TRACE(seg);
+      const int* t = tones.data() + kStart + seg * kSegment;
+      for (int b = 0; b < 3; ++b) {
+        for (int k = bars[b].first; k <= bars[b].last; ++k) EXPECT_EQ(t[k], D(b == seg ? 2300 : 1500)) << k;
+      }
+      // Row 348 + i of the status line: blank in line 0, "VELDO transmitting" in white at x 40
+      // in line 10; the ramp 1500 + 4k elsewhere.
+      int white = 0;
+      for (int k = 0; k <= 55; ++k) {
+        if (t[k] == D(2300)) {
+          ++white;
+        } else {
+          EXPECT_EQ(t[k], D(1500 + 4 * k)) << k;
+        }
+      }
+      EXPECT_EQ(white > 0, i == 10);
+      // The own call (white at the top right, rows 8..15) as yellow: blue as red, green as
+      // green, nothing in the blue segment; 1500 Hz beside it and from k = 315 on.
+      int call = 0;
+      for (int k = 250; k < kSegment; ++k) {
+        if (t[k] == D(1500 + 25 * 31)) {
+          ++call;
+        } else {
+          EXPECT_EQ(t[k], D(1500)) << k;
+        }
+        if (k >= 315) {
+          EXPECT_EQ(t[k], D(1500)) << k;
+        }
+      }
+      EXPECT_EQ(call > 0, i == 10 && seg != 1);
+    }
+  }
+}
+
+}  // namespace

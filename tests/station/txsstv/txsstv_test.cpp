@@ -64,13 +64,14 @@ void SendUniformPicture() {
   g_last_key = LastKey;
 }
 
-// Sends in mode with "G" at the first key read and "q" at stop_seconds.
-void Send(std::uint16_t mode, std::uint16_t colour, double stop_seconds) {
+// Sends in mode with the start key (a key script name) at the first key read and "q" at
+// stop_seconds.
+void Send(std::uint16_t mode, std::uint16_t colour, double stop_seconds, const std::string& start = "G") {
   g_mode = mode;
   g_colour = colour;
   testsupport::TempStationFolder folder;
   folder.Install("HICOL32.BGI");
-  folder.WriteFile("keys.txt", "key G\nat " + std::to_string(stop_seconds) + " key q\n");
+  folder.WriteFile("keys.txt", "key " + start + "\nat " + std::to_string(stop_seconds) + " key q\n");
   pc::Options o;
   o.Set("dir", folder.path().string());
   o.Set("front", "headless");
@@ -372,6 +373,33 @@ TEST(ColourSstvTransmitter, HeaderCarriesRampStatusColourBarsAndTheCallInYellow)
         }
       }
       EXPECT_EQ(call > 0, i == 10 && seg != 1);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-G sends the picture again after the 30-second wait; a key during the wait ends the
+// repetition and is then read by the screen.
+TEST(ColourSstvTransmitter, RepeatModeSendsAgainUntilAKey) {
+  constexpr double kTick = 33294.0 / 1193181.0;
+  const double picture = (14 + 240) * 16 * kTick;
+  struct Case {
+    double stop;  // seconds after the end of the first picture
+    std::size_t sent;
+  } cases[] = {{10.0, 1}, {38.0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
+    Send(27, PackRgb15(kRed, kGreen, kBlue), 1.5 + picture + c.stop, "Alt-G");
+    EXPECT_EQ(g_last_key.character, 'q');
+    const std::vector<Phase> vis = PhasesOf(12160);
+    ASSERT_EQ(vis.size(), c.sent);
+    if (c.sent == 2) {
+      // 60 steps of 19 ticks at the transmit rate, the attention tones, then the next VIS.
+      const double gap = pc::ToSeconds(vis[1].start - vis[0].end) - picture;
+      EXPECT_NEAR(gap, 60 * 19 * kTick + 0.4, 0.1);
     }
   }
 }

@@ -106,14 +106,7 @@ TEST(AvtReceive, ThePictureComesOutAsSent) {
   for (const AvtCase& c : kAvtCases) {
     SCOPED_TRACE(c.name);
     testsupport::TempStationFolder folder;
-    signalgen::Signal s(11025);
-    s.Tone(1500, 0.5);
-    signalgen::SstvOptions o;
-    o.vis = false;
-    o.lines = kLines;
-    o.avt_pulses = 3;
-    const auto& t = signalgen::Timing(c.signal);
-    signalgen::AppendSstv(s, c.signal, rx2::BarPicture(t.width, t.lines), o);
+    const signalgen::Signal s = rx2::BarSignal(c.signal, kLines, 3);
     const auto wav = rx2::WriteRecording(folder, s);
     rx2::Probe probe;
     probe.At(s.time() - 0.05, {"Esc"});
@@ -230,14 +223,9 @@ TEST(AvtReceive, MoveDownAndTheLastRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempStationFolder folder;
-    signalgen::Signal s(11025);
-    s.Tone(1500, 0.5);
-    signalgen::SstvOptions o;
-    o.vis = false;
-    o.lines = 10;
     const SstvMode m = c.mode == 33 ? SstvMode::kAvt94 : SstvMode::kAvt188;
+    const signalgen::Signal s = rx2::BarSignal(m, 10);
     const auto& t = signalgen::Timing(m);
-    signalgen::AppendSstv(s, m, rx2::BarPicture(t.width, t.lines), o);
     const double picture_start = 0.5 + 0.06 + 3 * t.line_ms / 1000;
     const auto wav = rx2::WriteRecording(folder, s);
     rx2::Probe probe;

@@ -36,6 +36,18 @@ signalgen::Picture BarPicture(int width, int height) {
   return p;
 }
 
+signalgen::Signal BarSignal(signalgen::SstvMode mode, int lines, int avt_pulses) {
+  signalgen::Signal s(11025);
+  s.Tone(1500, 0.5);
+  signalgen::SstvOptions o;
+  o.vis = false;
+  o.lines = lines;
+  o.avt_pulses = avt_pulses;
+  const auto& t = signalgen::Timing(mode);
+  signalgen::AppendSstv(s, mode, BarPicture(t.width, t.lines), o);
+  return s;
+}
+
 Hue HueOf(std::uint32_t rgb) {
   int bits = 0;
   for (int shift : {16, 8, 0}) {

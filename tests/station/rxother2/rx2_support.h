@@ -23,6 +23,9 @@ extern const std::vector<Hue> kBarOrder;
 constexpr int kBarLevel = 200;
 // Eight vertical bars of kBarOrder over the width.
 signalgen::Picture BarPicture(int width, int height);
+// Half a second of 1500 Hz, then the first `lines` lines of the bar picture in the mode, without
+// VIS, after `avt_pulses` AVT start pulses.
+signalgen::Signal BarSignal(signalgen::SstvMode mode, int lines, int avt_pulses = 1);
 
 // The dominant hue of a 0x00RRGGBB pixel: each component on above half scale, off below a
 // quarter; anything between is kOther.

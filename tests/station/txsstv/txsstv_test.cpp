@@ -405,3 +405,59 @@ TEST(ColourSstvTransmitter, RepeatModeSendsAgainUntilAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint16_t g_cursor_index = 1;
+ChooserCursorRecord g_cursor_after;
+std::uint8_t g_auto_select = 0;
+
+void ContestScreen() {
+  ScreenWidth = 640;
+  ScreenHeight = 480;
+  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  GraphMode = 0;
+  GraphicsOn(GraphDriver, GraphMode);
+  ModeNumber = 27;
+  CwIdOn = 0;
+  ContestMode = 1;
+  ChooserPage = 0;
+  ChooserCursor.index = g_cursor_index;
+  ChooserCursor.row = g_cursor_index;
+  ChooserAutoSelect = 0;
+  TransmitSstvColor();
+  g_last_key = LastKey;
+  g_cursor_after = ChooserCursor;
+  g_auto_select = ChooserAutoSelect;
+}
+
+// In contest mode Down and Up leave for the chooser, which then takes the next or the previous
+// entry without a key; Up on the first entry does not move.
+TEST(ColourSstvTransmitter, ContestUpAndDownOpenTheChooserOnTheNeighbouringEntry) {
+  struct Case {
+    const char* key;
+    std::uint16_t index, moved;
+  } cases[] = {{"Down", 5, 6}, {"Up", 5, 4}, {"Up", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.index));
+    g_cursor_index = c.index;
+    testsupport::TempStationFolder folder;
+    folder.Install("HICOL32.BGI");
+    folder.WriteFile("keys.txt", std::string("key ") + c.key + "\n");
+    pc::Options o;
+    o.Set("dir", folder.path().string());
+    o.Set("front", "headless");
+    o.Set("script", (folder / "keys.txt").string());
+    o.Set("max-seconds", "10");
+    ASSERT_EQ(pc::RunProgramWith(o, {"VELDO30.EXE"}, ContestScreen), 0);
+    EXPECT_EQ(g_last_key.character, 0);
+    EXPECT_EQ(g_last_key.code, 59);  // F1
+    EXPECT_EQ(g_auto_select, 1);
+    EXPECT_EQ(g_cursor_after.index, c.moved);
+    EXPECT_EQ(g_cursor_after.row, c.moved);
+    // Nothing was sent.
+    EXPECT_TRUE(PhasesOf(12160).empty());
+  }
+}
+
+}  // namespace

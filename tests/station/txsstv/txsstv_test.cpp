@@ -55,6 +55,7 @@ void SendUniformPicture() {
   CwAtStart = 0;
   CwAtEnd = 0;
   ContestMode = 0;
+  ChooserAutoSelect = 0;
   ChosenFileName = "#";
   if (g_mode == 15 || g_mode == 16) {
     TransmitSstvBw();

@@ -199,24 +199,6 @@ void DrawScaled(Scale scale, std::int32_t x, std::int32_t y, int op, std::string
   }
 }
 
-// Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or
-// Enter; Esc aborts.
-void LoadKeys() {
-  if (!pc::KeyPressed()) return;
-  ReadKeyCode();
-  if (LastKey.character == ' ') {
-    do {
-      ReadKeyCode();
-    } while (LastKey.character != ' ' && LastKey.character != 'q' && LastKey.character != 'Q' &&
-             LastKey.character != kEsc && LastKey.character != 13);
-  }
-  if (LastKey.character == kEsc) {
-    AbortFlag = 1;
-    LastKey.character = 0;
-    LastKey.code = 0;
-    LastKey.extended = 0;
-  }
-}
 
 void Banner(const std::string& name) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
@@ -273,6 +255,25 @@ void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view 
 }
 
 }  // namespace
+
+// Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or
+// Enter; Esc aborts.
+void LoadKeys() {
+  if (!pc::KeyPressed()) return;
+  ReadKeyCode();
+  if (LastKey.character == ' ') {
+    do {
+      ReadKeyCode();
+    } while (LastKey.character != ' ' && LastKey.character != 'q' && LastKey.character != 'Q' &&
+             LastKey.character != kEsc && LastKey.character != 13);
+  }
+  if (LastKey.character == kEsc) {
+    AbortFlag = 1;
+    LastKey.character = 0;
+    LastKey.code = 0;
+    LastKey.extended = 0;
+  }
+}
 
 void LoadDacPalette() {
   pc::Registers regs;

@@ -28,4 +28,8 @@ void LoadPicture(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_vi
 // SavePicture(0, 0, SW, SH - 30) unless aborted; AbortFlag is 1 afterwards. x, y, op unused.
 void LoadPictureTurned(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name, std::uint8_t flag);
 
+// Between rows of a picture being read: a waiting key is read; Space pauses until Space, q, Q,
+// Esc or Enter; Esc sets AbortFlag and clears the key. Shared by the BMP and GIF readers.
+void LoadKeys();
+
 }  // namespace station

@@ -12,6 +12,7 @@
 #include "station/core/settings.h"
 #include "station/core/startup.h"
 #include "station/pictures/bmpconvert.h"
+#include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 
 namespace station {
@@ -156,23 +157,6 @@ void PutGifPixel(std::uint8_t p) {
   }
 }
 
-// Space pauses until Space, q, Q, Esc or Enter; Esc stops the decoding.
-void DecodeKeys() {
-  if (!pc::KeyPressed()) return;
-  ReadKeyCode();
-  if (LastKey.character == ' ') {
-    do {
-      ReadKeyCode();
-    } while (LastKey.character != ' ' && LastKey.character != 'q' && LastKey.character != 'Q' &&
-             LastKey.character != kEsc && LastKey.character != 13);
-  }
-  if (LastKey.character == kEsc) {
-    AbortFlag = 1;
-    LastKey.character = 0;
-    LastKey.code = 0;
-    LastKey.extended = 0;
-  }
-}
 
 void DecodeGifLzw() {
   AbortFlag = 0;
@@ -215,7 +199,7 @@ void DecodeGifLzw() {
 
     std::uint16_t code = 0;
     while (AbortFlag == 0 && ReadCode(code) && code != end_code) {
-      DecodeKeys();
+      LoadKeys();
       if (code == clear_code) {
         G.code_size = m + 1;
         max_code = 1u << G.code_size;

@@ -190,3 +190,45 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole path in VELDO30: F12 in M1, Enter on a composition of four colour bars, "G" on the
+// transmit screen; the speaker recording, received by another run of the station, shows the bars
+// in their colours.
+TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
+  const int numbers[4] = {5, 41, 210, 252};  // colour numbers of the bars, left to right
+  testsupport::ReceiveStation station(27);
+  fs::create_directory(station.folder / "TXC");
+  station.setup.data.SstvColorTextFolder = "TXC\\";
+  std::string composition;
+  for (int b = 0; b < 4; ++b) {
+    composition += std::to_string(numbers[b]) + ";" + std::to_string(80 * b) + ";0;" + std::to_string(80 * b + 79) +
+                   ";239;@B\r\n";
+  }
+  station.folder.WriteFile("TXC/BARS.STX", composition);
+  station.setup.WriteTo(station.folder);
+  const double seconds = 2.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
+  const fs::path sent = station.folder / "sent.wav";
+  const testsupport::RunResult tx = testsupport::RunReceiver(
+      station.folder, "wait 2 key F12\nwait 1 key Enter\nwait 1 key G\nat " + std::to_string(seconds) + " end\n",
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+  ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
+
+  // The free-running receiver from the start of the recording: the picture's rows lie some
+  // rows down behind the opening and the header, which vertical bars do not mind.
+  rxsstv::Reception r;
+  r.start_mode = 27;
+  r.seconds = seconds;
+  const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
+  ASSERT_EQ(out.screen.width, 640) << out.output;
+  for (int b = 0; b < 4; ++b) {
+    SCOPED_TRACE(b);
+    const std::uint16_t w = station::ColorNumberToRgb15(static_cast<std::uint16_t>(numbers[b]));
+    const int expected[3] = {(w >> 10 & 31) * 255 / 31, (w >> 5 & 31) * 255 / 31, (w & 31) * 255 / 31};
+    const std::uint8_t* p = out.screen.at(80 * b + 40, 150);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 20) << "component " << c;
+  }
+}
+
+}  // namespace

@@ -245,7 +245,7 @@ TEST(GlobalKeys, SstvTilesComeFromTheLastGraphicsScreen) {
   EXPECT_EQ(f6.tile_height, 290);
 }
 
-TEST(GlobalKeys, TransmitKeysWithoutASectionLeaveTheModeAlone) {
+TEST(GlobalKeys, TransmitAndPictureKeysLeaveTheModeAndItsRateAlone) {
   for (const char* key : {"F12", "Shift-F10", "Alt-F10", "Alt-F9", "0", "L", "Alt-T"}) {
     SCOPED_TRACE(key);
     ProgramRun run(4);

@@ -17,6 +17,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/pictures/chooserstate.h"
+#include "station/receive/loadscreen.h"
 #include "station/transmit/sections.h"
 
 namespace station {
@@ -180,7 +181,7 @@ void HandleGlobalKeys() {
       case 'L':
       case 'l':
         ListContext = 0;
-        // The picture-loading screen (LoadPictureScreen) goes here.
+        LoadPictureScreen(1);
         PictureX = 0;
         PictureY = 0;
         ClearKey();
@@ -197,7 +198,7 @@ void HandleGlobalKeys() {
       switch (LastKey.code) {
         case kAltT:
           ListContext = 0;
-          // The picture-turning screen (TurnPictureScreen) goes here.
+          TurnPictureScreen(1);
           PictureX = 0;
           PictureY = 0;
           ClearKey();

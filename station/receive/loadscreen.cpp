@@ -1,0 +1,140 @@
+// The picture-loading and picture-turning screens.
+#include "station/receive/loadscreen.h"
+
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/runtime.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/settings.h"
+#include "station/core/startup.h"
+#include "station/pictures/bmpread.h"
+#include "station/pictures/bmpsave.h"
+#include "station/pictures/chooser.h"
+#include "station/pictures/gif.h"
+#include "station/receive/tools.h"
+
+namespace station {
+
+namespace {
+
+constexpr std::uint8_t kPgUp = 73, kAltP = 25, kAltE = 18, kAltI = 23;
+constexpr std::uint8_t kFullBlock = 219;
+constexpr std::size_t kPathMax = 50;
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+bool IsExtended(std::uint8_t code) { return LastKey.character == 0 && LastKey.code == code; }
+
+// The chooser on the text screen; false when "*" was chosen (the screen returns at once).
+bool ChoosePicture() {
+  GraphicsOff();
+  FileMask = "*.*";
+  FileChooser("", "");
+  if (ChosenFileName == "*") return false;
+  GraphicsOn(GraphDriver, GraphMode);
+  return true;
+}
+
+std::string PicturePath() { return (FolderForMode() + ChosenFileName).substr(0, kPathMax); }
+
+// A text centred on x at row y.
+void CentredText(int x, int y, const std::string& text) {
+  pc::OutTextXY(x - static_cast<int>(pc::TextWidth(text)) / 2, y, text);
+}
+
+// The bottom bar with the hint to go on.
+void ContinueBar() {
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::SetColor(DrawColor(255));
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(0, ScreenHeight - 15, 320, ScreenHeight);
+  CentredText(MaxX / 2, ScreenHeight - 10, "Press any key to continue");
+}
+
+// PageUp zooms the picture (again); PageUp and Alt-P wait for the next key.
+void ZoomKeys() {
+  CentredText(ScreenWidth / 2, ScreenHeight - 30, "PRESS <PageUp> KEY TO ZOOM PICTURE");
+  for (;;) {
+    ReadKeyCode();
+    const bool zoom = IsExtended(kPgUp), again = zoom || IsExtended(kAltP);
+    if (zoom) {
+      ZoomMark = 240;
+      ZoomPicture(0, 0, 320, 240);
+      LastKey.character = kFullBlock;
+    }
+    if (!again) return;
+  }
+}
+
+// Alt-E stretches the grey tones and waits on; Alt-I saves the picture; any other key ends.
+void FaxKeys() {
+  for (;;) {
+    ReadKeyCode();
+    const bool stretch = IsExtended(kAltE);
+    if (stretch) {
+      GraytoneStretch(0, 0, ScreenWidth, ScreenHeight);
+      LastKey.character = 255;
+    }
+    if (IsExtended(kAltI)) {
+      ListContext = 0;
+      SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(ScreenHeight - 30));
+      LastKey = KeyRecord{};
+    }
+    pc::SetFillStyle(pc::SolidFill, FillColor(0));
+    pc::Bar(0, ScreenHeight - 5, ScreenWidth, ScreenHeight);
+    CentredText(MaxX / 2, ScreenHeight - 10, "Press any key to continue or <Alt> + <I> dump pict. on disk");
+    if (!stretch) return;
+  }
+}
+
+}  // namespace
+
+void LoadPictureScreen(std::uint8_t flag) {
+  for (;;) {
+    AbortFlag = 0;
+    if (!ChoosePicture()) return;
+    const bool quit = ChooserResult == 3;
+    {
+      const std::string path = PicturePath();
+      if (Contains(ChosenFileName, ".GIF") && ModeNumber >= 17) {
+        DrawGifFile(0, 0, path);
+      } else if (Contains(ChosenFileName, ".BMP") || Contains(ChosenFileName, "_")) {
+        GraphicsOn(GraphDriver, GraphMode);
+        LoadPicture(0, 0, 0, path, flag);
+      }
+      ChosenFileName.clear();
+    }
+    const bool aborted = !quit && AbortFlag == 1;
+    ContinueBar();
+    if (ModeNumber >= 25 && ModeNumber <= 30 && !quit && !aborted) {
+      ZoomKeys();
+    } else if (ModeNumber <= 7 && !quit && !aborted) {
+      FaxKeys();
+    } else if (!aborted) {
+      while (!pc::KeyPressed()) {
+      }
+    }
+    ChosenFileName.clear();
+    ZoomMark = 0;
+    if (LastKey.character == 255) LastKey.character = kFullBlock;
+    if (LastKey.character != 'L' && LastKey.character != 'l') return;
+  }
+}
+
+void TurnPictureScreen(std::uint8_t flag) {
+  AbortFlag = 0;
+  if (!ChoosePicture()) return;
+  if (Contains(ChosenFileName, ".BMP") || Contains(ChosenFileName, "_")) {
+    GraphicsOn(GraphDriver, GraphMode);
+    LoadPictureTurned(0, 0, 0, PicturePath(), flag);
+  }
+  ChosenFileName.clear();
+  ContinueBar();
+  ChosenFileName.clear();
+  ZoomMark = 0;
+}
+
+}  // namespace station

@@ -1,0 +1,29 @@
+// The BMP viewer: a setup screen for the folder, the layout (1, 4, 16 or 36 pictures a screen),
+// the seconds per picture, labels and a name range, then the slide show with pause, erase and
+// rename requests; the requests are carried out from "RENAME.TXT" when it ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace station {
+
+// The viewer's answers (ViewerPath is in station/transmit/compose.h).
+extern std::uint16_t SlideSeconds;   // 0..29 seconds after each picture
+extern std::string SlideStartName;   // lower end of the name range, at most 25 characters
+extern std::string SlideStopName;    // upper end, at most 25 characters
+extern std::uint8_t ShowSlideNames;  // 1: every picture labelled with its name and bit depth
+
+constexpr const char* kRenameListFile = "RENAME.TXT";
+
+// The viewer; called and left with the graphics screen on. ChosenFileName is empty afterwards
+// and LastKey holds the last key taken.
+void ShowBmpFiles();
+// FileNameList := the names of ViewerPath + "*.BMP" (at most 289), sorted. Ends the program
+// (exit code 0) when there is none.
+void ListBmpFiles();
+// Renames each file of "RENAME.TXT" to its call sign with the next free number, then erases
+// the list.
+void ApplyRenameList();
+
+}  // namespace station

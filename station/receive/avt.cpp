@@ -16,6 +16,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
+#include "station/pictures/viewer.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvline.h"
@@ -292,6 +293,7 @@ Resume HandleKeys() {
   if (extended && code == kLeft) StepTimerOffset(1);
   if (IsRxLetter('c')) return Resume::kEntry;
   if (extended && (code == kAltV || code == kAltW)) {
+    if (code == kAltV) ShowBmpFiles();
     AvtRow = 0;
     LastKey.character = 'S';
     resume = Resume::kClear;

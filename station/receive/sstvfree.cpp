@@ -17,6 +17,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
+#include "station/pictures/viewer.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
@@ -384,6 +385,20 @@ Point HandleKeys() {
         key.character = kSyncKey;
         break;
       case kAltT: GridView(); break;
+      case kAltV:
+        if (SaveBeforeTransmit == 1) {
+          SavedPictureY = PictureY;
+          SavedPictureLines = PictureLines;
+          SaveScreenImage();
+        } else {
+          ScreenImageSaved = 0;
+        }
+        SavedPictureLines = PictureLines;
+        ShowBmpFiles();
+        key.character = kRestartKey;
+        DetectPending = 1;
+        PictureY = 0;
+        break;
       case kAltS:
         RxAutosave = RxAutosave != 0 ? 0 : 1;
         ShowAutoFlags();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock.h"
 #include "station/core/lastkey.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
@@ -34,11 +35,14 @@ std::string Answers(const std::string& layout, const std::string& seconds, const
   return "key Enter; type \"" + layout + "\\r" + seconds + "\\r" + names + "\\r" + start + "\\r" + stop + "\\r\"";
 }
 
+pc::Time g_viewer_start = 0;  // virtual time when the viewer was called
+
 // Runs the viewer (which opens graphics afresh, cleared); probe reads the screen afterwards.
 int RunViewer(const TempStationFolder& folder, const std::string& script, const std::function<void()>& probe) {
   return pictures::RunInMachine(folder, script, [&] {
     pictures::StartGraphics();
     station::LastKey = station::KeyRecord{};
+    g_viewer_start = pc::Now();
     station::ShowBmpFiles();
     probe();
   });
@@ -91,6 +95,46 @@ TEST(ShowBmpFiles, FourCellsCarryOnIntoTheNextPassWithinTheDefaultRange) {
                       }),
             0);
   EXPECT_EQ(cells, (std::vector<std::uint16_t>{0x0022, 0x0022, 0x0033, 0x0011}));
+}
+
+TEST(ShowBmpFiles, EachPictureWaitsItsSecondsInVirtualTime) {
+  struct Case {
+    const char* seconds;
+    int key_at;       // seconds after the answers
+    int cells;        // cells of the 16 drawn when the viewer ends
+    double at_least;  // seconds from the start to the end
+  };
+  // One picture, shown again on every pass; a key does not cut the wait short.
+  const std::vector<Case> cases = {{"5", 1, 1, 5.0}, {"5", 12, 3, 15.0}, {"0", 1, 0, 1.0}};
+  TempStationFolder folder;
+  Folder(folder);
+  folder.WriteFile("PICS/ONE.BMP", Plain(0x0321));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.seconds) + " seconds, key at " + std::to_string(c.key_at));
+    std::vector<bool> drawn;
+    double elapsed = 0;
+    ASSERT_EQ(RunViewer(folder, Answers("16", c.seconds, "n") + "; wait " + std::to_string(c.key_at) + " key q",
+                        [&] {
+                          elapsed = pc::ToSeconds(pc::Now() - g_viewer_start);
+                          for (int n = 0; n < 8; ++n) drawn.push_back(ScreenWord(160 * (n % 4) + 80, 120 * (n / 4) + 60) == 0x0321);
+                        }),
+              0);
+    EXPECT_GE(elapsed, c.at_least);
+    if (c.cells > 0) {
+      EXPECT_LT(elapsed, c.at_least + 2.0);
+      for (int n = 0; n < 8; ++n) EXPECT_EQ(drawn[n], n < c.cells) << "cell " << n + 1;
+    }
+  }
+}
+
+TEST(ShowBmpFiles, EscInTheFolderFieldReturnsToGraphicsWithNothingShown) {
+  TempStationFolder folder;
+  Folder(folder);
+  folder.WriteFile("PICS/ONE.BMP", Plain(0x0321));
+  std::uint16_t word = 1;
+  ASSERT_EQ(RunViewer(folder, "key Esc", [&] { word = ScreenWord(80, 60); }), 0);
+  EXPECT_EQ(word, 0);
+  EXPECT_FALSE(fs::exists(folder / "RENAME.TXT"));
 }
 
 TEST(ShowBmpFiles, LabelsShowTheNameAndTheDepth) {

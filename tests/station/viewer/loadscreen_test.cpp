@@ -153,22 +153,33 @@ TEST(LoadPictureScreen, PageUpZoomsAgainInColourModes) {
   }
 }
 
-TEST(LoadPictureScreen, FaxAltISavesTheScreenWithoutItsFootAndEnds) {
-  TempStationFolder folder;
-  Folder(folder);
-  folder.WriteFile("PICS/AA.BMP", Picture());
-  ASSERT_EQ(pictures::RunInMachine(folder, "key Enter; wait 5 key Alt-I; wait 5 type \"DUMP\\r\"",
-                                   [&] {
-                                     Start(1);
-                                     station::LoadPictureScreen(1);
-                                   }),
-            0);
-  ASSERT_EQ(pictures::FolderNames(folder / "PICS"), (std::vector<std::string>{"AA.BMP", "DUMP00.BMP"}));
-  const std::string saved = folder.ReadFile("PICS/DUMP00.BMP");
-  EXPECT_EQ(pictures::U32(saved, 18), 640u);
-  EXPECT_EQ(pictures::U32(saved, 22), 450u);
-  // Stored row k is screen row 450 - k: the picture's row 100 sits in stored row 350.
-  EXPECT_EQ(pictures::U16(saved, 54 + 350 * 1280 + 7 * 2), Shown(7, 100));
+TEST(LoadPictureScreen, FaxAltEStretchesAndAltISavesTheScreenWithoutItsFoot) {
+  // Grey 8 of 31; levels 0..16 stretch it to 8 x 31 / 16 = 15.
+  const std::uint16_t grey = 8 << 10 | 8 << 5 | 8;
+  const std::uint16_t stretched = 15 << 10 | 15 << 5 | 15;
+  struct Case {
+    const char* keys;
+    std::uint16_t word;
+  };
+  const std::vector<Case> cases = {{"", grey}, {"wait 5 key Alt-E; wait 5 type \"0\\r16\\r\"; ", stretched}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempStationFolder folder;
+    Folder(folder);
+    folder.WriteFile("PICS/AA.BMP", Bmp(320, 240, 241, 16, [grey](int, int) { return grey; }));
+    ASSERT_EQ(pictures::RunInMachine(folder, std::string("key Enter; ") + c.keys + "wait 5 key Alt-I; wait 5 type \"DUMP\\r\"",
+                                     [&] {
+                                       Start(1);
+                                       station::LoadPictureScreen(1);
+                                     }),
+              0);
+    ASSERT_EQ(pictures::FolderNames(folder / "PICS"), (std::vector<std::string>{"AA.BMP", "DUMP00.BMP"}));
+    const std::string saved = folder.ReadFile("PICS/DUMP00.BMP");
+    EXPECT_EQ(pictures::U32(saved, 18), 640u);
+    EXPECT_EQ(pictures::U32(saved, 22), 450u);
+    // Stored row k is screen row 450 - k.
+    EXPECT_EQ(pictures::U16(saved, 54 + 350 * 1280 + 7 * 2), c.word);
+  }
 }
 
 TEST(TurnPictureScreen, SavesTheTurnedPictureAndReturnsAtOnce) {

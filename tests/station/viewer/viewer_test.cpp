@@ -137,6 +137,15 @@ TEST(ShowBmpFiles, EscInTheFolderFieldReturnsToGraphicsWithNothingShown) {
   EXPECT_FALSE(fs::exists(folder / "RENAME.TXT"));
 }
 
+TEST(ShowBmpFiles, AFolderWithoutBmpFilesEndsTheProgram) {
+  TempStationFolder folder;
+  Folder(folder);
+  folder.WriteFile("PICS/README.TXT", "x");
+  bool returned = false;
+  EXPECT_EQ(RunViewer(folder, Answers("4", "0", "n"), [&] { returned = true; }), 0);
+  EXPECT_FALSE(returned);
+}
+
 TEST(ShowBmpFiles, LabelsShowTheNameAndTheDepth) {
   TempStationFolder folder;
   Folder(folder);

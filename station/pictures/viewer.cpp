@@ -241,7 +241,7 @@ void ShowBmpFiles() {
       none_shown = false;
       DrawCell(layout, d, n, ViewerPath + name, cx, cy);
       if (ShowSlideNames == 1) Label(name, d, cx, cy);
-      n = n % layout + 1;
+      n = n >= layout ? 1 : n + 1;  // also safe for an answer such as "1*4" (no layout)
       ChosenFileName.clear();
       if (!pc::KeyPressed()) pc::Delay(SlideSeconds * 1000u);
       if (!pc::KeyPressed()) continue;

@@ -137,6 +137,15 @@ TEST(ShowBmpFiles, EscInTheFolderFieldReturnsToGraphicsWithNothingShown) {
   EXPECT_FALSE(fs::exists(folder / "RENAME.TXT"));
 }
 
+TEST(ShowBmpFiles, ALayoutAnswerThatIsNoLayoutDrawsNothingAndStillEnds) {
+  TempStationFolder folder;
+  Folder(folder);
+  folder.WriteFile("PICS/ONE.BMP", Plain(0x0321));
+  std::uint16_t word = 1;
+  ASSERT_EQ(RunViewer(folder, Answers("1*4", "1", "n") + "; wait 3 key q", [&] { word = ScreenWord(80, 60); }), 0);
+  EXPECT_EQ(word, 0);
+}
+
 TEST(ShowBmpFiles, AFolderWithoutBmpFilesEndsTheProgram) {
   TempStationFolder folder;
   Folder(folder);

@@ -13,6 +13,7 @@
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/tools.h"
+#include "station/transmit/faxtx.h"
 #include "station/transmit/sstvtx.h"
 
 namespace station {
@@ -151,7 +152,7 @@ void RenderStxFile(std::string_view name) {
   }
   RenderLines(0, 0, Renderer::kScreen);
   if (AbortFlag == 1) return;
-  // The colour FAX modes (17..24) enter their transmit screen here once it is part of the station.
+  if (ModeNumber >= 17 && ModeNumber <= 24) TransmitFaxColor();
   if ((ModeNumber >= 25 && ModeNumber <= 30) || (ModeNumber >= 33 && ModeNumber <= 48)) TransmitSstvColor();
   PlacementCursorX = 10;
   PlacementCursorY = 10;

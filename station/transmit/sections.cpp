@@ -9,6 +9,7 @@
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
+#include "station/transmit/faxtx.h"
 #include "station/transmit/sstvbwtx.h"
 
 namespace station {
@@ -79,7 +80,7 @@ void FaxSectionLoop() {
     if (LastKey.character == 0 && !IsExtended(kF10)) {
       GraphicsOn(GraphDriver, GraphMode);
       RenderStxFile(ChosenFileName);
-      // The black-and-white FAX transmitter (modes 1..6) follows here once it is written.
+      if (ModeNumber >= 1 && ModeNumber <= 6) TransmitFaxBw();
     }
   } else if (IsExtended(kF10)) {
     SetKey(0, kF1);

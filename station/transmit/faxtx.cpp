@@ -276,7 +276,7 @@ void FaxScreen(bool color) {
   SlotDivisor = SlotDivisorFor(color ? 120 : 115);
   if (color && AbortFlag != 0) {
     SendStop();
-    LastKey = KeyRecord{};
+    LastKey.character = 0;
     LastKey.code = kF1;
     LastKey.extended = 1;
     AbortFlag = 0;

@@ -151,7 +151,8 @@ TEST(FaxTransmitter, BlackAndWhiteStagesDivisorsAndRowOrder) {
     std::uint16_t interlace;
     std::string script;
     std::vector<int> first_rows;  // of the picture, as row numbers
-    std::size_t rows;             // at least; 0: not checked (the key stops the picture)
+    // Rows 0..457 in grey; row 458, the last one sent, lies under the screen's black text bar.
+    std::size_t rows;             // 0: not checked (the key stops the picture)
   };
   const Case cases[] = {
       {1, "key G\nat 120 key q\n", {0, 1, 2, 3, 4, 5}, 458},
@@ -186,7 +187,8 @@ TEST(FaxTransmitter, BlackAndWhiteStagesDivisorsAndRowOrder) {
     ASSERT_GE(levels.size(), c.first_rows.size());
     for (std::size_t k = 0; k < c.first_rows.size(); ++k) EXPECT_EQ(levels[k], 1 + c.first_rows[k] % 31) << k;
     if (c.rows != 0) {
-      EXPECT_GE(levels.size(), c.rows);
+      EXPECT_EQ(levels.size(), c.rows);
+      EXPECT_EQ(levels.back(), 1 + 457 % 31);
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "station/transmit/aids.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/tones.h"
+#include "station/transmit/txscreen.h"
 
 namespace station {
 
@@ -85,30 +86,18 @@ std::uint16_t SlotDivisorFor(std::uint16_t per) {
   return static_cast<std::uint16_t>(1193181u / lines);
 }
 
-void FaxText(int x, int y, std::uint16_t color, const std::string& text, unsigned size = 1) {
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, size);
-  pc::SetColor(DrawColor(color));
-  pc::OutTextXY(x, y, text);
-  if (size != 1) pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-}
-
-void BlackBar(int x1, int y1, int x2, int y2) {
-  pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(x1, y1, x2, y2);
-}
-
 void DrawScreen(bool color) {
-  BlackBar(ScreenWidth - 2, 0, ScreenWidth, ScreenHeight);
-  BlackBar(0, ScreenHeight - 22, ScreenWidth, ScreenHeight);
-  FaxText(1, ScreenHeight - 20, kGreen,
+  TxBlackBar(ScreenWidth - 2, 0, ScreenWidth, ScreenHeight);
+  TxBlackBar(0, ScreenHeight - 22, ScreenWidth, ScreenHeight);
+  TxScreenText(1, ScreenHeight - 20, kGreen,
           std::string(" ") + ModeCaption(ModeNumber) + " G: Go (Transm.) S: Stop  Q: Receive   " + "PageUp: Zoom Pict");
   const std::string label = color ? ColorFaxInterlaceLabel(Interlace) : BwFaxInterlaceLabel(Interlace);
-  FaxText(1, ScreenHeight - 10, kGreen,
+  TxScreenText(1, ScreenHeight - 10, kGreen,
           " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
   if (ChosenFileName == "*") {
     pc::SetFillStyle(pc::SolidFill, FillColor(color ? 23 : 5));
     pc::Bar(0, 0, 320, 16);
-    FaxText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
+    TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
   }
   pc::SetColor(DrawColor(kGreen));
 }
@@ -350,13 +339,13 @@ void RenderPictureLabel() {
   for (auto& cell : LineBuffer) cell[0] = cell[1] = cell[2] = cell[3] = 0;
   std::vector<std::uint8_t> saved(pc::ImageSize(x0, h - 60, w - 1, h - 1));
   pc::GetImage(x0, h - 60, w - 1, h - 1, saved.data());
-  BlackBar(x0, h - 60, w, h);
+  TxBlackBar(x0, h - 60, w, h);
   const bool bw = ModeNumber < 16;
   const std::string caption = std::string(ModeCaption(ModeNumber)).substr(0, 12) + (bw ? "B/W" : "COLOR");
-  FaxText(x0 + 8, h - 60, kLabelInk, "VELDO 3.01");
-  FaxText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
-  FaxText(x0 + 8, h - 20, kLabelInk, RtcDateText);
-  FaxText(x0 + 170, h - 60, kLabelInk, caption);
+  TxScreenText(x0 + 8, h - 60, kLabelInk, "VELDO 3.01");
+  TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
+  TxScreenText(x0 + 8, h - 20, kLabelInk, RtcDateText);
+  TxScreenText(x0 + 170, h - 60, kLabelInk, caption);
   struct Sampled {
     int x, y, columns;
   };

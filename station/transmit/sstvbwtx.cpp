@@ -60,12 +60,12 @@ void LineSync() {
 
 void DrawScreen() {
   const int x0 = ScreenWidth / 80 * 50;
-  TxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
-  TxText(x0, 0, kGreen, "VELDO", 2);
-  TxText(x0, 30, kGreen, "TRANSMIT SSTV BW");
-  TxText(x0, 45, kGreen, ModeCaption(ModeNumber));
-  TxText(x0, 90, kGreen, "VIS hex code ..:    " + VisText);
-  TxText(x0, 135, kGreen, "Key commands:");
+  TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
+  TxScreenText(x0, 0, kGreen, "VELDO", 2);
+  TxScreenText(x0, 30, kGreen, "TRANSMIT SSTV BW");
+  TxScreenText(x0, 45, kGreen, ModeCaption(ModeNumber));
+  TxScreenText(x0, 90, kGreen, "VIS hex code ..:    " + VisText);
+  TxScreenText(x0, 135, kGreen, "Key commands:");
   static constexpr const char* kKeys[] = {
       "  !     : Send  1200 Hz tone", "  $     : Send test tone", "  C     : Send CW call",
       "  G     : Start tramsmit",     "  S     : Stop  transmit", "  Q     : Stop and EXIT",
@@ -73,7 +73,7 @@ void DrawScreen() {
       "  Alt T : Display text fonts"};
   int y = 150;
   for (const char* k : kKeys) {
-    TxText(x0, y, kGreen, k);
+    TxScreenText(x0, y, kGreen, k);
     y += 15;
   }
   DrawTxFileLines();
@@ -84,7 +84,7 @@ void DrawScreen() {
 void Transmit() {
   TxBlackBar(40, 354, 490, 364);
   TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
-  TxText(40, 354, kWhite, "VELDO  transmitting");
+  TxScreenText(40, 354, kWhite, "VELDO  transmitting");
   AttentionBeep();
   const bool vis = VisByte > 0 && ContestMode == 0;
   if (vis) SendVisCode(VisByte);

@@ -109,15 +109,15 @@ void SetUp() {
 void DrawScreen() {
   const std::uint16_t x0 = static_cast<std::uint16_t>(ScreenWidth / 80 * 50);
   ComponentOrder = IsM1() ? 1 : 2;
-  TxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
-  TxText(x0, 0, kYellow, "VELDO", 3);
-  TxText(x0, 32, kYellow, kTxCreditLine);
-  TxText(x0, 50, kYellow, "TRANSMIT SSTV COLOR");
-  TxText(x0, 65, kGreen, ModeCaption(ModeNumber));
-  TxText(x0, 80, kGreen, "RX Timer offset: " + pc::Str(RxTimerOffset, 5));
-  TxText(x0, 95, kGreen, "TX Timer offset: " + pc::Str(TxTimerOffset, 5));
-  TxText(x0, 110, kGreen, "VIS hex code ..:   " + VisText);
-  TxText(x0, 155, kGreen, "Key kommando:");
+  TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
+  TxScreenText(x0, 0, kYellow, "VELDO", 3);
+  TxScreenText(x0, 32, kYellow, kTxCreditLine);
+  TxScreenText(x0, 50, kYellow, "TRANSMIT SSTV COLOR");
+  TxScreenText(x0, 65, kGreen, ModeCaption(ModeNumber));
+  TxScreenText(x0, 80, kGreen, "RX Timer offset: " + pc::Str(RxTimerOffset, 5));
+  TxScreenText(x0, 95, kGreen, "TX Timer offset: " + pc::Str(TxTimerOffset, 5));
+  TxScreenText(x0, 110, kGreen, "VIS hex code ..:   " + VisText);
+  TxScreenText(x0, 155, kGreen, "Key kommando:");
   static constexpr const char* kKeys[] = {
       "  !     : Send 1200 Hz tone",     "  $     : Send test tone",      "  C     : Send CW call",
       "  G     : Start tramsmit",        "  S     : Stop  transmit",      "  Q     : Stop and EXIT",
@@ -125,7 +125,7 @@ void DrawScreen() {
       "  Alt N : Display XY net",        "  Alt T : Display text fonts"};
   int y = 170;
   for (const char* k : kKeys) {
-    TxText(x0, y, kGreen, k);
+    TxScreenText(x0, y, kGreen, k);
     y += 15;
   }
   DrawTxFileLines();
@@ -140,8 +140,8 @@ void Transmit() {
     TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
     pc::SetColor(DrawColor(kGreen));
     pc::Line(SegmentSlots, 0, SegmentSlots, 13);
-    TxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kWhite, OwnCall);
-    TxText(40, 354, kWhite, "VELDO transmitting");
+    TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kWhite, OwnCall);
+    TxScreenText(40, 354, kWhite, "VELDO transmitting");
     ChooserAutoSelect = 0;
 
     if (CwAtStart > 0) {
@@ -175,7 +175,7 @@ void Transmit() {
     if (!repeat || pc::KeyPressed()) break;
 
     TxBlackBar(40, 354, 490, 364);
-    TxText(40, 354, kYellow, "Waiting time 30 Sec. for next transm.");
+    TxScreenText(40, 354, kYellow, "Waiting time 30 Sec. for next transm.");
     Countdown(60, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
     if (pc::KeyPressed()) break;
     TxBlackBar(40, 354, 490, 364);

@@ -25,7 +25,7 @@ bool Extended(std::uint8_t code) { return LastKey.character == 0 && LastKey.code
 
 }  // namespace
 
-void TxText(int x, int y, std::uint16_t color, std::string_view text, unsigned size) {
+void TxScreenText(int x, int y, std::uint16_t color, std::string_view text, unsigned size) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, size);
   pc::SetColor(DrawColor(color));
   pc::OutTextXY(x, y, text);
@@ -39,27 +39,27 @@ void TxBlackBar(int x1, int y1, int x2, int y2) {
 
 void TxStatus(std::uint16_t color, std::string_view text) {
   TxBlackBar(40, 354, 490, 364);
-  TxText(40, 354, color, text);
+  TxScreenText(40, 354, color, text);
 }
 
 void DrawTxFileLines() {
-  TxText(40, 400, kGreen, "Text file......: " + ChosenFileName);
-  TxText(40, 415, kGreen, "Picture file...: " + TxPictureName);
+  TxScreenText(40, 400, kGreen, "Text file......: " + ChosenFileName);
+  TxScreenText(40, 415, kGreen, "Picture file...: " + TxPictureName);
   if (ContestMode != 0) {
     TxBlackBar(400, 430, ScreenWidth, 445);
-    TxText(400, 430, kGreen, "    Contest qso no: " + pc::Str(ContestNumber, 5));
-    TxText(400, 445, kGreen, "    -: Decrement QSO no");
-    TxText(400, 460, kGreen, "    +: Increment QSO no");
+    TxScreenText(400, 430, kGreen, "    Contest qso no: " + pc::Str(ContestNumber, 5));
+    TxScreenText(400, 445, kGreen, "    -: Decrement QSO no");
+    TxScreenText(400, 460, kGreen, "    +: Increment QSO no");
   }
-  if (CwIdOn != 0 && CwAtStart > 0) TxText(40, 435, kGreen, "CW start signal: " + CwDisplayText(CwAtStart));
-  if (CwIdOn != 0 && CwAtEnd > 0) TxText(40, 450, kGreen, "CW stop signal.: " + CwDisplayText(CwAtEnd));
+  if (CwIdOn != 0 && CwAtStart > 0) TxScreenText(40, 435, kGreen, "CW start signal: " + CwDisplayText(CwAtStart));
+  if (CwIdOn != 0 && CwAtEnd > 0) TxScreenText(40, 450, kGreen, "CW stop signal.: " + CwDisplayText(CwAtEnd));
 }
 
 void DrawReplayBar(std::uint16_t bar_color) {
   if (ChosenFileName != "*") return;
   pc::SetFillStyle(pc::SolidFill, FillColor(bar_color));
   pc::Bar(0, 0, 320, 16);
-  TxText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
+  TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
 }
 
 void ClearTxKey() {

@@ -9,7 +9,7 @@ namespace station {
 
 constexpr const char* kTxCreditLine = "SSTV/FAX station, version 3.0";
 
-void TxText(int x, int y, std::uint16_t color, std::string_view text, unsigned size = 1);
+void TxScreenText(int x, int y, std::uint16_t color, std::string_view text, unsigned size = 1);
 void TxBlackBar(int x1, int y1, int x2, int y2);
 // The status line at (40, 354) cleared and written.
 void TxStatus(std::uint16_t color, std::string_view text);

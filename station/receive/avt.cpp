@@ -141,11 +141,7 @@ void DrawPanel() {
       "    N: Move+home+sync",       "    Z: Cursor home",          "   F9: QSO partner info",
       " aF10: TX mode (Pict.view)",  " sF10: TX mode (Text view)",  "Space: Pause ",
       " <---: Skew correction",      " --->: Skew correction"};
-  int y = 160;
-  for (const char* line : kKeyLines) {
-    RxText(400, y, MarkerColor, line);
-    y += 15;
-  }
+  RxTextLines(400, 160, MarkerColor, kKeyLines);
   RxText(392, 370, MarkerColor, "PageUp: Zoom picture");
   RxText(400, 385, MarkerColor, "  Esc: Exit to DOS");
   DrawPartnerCalls();

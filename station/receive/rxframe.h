@@ -2,6 +2,7 @@
 // test, the Space pause, the RX timer-offset keys and the way a loop is left.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace station {
@@ -34,5 +35,13 @@ void LeaveRxLoop();
 // receive screens.
 void RxBlackBar(int x1, int y1, int x2, int y2);
 void RxText(int x, int y, std::uint16_t color, const char* text);
+// Writes a panel's key list, one text every 15 rows from (x, y).
+template <std::size_t N>
+void RxTextLines(int x, int y, std::uint16_t color, const char* const (&lines)[N]) {
+  for (const char* line : lines) {
+    RxText(x, y, color, line);
+    y += 15;
+  }
+}
 
 }  // namespace station

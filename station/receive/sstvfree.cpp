@@ -119,11 +119,7 @@ bool DrawPanel() {
   Text(400, 100, MarkerColor, "Last saved file: " + LastSavedName + "    ");
 
   Text(400, 130, MarkerColor, "Key commands: ");
-  int y = 145;
-  for (const char* line : kKeyList) {
-    Text(400, y, MarkerColor, line);
-    y += 15;
-  }
+  RxTextLines(400, 145, MarkerColor, kKeyList);
   RxBlackBar(400, 385, ScreenWidth, 395);
   Text(400, 385, MarkerColor, RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
   Text(392, 400, MarkerColor, "PageUp: Zoom picture to fit");

@@ -66,11 +66,7 @@ void DrawPanel() {
       "    L: Load picture",      "    M: Modes",        "    P: Change palette",
       "    Z: Cursor home",       "Space: Pause ",       "   F9: QSO partner info",
       " sF10: TX mode (text view)", " aF10: TX mode (pict.view)"};
-  int y = 145;
-  for (const char* line : kKeyLines) {
-    RxText(400, y, MarkerColor, line);
-    y += 15;
-  }
+  RxTextLines(400, 145, MarkerColor, kKeyLines);
   RxText(392, 310, MarkerColor, "PageUp: Zoom pict. to fit");
   RxText(400, 325, MarkerColor, "  Esc: Exit to DOS");
 }

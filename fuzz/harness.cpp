@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 #include "pc/bios.h"
 #include "pc/graph.h"
@@ -150,42 +151,63 @@ void Start() {
 
 constexpr const char* kBmp = "WORK\\FUZZ.BMP";
 
+// One of the five readers per input, chosen by the header's first reserved word (bytes 6-7),
+// which the readers themselves do not read.
+std::uint16_t g_bmp_reader = 0;
 void BmpReaders() {
-  station::DrawBmpDouble(kBmp);
-  station::DrawBmpFull(320, 0, kBmp);
-  station::DrawBmpHalf(0, 240, pc::XORPut, kBmp);
-  station::DrawBmpThird(320, 240, pc::NormalPut, kBmp);
-  station::LoadPicture(100, 0, pc::NormalPut, kBmp, 0);
+  switch (g_bmp_reader % 5) {
+    case 0: station::DrawBmpDouble(kBmp); break;
+    case 1: station::DrawBmpFull(320, 0, kBmp); break;
+    case 2: station::DrawBmpHalf(0, 240, pc::XORPut, kBmp); break;
+    case 3: station::DrawBmpThird(320, 240, pc::NormalPut, kBmp); break;
+    default: station::LoadPicture(100, 0, pc::NormalPut, kBmp, 0); break;
+  }
+}
+
+// Removes what a reader saved into a folder of the fuzz station: every file but those named.
+void KeepOnly(const fs::path& folder, std::initializer_list<const char*> names) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string n = entry.path().filename().string();
+    bool keep = false;
+    for (const char* k : names) keep = keep || n == k;
+    if (!keep) fs::remove_all(entry.path(), ec);
+  }
 }
 
 // The operator of the save dialog: once the picture is read, a name and Enter, then Esc for
-// whatever else is asked (a bounded number of times).
+// whatever else is asked. A dialog that still asks after 40 keys waits for an operator: the run
+// ends as a key script that has run out does.
 int g_typed = 0;
 void TypeSaveName() {
   constexpr char kKeys[] = "FZ\r";
-  if (station::ZoomMark == 2 || pc::KeyWaiting() || g_typed >= 40) return;
+  if (station::ZoomMark == 2 || pc::KeyWaiting()) return;
+  if (g_typed >= 40) pc::StopMachine("the save dialog waits for the operator", pc::kExitScriptEnded);
   const std::uint8_t ch = g_typed < 3 ? static_cast<std::uint8_t>(kKeys[g_typed]) : 27;
   pc::PushKey(ch, ch == 13 ? 0x1C : ch == 27 ? 0x01 : 0);
   ++g_typed;
 }
 
-// The turned picture is saved under the name the dialog is given; the save is erased again so
-// that the numbering does not fill the folder.
+// The turned picture is saved under the name the dialog is given; the save is removed again so
+// that the numbering does not fill the folder. A screen setting of 160 x 120 keeps the save
+// small (160 x 90 pixels).
 void BmpTurned() {
+  station::ScreenWidth = 160;
+  station::ScreenHeight = 120;
   g_typed = 0;
   pc::SetKeyboardPollHook(TypeSaveName);
   station::LoadPictureTurned(0, 0, pc::NormalPut, kBmp, 0);
   pc::SetKeyboardPollHook(nullptr);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(g_folder) / kWorkHost, ec)) {
-    if (entry.path().filename().string().rfind("FZ", 0) == 0) fs::remove(entry.path(), ec);
-  }
 }
 
 void Gif() { station::DrawGifFile(10, 10, "WORK\\FUZZ.GIF"); }
 
-void SetupStation() { station::LoadSetupData(); }
-void SetupProgram() { setup::ReadSetupData(); }
+// The station's loader, then the setup program's.
+void SetupFile() {
+  station::LoadSetupData();
+  ResetStation();
+  setup::ReadSetupData();
+}
 
 // The composition through the transmit renderer (FAX mode 1: rendering only) and the slide
 // show's renderer, moved into the lower right quarter.
@@ -232,15 +254,15 @@ void ScreenImage() {
   station::RestoreScreenImage();
 }
 
-// A user driver file: installed, opened in mode 0 and 1, then the station's screen again.
+// A user driver file, installed and opened in the mode that byte 7 (reserved in the format)
+// names, 0..16: a mode outside the file's list is refused too. The screen it opens stays for
+// the next input; the other targets' readers start from the station's own screen.
+std::uint8_t g_driver_mode = 0;
 void Driver() {
-  for (int mode = 0; mode < 2; ++mode) {
-    int d = pc::InstallUserDriver("FUZZ", nullptr);
-    int m = mode;
-    pc::InitGraph(d, m, "");
-    pc::GraphResult();
-  }
-  StartGraphics();
+  int d = pc::InstallUserDriver("FUZZ", nullptr);
+  int m = g_driver_mode % 17;
+  pc::InitGraph(d, m, "");
+  pc::GraphResult();
 }
 
 void Font() {
@@ -254,13 +276,13 @@ void Font() {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
 }
 
-// The recording as the radio: opened, and 20 ms of it through the interface.
+// The recording as the radio: opened, and 5 ms of it through the interface.
 void Audio() {
   pc::Options o;
   o.Set("audio-in", "wav:" + (fs::path(g_folder) / "FUZZ.WAV").string());
   pc::InitAudio(o);
   pc::InitInterface(o);
-  const pc::Time end = pc::Now() + pc::FromSeconds(0.02);
+  const pc::Time end = pc::Now() + pc::FromSeconds(0.005);
   while (pc::Now() < end) {
     pc::Spend(pc::FromSeconds(0.001));
     pc::UpdateInterface();
@@ -276,8 +298,7 @@ const std::vector<Target>& Targets() {
       {"bmp", kBmp, BmpReaders, 30},
       {"bmp_turned", kBmp, BmpTurned, 30},
       {"gif", "WORK\\FUZZ.GIF", Gif, 30},
-      {"setup_station", station::kSetupFileName, SetupStation, 10},
-      {"setup_program", station::kSetupFileName, SetupProgram, 10},
+      {"setup", station::kSetupFileName, SetupFile, 10},
       {"compose", "TEXT\\A.STX.BMP", Compose, 60},
       {"lastsaved", station::LastSavedFileList, LastSaved, 10},
       {"rename", station::kRenameListFile, Rename, 10},
@@ -309,6 +330,8 @@ bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
+  KeepOnly(fs::path(g_folder) / kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF"});
+  KeepOnly(fs::path(g_folder) / "TEXT", {"A.STX.BMP"});
   ResetStation();
   g_heap_before = pc::MemAvail();
   g_current->body();
@@ -324,6 +347,8 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
     if (c == '\\') c = '/';
   }
   Write(fs::path(g_folder) / host, data, size);
+  g_bmp_reader = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
+  g_driver_mode = size >= 8 ? data[7] : 0;
   g_current = &target;
   g_leaked = false;
   const int code = pc::RunOnMachine(RunCurrent, target.max_seconds);

@@ -120,9 +120,9 @@ struct Reader {
     file.Reset(1);
     if (!file.Eof()) file.BlockRead(buffer, offbits);
     if (bits <= 8 && BmpHeader.bfOffBits >= 58) {
-      std::int32_t entries = (static_cast<std::int32_t>(BmpHeader.bfOffBits) - 54) / 4;
+      std::int64_t entries = (static_cast<std::int64_t>(BmpHeader.bfOffBits) - 54) / 4;
       if (entries > 256) entries = 256;
-      for (std::int32_t k = 0; k < entries; ++k) {
+      for (std::int64_t k = 0; k < entries; ++k) {
         const std::uint8_t* e = buffer + 54 + 4 * k;
         PicturePalette[k] = {static_cast<std::uint8_t>(e[2] >> 2), static_cast<std::uint8_t>(e[1] >> 2),
                              static_cast<std::uint8_t>(e[0] >> 2)};

@@ -80,9 +80,15 @@ TEST(FuzzReplay, HostileFilesAreRefused) {
   };
   const fs::path dir = testsupport::SharedFixtures() / "bad-files";
   for (const BadFile& c : cases) {
-    const fuzz::Result r = Replay(*fuzz::FindTarget(c.target), dir / c.file);
-    EXPECT_EQ(r.outcome, c.outcome) << c.file << " through " << c.target;
-    EXPECT_EQ(r.code, c.code) << c.file << " through " << c.target;
+    std::vector<std::uint8_t> bytes = ReadBytes(dir / c.file);
+    // The bmp target's reader is chosen by bytes 6-7: each file goes through all five.
+    const int variants = std::string(c.target) == "bmp" ? 5 : 1;
+    for (int k = 0; k < variants; ++k) {
+      if (variants > 1) bytes[6] = static_cast<std::uint8_t>(k), bytes[7] = 0;
+      const fuzz::Result r = fuzz::RunInput(*fuzz::FindTarget(c.target), bytes.data(), bytes.size());
+      EXPECT_EQ(r.outcome, c.outcome) << c.file << " through " << c.target << " reader " << k;
+      EXPECT_EQ(r.code, c.code) << c.file << " through " << c.target << " reader " << k;
+    }
   }
   // Every hostile file of the folder is one of the cases above.
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -17,13 +17,13 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "station/transmit/compose.h"
 
 #ifndef STATION_FOLDER_DIR

@@ -13,7 +13,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/lastsaved.h"
 

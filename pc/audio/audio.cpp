@@ -245,14 +245,14 @@ void InitAudio(const Options& options) {
   } else if (!out.empty() && out != "none") {
     LaunchError("--audio-out must be wav:FILE or playback, not \"" + out + "\"");
   }
-  // Every tone change renders the outputs and drops the timeline that they have passed; with
-  // no output at all it still drops it, or a long run that sounds tones would keep them all.
-  SetToneListener(&OnTone);
+  if (g_out.wav != nullptr || g_out.playback) SetToneListener(&OnTone);
 }
 
 void ShutdownAudio() {
-  PumpOutputs(Now());
-  SetToneListener(nullptr);
+  if (g_out.wav != nullptr || g_out.playback) {
+    PumpOutputs(Now());
+    SetToneListener(nullptr);
+  }
   if (g_out.playback) {
     RemoveEventSource(&g_pump);
     FinishLivePlayback();

@@ -27,7 +27,9 @@
 #include "station/receive/faxbw.h"
 #include "station/receive/faxcolor.h"
 #include "station/receive/sstvbw.h"
+#include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
+#include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
 
 namespace station {
@@ -224,6 +226,9 @@ void InitDefaults() {
   ChooserAutoSelect = 0;
   ChooserPage = 0;
   ChooserCursor = ChooserCursorRecord{};
+  Interlace = 1;
+  Segment1Start = 2;
+  MeasuredLineLength = 630;
 }
 
 void GraphicsOn(std::uint16_t driver, std::uint16_t mode) {

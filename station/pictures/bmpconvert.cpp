@@ -47,6 +47,12 @@ bool Occurs(std::string_view text, std::string_view within) {
   return !text.empty() && within.find(text) != std::string_view::npos;
 }
 
+// The folder part of a DOS path, with its final backslash or drive colon.
+std::string TargetFolder(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
 void ClearRow(int row) {
   pc::GotoXY(1, row);
   pc::ClrEol();
@@ -129,10 +135,13 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   auto* in = static_cast<std::uint8_t*>(pc::GetMem(in_size));
   auto* out = static_cast<std::uint8_t*>(pc::GetMem(out_size));
   ZoomMark = 2;
+  // The new file is written under the temporary name in the target's folder and takes the
+  // target's name only when complete: the target may be the source itself.
+  const std::string temp = TargetFolder(target) + kSaveTempFile;
   pc::File src, dst;
   src.Assign(FolderForMode() + std::string(name));
   src.Reset(1);
-  dst.Assign(target);
+  dst.Assign(temp);
   dst.Rewrite(1);
 
   std::uint32_t offbits = 54;
@@ -205,6 +214,8 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   dst.Seek(0);
   dst.BlockWrite(&BmpHeader, sizeof BmpHeader);
   dst.Close();
+  if (Exists(target)) pc::EraseFile(target);
+  pc::RenameFile(temp, target);
 }
 
 }  // namespace

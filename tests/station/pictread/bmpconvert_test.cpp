@@ -244,6 +244,39 @@ TEST(BmpConversion, OverwriteQuestionAndEscDuringTheConversion) {
   }
 }
 
+// The source's own name as the new name: the converted picture replaces the source whole, and
+// no temporary file stays behind.
+TEST(BmpConversion, OntoTheSourcesOwnName) {
+  struct Case {
+    const char* what;
+    bool half;
+    const char* script;
+    std::uint32_t size, width, bits;
+  } cases[] = {
+      {"24 bits", false, "key Enter; type \"src\\r\"; type \"y\"", 54 + 11 * 64, kW, 24},
+      {"half size", true, "key Enter; type \"y\"; type \"src\\r\"; type \"y\"", 54 + 6 * 20, 10, 16},
+  };
+  for (const Case& c : cases) {
+    TempStationFolder folder;
+    pictures::PrepareFolder(folder);
+    fs::create_directory(folder / "PICS");
+    folder.WriteFile("PICS/SRC.BMP", Source(16));
+    RunDialog(folder, c.script, c.half);
+    EXPECT_EQ(pictures::FolderNames(folder / "PICS"), std::vector<std::string>{"SRC.BMP"}) << c.what;
+    const std::string file = folder.ReadFile("PICS/SRC.BMP");
+    ASSERT_EQ(file.size(), c.size) << c.what;
+    EXPECT_EQ(U32(file, 18), c.width) << c.what;
+    EXPECT_EQ(U16(file, 28), c.bits) << c.what;
+    const std::uint32_t offbits = 54;
+    if (!c.half) {
+      const std::uint16_t v = Pattern(3, 0);
+      EXPECT_EQ(static_cast<std::uint8_t>(file[offbits + 9]), (v & 31) * 8) << c.what;
+    } else {
+      EXPECT_EQ(file.substr(offbits, 2), Source(16).substr(offbits, 2)) << c.what;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -58,12 +58,12 @@ void ClearRow(int row) {
   pc::ClrEol();
 }
 
-void ReadSourceHeader(const std::string& path) {
-  pc::File file;
-  file.Assign(path);
-  file.Reset(sizeof(BmpHeaderRecord));
-  file.Read(&BmpHeader);
-  file.Close();
+void CannotConvert() {
+  pc::ClrScr();
+  pc::Write("\a");
+  textscreen::WriteLineAt(0, 12, "CAN'T CONVERT THIS FORMAT");
+  pc::Delay(4000);
+  pc::Write("\a");
 }
 
 // The question area of both dialogs: white on black, (60, 21) to its row end and rows 22..25
@@ -239,13 +239,8 @@ std::uint8_t CubeIndex(std::uint16_t v) {
 void ConvertBmpDialog(std::string_view name) {
   const std::string path = FolderForMode() + std::string(name);
   if (!Exists(path)) return;
-  ReadSourceHeader(path);
-  if (BmpHeader.biBitCount != 16) {
-    pc::ClrScr();
-    pc::Write("\a");
-    textscreen::WriteLineAt(0, 12, "CAN'T CONVERT THIS FORMAT");
-    pc::Delay(4000);
-    pc::Write("\a");
+  if (!ReadBmpHeader(path) || BmpHeader.biBitCount != 16) {
+    CannotConvert();
     return;
   }
   for (int row : {22, 24, 25}) ClearRow(row);
@@ -269,7 +264,10 @@ void ConvertBmpDialog(std::string_view name) {
 void HalfSizeDialog(std::string_view name) {
   const std::string path = FolderForMode() + std::string(name);
   if (!Exists(path)) return;
-  ReadSourceHeader(path);
+  if (!ReadBmpHeader(path)) {
+    CannotConvert();
+    return;
+  }
   for (int row : {22, 24, 25}) ClearRow(row);
   char c = 0;
   for (;;) {

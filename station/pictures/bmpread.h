@@ -10,6 +10,10 @@
 
 namespace station {
 
+// Reads the file's header into BmpHeader; false, with BmpHeader unchanged, when the file is
+// missing or shorter than a header: such a file is no picture and the readers refuse it.
+bool ReadBmpHeader(std::string_view name);
+
 // Loads the 256 colour registers from PicturePalette.
 void LoadDacPalette();
 

@@ -179,7 +179,7 @@ TEST(BmpConversion, DialogAnswersThatConvertNothing) {
   struct Case {
     const char* what;
     bool half;
-    int source_bits;
+    int source_bits;  // 0: a file too short for a header
     const char* script;
     std::vector<std::string> names;  // in PICS afterwards
     const char* row12;               // expected text on row 12, "" for none
@@ -191,12 +191,14 @@ TEST(BmpConversion, DialogAnswersThatConvertNothing) {
       {"not 16 bits", false, 24, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
       {"half size answered N after Enter", true, 16, "key Enter; type \"N\"", {"SRC.BMP"}, ""},
       {"missing source", false, 16, "", {"SRC.BMP"}, ""},
+      {"too short for a header", false, 0, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
+      {"too short for half size", true, 0, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
   };
   for (const Case& c : cases) {
     TempStationFolder folder;
     pictures::PrepareFolder(folder);
     fs::create_directory(folder / "PICS");
-    folder.WriteFile("PICS/SRC.BMP", Source(c.source_bits));
+    folder.WriteFile("PICS/SRC.BMP", c.source_bits == 0 ? std::string(40, 'B') : Source(c.source_bits));
     const Outcome o = RunDialog(folder, c.script, c.half, std::string(c.what) == "missing source" ? "NONE.BMP" : "SRC.BMP");
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names) << c.what;
     EXPECT_NE(o.rows[11].find(c.row12), std::string::npos) << c.what;

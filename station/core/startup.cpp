@@ -335,7 +335,7 @@ void MainProgram() {
     HandleGlobalKeys();
   } while (LastKey.character != kEsc);
 
-  SaveLastSavedOnExit();
+  const bool recorded = SaveLastSavedOnExit();
   GraphicsOff();
   ToneOff();
   RestoreDosClock();
@@ -344,6 +344,10 @@ void MainProgram() {
   pc::TextColor(7);
   pc::TextBackground(0);
   pc::ClrScr();
+  // Left on the screen after the end, as a run-time error's report would be.
+  if (!recorded) {
+    pc::Writeln(std::string(LastSavedFileList) + " not written: the last saved pictures are not recorded.");
+  }
 }
 
 }  // namespace station

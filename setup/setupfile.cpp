@@ -62,6 +62,7 @@ bool WriteSetupData() {
   const station::SetupImage image = station::EncodeSetupData(Setup);
   // A file that cannot be written (read-only, a full disk) is reported and the settings stay,
   // so that the operator can free the folder and save again.
+  const bool checking = pc::IoChecking();
   pc::SetIoChecking(false);
   pc::File file;
   file.Assign(kSetupFileName);
@@ -72,7 +73,7 @@ bool WriteSetupData() {
     file.Close();
     error = pc::IOResult();
   }
-  pc::SetIoChecking(true);
+  pc::SetIoChecking(checking);
   if (error == 0) return true;
   textscreen::WriteLineAt(20, 14, std::string("CAN'T WRITE ") + kSetupFileName + " (" + std::string(pc::RunErrorText(error)) + ")");
   textscreen::WriteLineAt(20, 16, "SETUP NOT SAVED  -  PRESS ANY KEY");

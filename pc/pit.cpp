@@ -33,6 +33,16 @@ std::uint8_t g_port61 = 0;
 std::vector<ToneEvent> g_timeline;
 std::vector<Channel0Programming> g_c0_log;
 ToneListener g_listener = nullptr;
+// The last call of SkipTimerPolls: its time, the latches and the next event then, and the
+// length of the round before it (0: not a round of one latch).
+struct PollRound {
+  Time end = -1;
+  Time latch_time = 0;
+  std::uint32_t latches = 0;
+  Time next_event = kNever;
+  Time round = 0;
+};
+PollRound g_poll;
 bool g_sounding = false;
 std::uint32_t g_sounding_divisor = 0;
 
@@ -158,6 +168,7 @@ void ResetPit() {
   g_timeline.clear();
   g_c0_log.clear();
   g_listener = nullptr;
+  g_poll = PollRound{};
   g_sounding = false;
   g_sounding_divisor = 0;
   RegisterPorts(0x40, 0x43, &g_pit);
@@ -206,5 +217,44 @@ double SpeakerFrequencyAt(Time t) {
 }
 
 void SetToneListener(ToneListener listener) { g_listener = listener; }
+
+void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient) {
+  if (CurrentClockKind() != ClockKind::kSimulated || divisor == 0) return;
+  const Time now = Now();
+  const PollRound last = g_poll;
+  // A round: one latch since the last call, at the same place in the round, no event fired
+  // (a dispatch moves the next event), the count read in full.
+  const Time round = now - last.end;
+  const bool pure = last.end >= 0 && round > 0 && g_c0.latches - last.latches == 1 &&
+                    g_c0.latch_time - last.latch_time == round && clock_detail::g_next_event == last.next_event &&
+                    !g_c0.latched && !g_c0.read_high;
+  g_poll = {now, g_c0.latch_time, g_c0.latches, clock_detail::g_next_event, pure ? round : 0};
+  // Two such rounds of the same length in a row tell the length of the next ones.
+  if (!pure || round != last.round) return;
+  // The phase at the last latch; the count then falls by 2 per clock until the next reload.
+  const Time latch = g_c0.latch_time;
+  const std::int64_t clock = ToClocks(latch);
+  const std::int64_t since = clock - g_c0.phase_clock;
+  if (since < 0) return;
+  const std::int64_t d = g_c0.divisor;
+  const std::int64_t split = g_c0.split;
+  const std::int64_t k = since % d;
+  const std::int64_t to_reload = k < split ? split - k : d - k;
+  const std::int64_t count = static_cast<std::int64_t>(g_c0.top) - 2 * (k < split ? k : k - split);
+  // The counts of the next clocks stay within the quotient's band [lo, hi) for `safe` clocks.
+  const std::int64_t lo = static_cast<std::int64_t>(quotient) * divisor;
+  const std::int64_t hi = lo + divisor;
+  if (count - 2 >= hi || count < lo) return;
+  const std::int64_t safe = std::min(to_reload - 1, (count - lo) / 2);
+  if (safe <= 0) return;
+  // Rounds whose latch falls within those clocks and which end before the next event.
+  std::int64_t rounds = ((clock + safe + 1) * kUnitsPerClock - 1 - latch) / round;
+  rounds = std::min(rounds, (clock_detail::g_next_event - 1 - now) / round);
+  if (rounds <= 0) return;
+  Spend(rounds * round);
+  g_c0.latch_time += rounds * round;
+  g_c0.latches += static_cast<std::uint32_t>(rounds);
+  g_poll = {Now(), g_c0.latch_time, g_c0.latches, clock_detail::g_next_event, round};
+}
 
 }  // namespace pc

@@ -58,6 +58,14 @@ double SpeakerFrequencyAt(Time t);
 using ToneListener = void (*)(const ToneEvent&);
 void SetToneListener(ToneListener listener);
 
+// A busy wait on channel 0: a program calls this at the end of each round of a loop that only
+// latches and reads the count (both bytes) until count div divisor differs from quotient. Once
+// two rounds in a row have taken the same virtual time with one latch each, the further rounds
+// that would certainly read the same quotient, before any event falls due, are spent at once:
+// virtual time moves exactly as far as those rounds one by one would move it, and the rounds
+// that can see the change still run. Real time: does nothing.
+void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient);
+
 // Channel 0's state, here so that the bus can serve the latch command and the reads of port 40h
 // inline: a program polling the timer makes these the most frequent platform calls by far.
 namespace pit_detail {
@@ -81,6 +89,8 @@ struct Channel0 {
   bool latched = false;
   std::uint16_t latch = 0;
   bool read_high = false;  // next read of port 40h gives the high byte
+  Time latch_time = 0;     // when the count was last latched
+  std::uint32_t latches = 0;
 };
 extern Channel0 g_c0;
 extern PortDevice* const g_device;  // the timer on the bus
@@ -102,9 +112,12 @@ inline std::uint16_t CountAt(Time t) {
 // Commands 00h..0Fh to port 43h: latch channel 0's count unless a latched count is still unread.
 inline void LatchChannel0() {
   if (g_c0.latched) return;
-  g_c0.latch = CountAt(Now());
+  const Time t = Now();
+  g_c0.latch = CountAt(t);
   g_c0.latched = true;
   g_c0.read_high = false;
+  g_c0.latch_time = t;
+  ++g_c0.latches;
 }
 
 // A read of port 40h: the low byte, then the high byte of the latched or the running count.

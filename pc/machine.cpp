@@ -202,7 +202,6 @@ void FreeMem(void* block, std::size_t size) {
 long MaxAvail() { return g_heap_budget - g_heap_used; }
 long MemAvail() { return g_heap_budget - g_heap_used; }
 
-
 void ResetMachineForTest(ClockKind kind) {
   g_options = Options{};
   ResetClock(kind, 0);

@@ -60,10 +60,10 @@ void SetToneListener(ToneListener listener);
 
 // A busy wait on channel 0: a program calls this at the end of each round of a loop that only
 // latches and reads the count (both bytes) until count div divisor differs from quotient. Once
-// two rounds in a row have taken the same virtual time with one latch each, the further rounds
-// that would certainly read the same quotient, before any event falls due, are spent at once:
-// virtual time moves exactly as far as those rounds one by one would move it, and the rounds
-// that can see the change still run. Real time: does nothing.
+// two rounds in a row have taken the same virtual time with one latch each and no event fired
+// in them, the further rounds that would certainly read the same quotient, before any event
+// falls due, are spent at once: virtual time moves exactly as far as those rounds one by one
+// would move it, and the rounds that can see the change still run. Real time: does nothing.
 void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient);
 
 // Channel 0's state, here so that the bus can serve the latch command and the reads of port 40h

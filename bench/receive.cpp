@@ -17,6 +17,7 @@
 #include "bench/receive_harness.h"
 #include "pc/video.h"
 #include "station/core/startup.h"
+#include "station/core/timing.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
@@ -27,6 +28,9 @@ constexpr double kLead = 4.0;
 
 
 void Station() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::MainProgram();
 }

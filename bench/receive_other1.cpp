@@ -44,6 +44,9 @@ const Setup kSetups[] = {
 const Setup* g_setup = nullptr;
 
 void Receive() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::InitDefaults();
   testsupport::SetUpReceiverScreen();

@@ -46,6 +46,9 @@ const Setup kSetups[] = {
 std::uint16_t g_mode = 0;
 
 void Receive() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   testsupport::SetUpReceiverScreen();
   station::ModeNumber = g_mode;

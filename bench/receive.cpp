@@ -16,8 +16,8 @@
 
 #include "bench/receive_harness.h"
 #include "pc/video.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
+#include "station/main/startup.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"

@@ -370,9 +370,6 @@ void FreeMem(void* block, std::size_t size) {
 long MaxAvail() { return g_heap_budget - g_heap_used; }
 long MemAvail() { return g_heap_budget - g_heap_used; }
 
-void DisableInterrupts() { Spend(1); }
-void EnableInterrupts() { Spend(1); }
-
 void ResetMachineForTest(ClockKind kind) {
   g_options = Options{};
   ResetClock(kind, 0);

@@ -96,8 +96,8 @@ long MaxAvail();
 long MemAvail();
 
 // Interrupts off and on around timer accesses; they only cost time here.
-void DisableInterrupts();
-void EnableInterrupts();
+inline void DisableInterrupts() { Spend(1); }
+inline void EnableInterrupts() { Spend(1); }
 
 // Machine set-up for unit tests of devices: a fresh clock, bus and timer, no program.
 void ResetMachineForTest(ClockKind kind = ClockKind::kSimulated);

@@ -33,13 +33,6 @@ bool FileFound(const std::string& name) {
   return pc::DosError == 0;
 }
 
-void ReadHeader(const std::string& name) {
-  pc::File file;
-  file.Assign(name);
-  file.Reset(sizeof(BmpHeaderRecord));
-  file.Read(&BmpHeader);
-  file.Close();
-}
 
 // The row size of the header's width and depth, raised to a multiple of 4, computed without
 // overflow (a width of up to 2^31 pixels of 3 bytes). The readers keep its low 16 bits as the
@@ -160,8 +153,7 @@ enum class Scale { Double, Full, Half, Third };
 
 void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string_view name_view) {
   const std::string name(name_view);
-  if (!FileFound(name)) return;
-  ReadHeader(name);
+  if (!ReadBmpHeader(name)) return;
   // Row arithmetic in 64 bits: a hostile height near the 32-bit limits must not overflow; the
   // coordinates keep their low 16 bits as with 32-bit arithmetic.
   const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
@@ -219,8 +211,7 @@ void Banner(const std::string& name) {
 // The shared part of both loads; turned sets pixels instead of putting blocks.
 void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
-  if (!FileFound(name)) return;
-  ReadHeader(name);
+  if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);
   const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
@@ -263,6 +254,17 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
 }
 
 }  // namespace
+
+bool ReadBmpHeader(std::string_view name) {
+  if (!FileFound(std::string(name))) return false;
+  pc::File file;
+  file.Assign(name);
+  file.Reset(1);
+  const bool whole = file.FileSize() >= static_cast<long>(sizeof(BmpHeaderRecord));
+  if (whole) file.BlockRead(&BmpHeader, sizeof(BmpHeaderRecord));
+  file.Close();
+  return whole;
+}
 
 // Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or
 // Enter; Esc aborts.

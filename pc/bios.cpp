@@ -7,6 +7,7 @@
 #include "pc/clock.h"
 #include "pc/dac.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -130,6 +131,7 @@ bool KeyWaiting() { return g_key_head != g_key_tail; }
 int KeysWaiting() { return (g_key_tail - g_key_head + kKeyRing) % kKeyRing; }
 
 void NoteKeyboardPoll() {
+  NoteProgramLooked();
   if (g_poll_hook != nullptr) g_poll_hook();
 }
 
@@ -195,6 +197,7 @@ void Beep() {
   OutPort(0x42, kDivisor & 0xFF);
   OutPort(0x42, kDivisor >> 8);
   OutPort(0x61, gate | 3);
+  NoteProgramLooked();
   WaitUntil(Now() + FromMillis(100));
   OutPort(0x61, gate);
 }

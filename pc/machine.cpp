@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/modules.h"
 #include "pc/pit.h"
+#include "pc/spinwatch.h"
 
 namespace pc {
 namespace {
@@ -47,6 +48,7 @@ void SetUpMachine(const Options& options) {
   double max_seconds = options.GetDouble("max-seconds", 0.0);
   g_time_limit.limit = max_seconds > 0 ? FromSeconds(max_seconds) : kNever;
   AddEventSource(&g_time_limit);
+  StartSpinWatch(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated);
   StartFrontEnd(options);
 }
 

@@ -8,6 +8,7 @@
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -199,6 +200,7 @@ std::uint8_t ReadKey() {
 
 void Delay(unsigned milliseconds) {
   Spend(cost::kCall);
+  NoteProgramLooked();
   WaitUntil(Now() + FromMillis(milliseconds));
 }
 

@@ -74,6 +74,7 @@ void Int16(Registers& regs) {
       NoteKeyboardPoll();
       std::uint8_t ch = 0, scan = 0;
       while (!TakeKey(ch, scan)) {
+        const ProgramWaits waits;
         WaitForEvent();
         NoteKeyboardPoll();
       }
@@ -197,8 +198,10 @@ void Beep() {
   OutPort(0x42, kDivisor & 0xFF);
   OutPort(0x42, kDivisor >> 8);
   OutPort(0x61, gate | 3);
-  NoteProgramLooked();
-  WaitUntil(Now() + FromMillis(100));
+  {
+    const ProgramWaits waits;
+    WaitUntil(Now() + FromMillis(100));
+  }
   OutPort(0x61, gate);
 }
 

@@ -186,7 +186,10 @@ std::uint8_t ReadKey() {
   NoteKeyboardPoll();
   std::uint8_t ch = 0, scan = 0;
   while (!TakeKey(ch, scan)) {
-    WaitForEvent();
+    {
+      const ProgramWaits waits;
+      WaitForEvent();
+    }
     NoteKeyboardPoll();
   }
   if (ch == 0) {
@@ -200,7 +203,7 @@ std::uint8_t ReadKey() {
 
 void Delay(unsigned milliseconds) {
   Spend(cost::kCall);
-  NoteProgramLooked();
+  const ProgramWaits waits;
   WaitUntil(Now() + FromMillis(milliseconds));
 }
 

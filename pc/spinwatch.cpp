@@ -18,6 +18,7 @@ constexpr Time kLimit = static_cast<Time>(kSpinLimitSeconds) * kUnitsPerSecond;
 // Fires once a limit after the last look it knows of; a look in between only moves it on.
 class SpinWatch : public EventSource {
  public:
+  bool watching = false;
   Time next = kNever;
   Time NextEvent() const override { return next; }
   void Fire(Time now) override {
@@ -34,9 +35,27 @@ SpinWatch g_watch;
 
 }  // namespace
 
+namespace spinwatch_detail {
+
+void Pause() {
+  if (!g_watch.watching) return;
+  g_watch.next = kNever;
+  EventsChanged();
+}
+
+void Resume() {
+  if (!g_watch.watching) return;
+  g_last_look = Now();
+  g_watch.next = g_last_look + kLimit;
+  EventsChanged();
+}
+
+}  // namespace spinwatch_detail
+
 void StartSpinWatch(ClockKind kind) {
   g_last_look = Now();
-  g_watch.next = kind == ClockKind::kSimulated ? g_last_look + kLimit : kNever;
+  g_watch.watching = kind == ClockKind::kSimulated;
+  g_watch.next = g_watch.watching ? g_last_look + kLimit : kNever;
   AddEventSource(&g_watch);
 }
 

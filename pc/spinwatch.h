@@ -12,10 +12,22 @@ constexpr int kSpinLimitSeconds = 20;
 
 namespace spinwatch_detail {
 extern Time g_last_look;
-}
+void Pause();
+void Resume();
+}  // namespace spinwatch_detail
 
-// The program polled or read the keyboard, or waited (the keyboard and delay services call it).
+// The program polled or read the keyboard (the keyboard services call it).
 inline void NoteProgramLooked() { spinwatch_detail::g_last_look = clock_detail::g_now; }
+
+// Held while the program blocks in a wait (a delay, a key read): the watch is off meanwhile, so
+// a wait of any length counts as looking and is no event of its own.
+class ProgramWaits {
+ public:
+  ProgramWaits() { spinwatch_detail::Pause(); }
+  ~ProgramWaits() { spinwatch_detail::Resume(); }
+  ProgramWaits(const ProgramWaits&) = delete;
+  ProgramWaits& operator=(const ProgramWaits&) = delete;
+};
 
 // Starts watching for this run (simulated clock only; in real time nothing is watched).
 void StartSpinWatch(ClockKind kind);

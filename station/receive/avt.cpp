@@ -17,6 +17,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
+#include "station/transmit/txshow.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvline.h"
@@ -290,6 +291,7 @@ Resume HandleKeys() {
   if (IsRxLetter('c')) return Resume::kEntry;
   if (extended && (code == kAltV || code == kAltW)) {
     if (code == kAltV) ShowBmpFiles();
+    if (code == kAltW) ShowTransmitFiles();
     AvtRow = 0;
     LastKey.character = 'S';
     resume = Resume::kClear;

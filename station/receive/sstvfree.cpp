@@ -18,6 +18,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
+#include "station/transmit/txshow.h"
 #include "station/receive/rxframe.h"
 #include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
@@ -382,6 +383,7 @@ Point HandleKeys() {
         break;
       case kAltT: GridView(); break;
       case kAltV:
+      case kAltW:
         if (SaveBeforeTransmit == 1) {
           SavedPictureY = PictureY;
           SavedPictureLines = PictureLines;
@@ -390,7 +392,11 @@ Point HandleKeys() {
           ScreenImageSaved = 0;
         }
         SavedPictureLines = PictureLines;
-        ShowBmpFiles();
+        if (key.code == kAltV) {
+          ShowBmpFiles();
+        } else {
+          ShowTransmitFiles();
+        }
         key.character = kRestartKey;
         DetectPending = 1;
         PictureY = 0;

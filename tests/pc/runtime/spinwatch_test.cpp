@@ -33,10 +33,15 @@ void PollForever() {
   }
 }
 
-// Two stretches just under the limit with a short wait between them, then the end.
+// Stretches just under the limit with waits between them, a short one, one longer than the
+// limit and a key read that waits longer than the limit for its key; then the end.
 void WorkWithPauses() {
   BusyFor(kSpinLimitSeconds - 2);
   Delay(1);
+  BusyFor(kSpinLimitSeconds - 2);
+  Delay(1000 * (kSpinLimitSeconds + 10));
+  BusyFor(kSpinLimitSeconds - 2);
+  (void)ReadKey();
   BusyFor(kSpinLimitSeconds - 2);
   Halt(0);
 }
@@ -44,7 +49,8 @@ void WorkWithPauses() {
 int RunOnMachine(void (*program)()) {
   Options o;
   o.Set("dir", std::filesystem::temp_directory_path().string());
-  o.Set("max-seconds", "100");
+  o.Set("max-seconds", "300");
+  o.Set("keys", "at 200 key a");
   return RunProgramWith(o, {"TEST.EXE"}, program);
 }
 

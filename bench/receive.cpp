@@ -14,7 +14,7 @@
 
 #include "bench/receive_harness.h"
 #include "pc/video.h"
-#include "station/core/startup.h"
+#include "station/main/startup.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"

@@ -91,12 +91,4 @@ void GraphicsOpen(int driver, int mode);
 void GraphicsClose();
 void GraphicsTest();
 
-#ifdef STATION_256
-// 256 entries of red, green and blue in 6-bit units. The station builds its own for its screens;
-// this one serves the graphics test.
-using PaletteTable = std::array<std::uint8_t, 768>;
-extern PaletteTable ColorCubePalette;
-void BuildVgaPalette();
-#endif
-
 }  // namespace setup

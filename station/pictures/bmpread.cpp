@@ -16,7 +16,7 @@
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 
 namespace station {
 
@@ -273,15 +273,6 @@ void LoadKeys() {
     LastKey.code = 0;
     LastKey.extended = 0;
   }
-}
-
-void LoadDacPalette() {
-  pc::Registers regs;
-  regs.ax = 0x1012;
-  regs.bx = 0;
-  regs.cx = 256;
-  regs.buffer = &PicturePalette[0].red;
-  pc::Intr(0x10, regs);
 }
 
 void DrawBmpDouble(std::string_view name) { DrawScaled(Scale::Double, 0, 0, pc::NormalPut, name); }

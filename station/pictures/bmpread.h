@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace station {
+#include "station/core/palette.h"
 
-// Loads the 256 colour registers from PicturePalette.
-void LoadDacPalette();
+namespace station {
 
 // Twice the stored size from the screen origin; a waiting key stops it (the key stays unread).
 void DrawBmpDouble(std::string_view name);

@@ -18,9 +18,9 @@
 #include "station/core/timing.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/sstvline.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
 
 namespace station {
 

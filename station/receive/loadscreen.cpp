@@ -8,13 +8,13 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/gif.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 
 namespace station {
 

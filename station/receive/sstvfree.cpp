@@ -11,18 +11,18 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
-#include "station/transmit/txshow.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
+#include "station/transmit/txshow.h"
 
 namespace station {
 

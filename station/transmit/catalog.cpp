@@ -12,7 +12,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"

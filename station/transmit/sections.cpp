@@ -4,11 +4,11 @@
 
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/core/timing.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/editor.h"

@@ -9,7 +9,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
 #include "station/transmit/compose.h"

@@ -12,10 +12,10 @@
 #include "pc/video.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/receive/avt.h"
-#include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
+#include "station/screen/sstvline.h"
 #include "tests/station/rxother2/rx2_support.h"
 #include "tests/station/spine/spine_support.h"
 

@@ -15,7 +15,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"

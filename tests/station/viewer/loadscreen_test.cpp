@@ -10,7 +10,7 @@
 #include "station/core/modes.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/loadscreen.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "tests/station/pictread/fixtures.h"
 #include "tests/station/pictures/pictures_support.h"
 

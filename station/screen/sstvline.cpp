@@ -1,4 +1,4 @@
-#include "station/receive/sstvline.h"
+#include "station/screen/sstvline.h"
 
 #include "pc/graph.h"
 #include "station/core/buffers.h"
@@ -6,7 +6,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/receive/rxframe.h"
+#include "station/screen/rxframe.h"
 
 namespace station {
 

@@ -89,10 +89,8 @@ bool IsQuit() { return LastKey.character == kEsc || LastKey.character == 'q' || 
 
 // The pause after a list position and the key check; true when the show is to end.
 bool PauseAndKeys() {
-  if (!pc::KeyPressed()) {
-    pc::Delay(SlideSeconds * 1000u);
-    return false;
-  }
+  if (!pc::KeyPressed()) pc::Delay(SlideSeconds * 1000u);
+  if (!pc::KeyPressed()) return false;
   do {
     ReadKeyCode();
   } while (LastKey.character != ' ' && !IsQuit());

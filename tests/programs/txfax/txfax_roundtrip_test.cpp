@@ -196,9 +196,7 @@ TEST(FaxRoundTrip, BlackAndWhite120LinesPerMinute) {
                                  : BestFit(header, trip.received, label.r0 - 1, label.r0 + 1, label.dx - 10, label.dx + 10, scale, 3);
     if (plane == 0) label = found;
     std::printf("b/w label plane %d: row %d, shift %d, r %.3f\n", plane, found.r0, found.dx, found.r);
-    // Two received rows hold a label row's six lines split by the receiver's own colour count,
-    // which blurs the text rows a little more than in black and white.
-    EXPECT_GT(found.r, 0.6) << "plane " << plane;
+    EXPECT_GT(found.r, 0.7) << "plane " << plane;
   }
 }
 

@@ -302,3 +302,37 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt-W on the free-running colour SSTV and the AVT receive screens opens the transmit slide
+// show on the colour SSTV compositions; Esc at its path prompt goes back to the receive screen.
+TEST(TransmitSlideShow, AltWOpensItFromTheColourReceiveScreens) {
+  for (std::uint8_t mode : {27, 33}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testsupport::ReceiveStation station(mode);
+    fs::create_directory(station.folder / "TXC");
+    station.setup.data.SstvColorTextFolder = "TXC\\";
+    station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n3;255;256;0;0;SHOWN\r\n");
+    station.setup.WriteTo(station.folder);
+    const std::string prompt = station.Snap("prompt.txt"), shown = station.Snap("shown.png"),
+                      back = station.Snap("back.png");
+    const testsupport::RunResult r = testsupport::RunReceiver(
+        station.folder,
+        "wait 2 key Alt-W\nwait 1 text " + prompt + "\nkey Enter\ntype \"0\\r\\r\\r\\r\"\nwait 1 snap " + shown +
+            "\nkey q\nwait 1 snap " + back + "\nkey Alt-W\nwait 1 key Esc\nwait 1 key Esc\nwait 1 end\n",
+        30, {"--audio-in=silence"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(station.folder.ReadFile("prompt.txt").find("PATH to SSTV transmit files (*.STX).: TXC\\"), std::string::npos);
+    const testsupport::RgbImage picture = station.Read("shown.png");
+    const std::uint16_t w = station::ColorNumberToRgb15(20);
+    EXPECT_NEAR(picture.at(200, 200)[1], (w >> 5 & 31) * 255 / 31, 8);
+    // Back on the receive screen: its key list on the right.
+    const testsupport::RgbImage screen = station.Read("back.png");
+    int green = 0;
+    for (int y = 0; y < 480; ++y) green += screen.at(450, y)[1] > 100;
+    EXPECT_GT(green, 0);
+  }
+}
+
+}  // namespace

@@ -61,20 +61,17 @@ std::string ViewName(std::string_view name) {
 
 void ClearCellTable() { std::memset(CatalogCellTable, 0, sizeof CatalogCellTable); }
 
-// The first 15 lines of a composition (50 characters each) into TxText.
-void ReadComposition(const std::string& path) {
-  ClearTxText();
-  pc::TextFile file;
-  file.Assign(path);
-  file.Reset();
-  for (int j = 1; j <= kTxTextLines && !file.Eof(); ++j) TxText[j] = file.ReadLn(kTxTextLineMax);
-  file.Close();
-}
-
 void GreenText(int x, int y, std::string_view text) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::SetColor(DrawColor(kGreen));
   pc::OutTextXY(x, y, text);
+}
+
+// A text at its line's position taken as offsets (so the automatic cursor stays at the left).
+void DrawItemText(const TextFields& f) {
+  if (f.rest.empty()) return;
+  DrawTextLine(f.rest, f.x, f.y, static_cast<std::uint8_t>(f.s & 0xFF), static_cast<std::uint16_t>(f.c),
+               static_cast<std::uint16_t>(f.b));
 }
 
 // The composition in TxText as the thumbnail generator draws it.
@@ -84,33 +81,18 @@ void DrawForViewfile() {
     ItemX = 0;
     ItemY = 0;
     if (!line.empty() && line[0] == '#') {
-      std::size_t pos = 1;
-      const std::int16_t x = ParseNumberField(line, pos);
-      const std::int16_t y = ParseNumberField(line, pos);
-      const std::int16_t m = ParseNumberField(line, pos);
-      const std::string name = line.substr(pos);
+      const PictureFields p = ParsePictureFields(line);
+      const std::string name(p.name);
       const std::string_view tail = std::string_view(line).substr(1);
       if ((Holds(tail, ".BMP") || Holds(tail, ".GIF")) && !name.empty() && Exists(name)) {
         GreenText(0, ScreenHeight - 60, "Picture filename: " + name);
-        DrawPictureItem(x, y, static_cast<std::uint8_t>(m & 0xFF), name, 255);
+        DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), name, 255);
       }
     }
     if (Holds(line, "@B")) DrawBarItem(0, 0, line);
     if (Holds(line, "@C")) DrawViewfileCallPlaceholders(line);
     if (Holds(line, "@X")) DrawContestNumberItem(line);
-    if (!line.empty() && line[0] != '#' && line[0] != '@') {
-      std::size_t pos = 0;
-      const std::int16_t s = ParseNumberField(line, pos);
-      const std::int16_t c = ParseNumberField(line, pos);
-      const std::int16_t b = ParseNumberField(line, pos);
-      const std::int16_t x = ParseNumberField(line, pos);
-      const std::int16_t y = ParseNumberField(line, pos);
-      const std::string_view text = std::string_view(line).substr(pos);
-      if (!text.empty()) {
-        DrawTextLine(text, x, y, static_cast<std::uint8_t>(s & 0xFF), static_cast<std::uint16_t>(c),
-                     static_cast<std::uint16_t>(b));
-      }
-    }
+    if (!line.empty() && line[0] != '#' && line[0] != '@') DrawItemText(ParseTextFields(line));
   }
 }
 
@@ -217,17 +199,13 @@ bool LoadPage(int& cells) {
 
 void DrawViewfileCallPlaceholders(std::string_view line) {
   LastItemY = 0;
-  std::size_t pos = 0;
-  const std::int16_t s = ParseNumberField(line, pos);
-  const std::int16_t c = ParseNumberField(line, pos);
-  const std::int16_t b = ParseNumberField(line, pos);
-  const std::int16_t x = ParseNumberField(line, pos);
-  const std::int16_t y = ParseNumberField(line, pos);
-  ItemX = x;
-  ItemY = y;
+  TextFields f = ParseTextFields(line);
+  ItemX = f.x;
+  ItemY = f.y;
   for (int i = 1; i <= 5; ++i) {
-    DrawTextLine("CALL-" + pc::Str(i), x, y, static_cast<std::uint8_t>(s & 0xFF), static_cast<std::uint16_t>(c),
-                 static_cast<std::uint16_t>(b));
+    const std::string call = "CALL-" + pc::Str(i);
+    f.rest = call;
+    DrawItemText(f);
   }
 }
 
@@ -306,7 +284,7 @@ void GenerateViewfiles(std::uint16_t index) {
     GreenText(0, ScreenHeight - 30, "View filename ..: " + ViewfileFolder + ViewName(entry));
     ChosenFileName = entry;
     if (!Exists(FolderForMode() + entry)) return;
-    ReadComposition(FolderForMode() + entry);
+    ReadStxLines(FolderForMode() + entry);
     DrawForViewfile();
     if (AbortFlag != 1) {
       BuildThumbnail();
@@ -380,7 +358,7 @@ void ShowTransmitCatalog() {
     }
     const std::string composition = FolderForMode() + ChosenFileName;
     if (ChooserResult == 1 && !Exists(composition)) ChooserResult = 3;
-    if (ChooserResult == 1 && IsExtended(kF10)) ReadComposition(composition);
+    if (ChooserResult == 1 && IsExtended(kF10)) ReadStxLines(composition);
     if (ChooserResult == 9) SetKey(0, kF1);
     if (ChooserResult == 3) continue;
     LastKey.character = 0;

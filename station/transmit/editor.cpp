@@ -114,13 +114,11 @@ bool RenderEditedLines() {
     ItemY = 0;
     std::size_t pos = 0;
     if (Holds(line, '#')) {
-      pos = 1;
-      const std::int16_t x = ParseNumberField(line, pos);
-      const std::int16_t y = ParseNumberField(line, pos);
-      const std::int16_t m = ParseNumberField(line, pos);
-      ItemX = x;
-      ItemY = y;
-      DrawPictureItem(x, y, static_cast<std::uint8_t>(m & 0xFF), std::string_view(line).substr(pos), 255);
+      const PictureFields p = ParsePictureFields(line);
+      pos = p.end;
+      ItemX = p.x;
+      ItemY = p.y;
+      DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), p.name, 255);
       if (AbortFlag == 1) return false;
     }
     if (Holds(line, '@')) {
@@ -129,15 +127,12 @@ bool RenderEditedLines() {
       if (line.find("@X") != std::string::npos) DrawContestNumberItem(line);
     }
     if (line[0] != '#' && line[0] != '@') {
-      const std::int16_t s = ParseNumberField(line, pos);
-      const std::int16_t c = ParseNumberField(line, pos);
-      const std::int16_t b = ParseNumberField(line, pos);
-      ItemX = ParseNumberField(line, pos);
-      ItemY = ParseNumberField(line, pos);
-      const std::string_view text = std::string_view(line).substr(pos);
-      if (!text.empty()) {
-        DrawTextLine(text, 0, 0, static_cast<std::uint8_t>(s & 0xFF), static_cast<std::uint16_t>(c),
-                     static_cast<std::uint16_t>(b));
+      const TextFields f = ParseTextFields(line, pos);
+      ItemX = f.x;
+      ItemY = f.y;
+      if (!f.rest.empty()) {
+        DrawTextLine(f.rest, 0, 0, static_cast<std::uint8_t>(f.s & 0xFF), static_cast<std::uint16_t>(f.c),
+                     static_cast<std::uint16_t>(f.b));
       }
     }
   }

@@ -145,6 +145,7 @@ void ReceiveSstvSynced() {
   PictureY = 0;
   read_slot = 0;
   write_slot = 1;
+  TransmitDone = 0;
   MarkerColor = 736;
   SetTimerDivisor(65535);
   DisplayLayout = 1;

@@ -82,6 +82,7 @@ class SectionsTest : public ::testing::Test {
       CatalogTop = 0;
       CatalogCursor = CatalogCursorRecord{};
       ClearTxText();
+      TransmitDone = 0;  // as after start-up: no transmission yet
       LastKey = c.pending;
       if (c.section == Section::kFax) {
         FaxSectionLoop();

@@ -3,6 +3,7 @@
 // free-running receiver; the received picture is compared with the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -84,6 +85,24 @@ Sent Transmit(const testsupport::TempStationFolder& folder, std::uint16_t mode, 
   return sent;
 }
 
+// The column shift (-20..20) at which component c of the received colour bars matches the card
+// best: the three components of a picture in its colours lie at the same shift.
+int ComponentShift(const testsupport::RgbImage& area, const signalgen::Picture& card, int row_offset, int c) {
+  int best = 0;
+  double least = 1e30;
+  for (int s = -20; s <= 20; ++s) {
+    double sum = 0;
+    for (int y = 10; y < 60; ++y) {
+      for (int x = 30; x < 290; ++x) sum += std::abs(area.at(x, y)[c] - card.at(x - s, y + row_offset)[c]);
+    }
+    if (sum < least) {
+      least = sum;
+      best = s;
+    }
+  }
+  return best;
+}
+
 TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
   g_card = signalgen::TestPicture(320, 240);
   struct Case {
@@ -91,10 +110,13 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
+    int misregistration;  // columns between the first and the last colour segment's picture
   } cases[] = {
-      {27, 0.4465, 33294, 16},
-      {28, 0.4282, 31935, 16},
-      {29, 0.711, 53027, 16},
+      {27, 0.4465, 33294, 16, 0},
+      {28, 0.4282, 31935, 16, 0},
+      // The receiver's segments are a slot longer than the sent ones (318 and 317 slots).
+      {29, 0.711, 53027, 16, 2},
+      {30, 1.0503, 39164, 32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -134,6 +156,11 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
     EXPECT_GT(a.psnr, 12.0);
+    // Red, green and blue in register.
+    int shifts[3];
+    for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
+    EXPECT_LE(*std::max_element(shifts, shifts + 3) - *std::min_element(shifts, shifts + 3), c.misregistration)
+        << "red " << shifts[0] << ", green " << shifts[1] << ", blue " << shifts[2];
   }
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/receive_harness.h"
-#include "station/core/startup.h"
+#include "station/main/startup.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"

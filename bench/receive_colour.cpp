@@ -1,8 +1,13 @@
 // Picture quality of the free-running colour SSTV receiver (modes M1S, S1S, WR, DX), the whole
-// station program run headless in simulated time on the generator's test card, clean and in
-// noise. Counters: psnr_db (the picture area against the card, see bench::Psnr), scatter_px (the
-// line-to-line scatter of the colour bar edges, see bench::EdgeScatter), offset (the receive
-// timer offset used; the sender's clock is set so that it fits the lines exactly).
+// station program run headless in simulated time: the generator's test card clean and in noise
+// (the sender's clock set so that the receive timer offset used fits its lines), the recordings
+// of another SSTV program at the offset that straightens each, and the own round trip (the card
+// sent by the station's transmitter, received from the recording). Counters: psnr_db (the picture
+// area, rows 1..238 and columns 24..295, against the card resampled to the received columns at the
+// best shift, one shift for the whole picture: see bench::Place), nearest_db (the same against
+// the nearest card column at the best whole shift), scatter_px (the line-to-line scatter of the
+// colour bar edges, see bench::EdgeScatter), offset, peak_rss_mb (the process's peak so far).
+// BENCH_SNAP_DIR=folder keeps each received screen as a PNG there.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,10 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/receive_harness.h"
 #include "station/main/startup.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/colour_send.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
@@ -137,6 +144,44 @@ void BM_ReceivePeer(benchmark::State& state) {
   state.SetLabel(std::string("peer ") + m.name);
 }
 BENCHMARK(BM_ReceivePeer)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The own round trip: the card (320 x 240) sent by the station's transmitter in the mode into a
+// recording, received from the first picture line on. One sender slot is one card column.
+void BM_RoundTrip(benchmark::State& state) {
+  const bench::ColourMode& m = bench::kColourModes[state.range(0)];
+  const signalgen::Picture card = signalgen::TestPicture(320, 240);
+  const double line = m.ticks * double(m.divisor) / 1193181.0;
+  testsupport::TempStationFolder sender;
+  const testsupport::Sent sent = testsupport::TransmitCard(sender, static_cast<std::uint16_t>(m.station_mode), card,
+                                                           2.0 + (14 + 240) * line + 2.0);
+  int rate = 0;
+  const std::vector<double> picture = testsupport::PictureLines(sent, line, kLead, &rate);
+  if (picture.empty()) {
+    state.SkipWithError("nothing sent");
+    return;
+  }
+  testsupport::TempStationFolder folder;
+  folder.Install("HICOL32.BGI");
+  folder.WriteFile("VELDO30.EXE", "program");
+  signalgen::WriteWav(folder / "in.wav", picture, rate);
+  testsupport::ReceiverSetup(static_cast<std::uint8_t>(m.station_mode)).WriteTo(folder);
+  const double seconds = kLead + 242 * line;
+  bench::Placement place;
+  double scatter = 0;
+  for (auto _ : state) {
+    bench::Grab grab;
+    grab.at = seconds;
+    bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
+    place = bench::Place(grab.frame, card, 1.0);
+    scatter = bench::EdgeScatter(grab.frame, card, 1.0, place);
+    Dump(grab.frame, place, std::string("trip_") + m.name);
+  }
+  state.counters["psnr_db"] = place.psnr;
+  state.counters["nearest_db"] = place.psnr_nearest;
+  state.counters["scatter_px"] = scatter;
+  state.SetLabel(std::string("round trip ") + m.name);
+}
+BENCHMARK(BM_RoundTrip)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
 
@@ -30,60 +31,6 @@ namespace fs = std::filesystem;
 using namespace station;
 
 signalgen::Picture g_card;
-std::uint16_t g_mode = 27;
-
-void DrawCardAndTransmit() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
-  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  GraphMode = 0;
-  GraphicsOn(GraphDriver, GraphMode);
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const std::uint8_t* p = g_card.at(x, y);
-      pc::PutPixel(x, y, PixelColor(PackRgb15(p[0] >> 3, p[1] >> 3, p[2] >> 3)));
-    }
-  }
-  ModeNumber = g_mode;
-  OwnCall = "TX1TST";
-  CwIdOn = 0;
-  CwAtStart = 0;
-  CwAtEnd = 0;
-  ChosenFileName = "#";
-  TransmitSstvColor();
-}
-
-struct Sent {
-  int exit_code = -1;
-  fs::path wav;
-  double lines_from = -1;  // when the timer took the line rate after the VIS (seconds)
-  std::uint32_t line_divisor = 0;
-};
-
-// Runs the transmitter on the card in mode; "G" starts it, the run ends after seconds.
-Sent Transmit(const testsupport::TempStationFolder& folder, std::uint16_t mode, double seconds) {
-  g_mode = mode;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("tx.txt", "key G\nat " + std::to_string(seconds) + " end\n");
-  Sent sent;
-  sent.wav = folder / "sent.wav";
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("script", (folder / "tx.txt").string());
-  o.Set("audio-out", "wav:" + sent.wav.string());
-  o.Set("audio-rate", "11025");
-  o.Set("max-seconds", std::to_string(seconds + 10));
-  sent.exit_code = pc::RunProgramWith(o, {"VELDO30.EXE"}, DrawCardAndTransmit);
-  const auto& log = pc::Channel0Log();
-  for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-    if (log[i].divisor == 12160 && log[i + 1].divisor != 12160) {
-      sent.lines_from = pc::ToSeconds(log[i + 1].t);
-      sent.line_divisor = log[i + 1].divisor;
-    }
-  }
-  return sent;
-}
 
 // The column shift (-20..20) at which component c of the received colour bars matches the card
 // best: the three components of a picture in its colours lie at the same shift.
@@ -123,20 +70,15 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     testsupport::TempStationFolder folder;
     // Attention tones, VIS, the header and 240 lines, and a little after.
     const double seconds = 2.0 + (14 + 240) * c.line_seconds + 2.0;
-    const Sent sent = Transmit(folder, c.mode, seconds);
+    const testsupport::Sent sent = testsupport::TransmitCard(folder, c.mode, g_card, seconds);
     ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
     ASSERT_TRUE(fs::exists(sent.wav));
     ASSERT_GT(sent.lines_from, 0) << "no VIS";
     EXPECT_EQ(sent.line_divisor, c.divisor);
-    // The recording from the first picture line on, behind 4 s of silence, so that the
-    // free-running receiver's rows line up with the card's.
     int rate = 0;
-    const std::vector<double> all = signalgen::ReadWav(sent.wav, &rate);
     const double line = c.ticks * double(c.divisor) / 1193181.0;
-    const auto first = static_cast<std::size_t>((sent.lines_from + 14 * line) * rate);
-    ASSERT_LT(first, all.size());
-    std::vector<double> picture(static_cast<std::size_t>(4 * rate), 0.0);
-    picture.insert(picture.end(), all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    const std::vector<double> picture = testsupport::PictureLines(sent, line, 4.0, &rate);
+    ASSERT_FALSE(picture.empty());
     const fs::path cut = folder / "picture.wav";
     signalgen::WriteWav(cut, picture, rate);
 

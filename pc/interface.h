@@ -21,16 +21,19 @@
 // The FM demodulator is a quadrature discriminator: a complex band-pass filter (a Kaiser-windowed
 // low-pass shifted to 1900 Hz, 1.6 ms long, passing about 300..3500 Hz and no negative
 // frequencies) gives the analytic signal at about 11 kHz; the level is the phase advance of the
-// lag-one products summed over the last 0.54 ms (about one picture pixel of the fast modes),
-// which weights each product by its amplitude and so resists noise. The level path delays by
-// about 1.1 ms. The sync detector is a narrow band at the sync frequency: the analytic signal
+// lag-one products summed over the last 0.45 ms (about one slot of the fast modes), which
+// weights each product by its amplitude and so resists noise. A conversion takes the level at
+// its own instant, interpolated between the newest two internal samples, not at the last input
+// sample, so that conversions do not jitter with the input's sample grid. The level path delays
+// by about 1.1 ms. The sync detector is a narrow band at the sync frequency: the analytic signal
 // turned down by the sync frequency and summed over a window of 0.886 / width (4.9 ms for
 // 180 Hz) must hold at least half of the power that the whole band carries over that window,
-// with enough signal (-40 dB of full scale), for 0.3 ms on end. A tone at the band's edge gives just half; picture
-// tones, noise and silence give little (noise of 10 dB below the signal over the whole band
-// lies some 24 dB below it in the sync band). A sync pulse is reported from about 4.4 ms after
-// it starts, as a tone decoder would, until about 2.5 ms after it ends. In AM mode the filter is
-// centred on the 2400 Hz subcarrier, the level is the envelope and the sync line stays idle.
+// with enough signal (-40 dB of full scale), for 0.3 ms on end. A tone at the band's edge gives
+// just half; picture tones, noise and silence give little (noise 10 dB below the signal over the
+// whole band lies some 24 dB below it in the sync band). A sync pulse is reported from about
+// 4.4 ms after it starts, as a tone decoder would, until about 2.5 ms after it ends. In AM mode
+// the filter is centred on the 2400 Hz subcarrier, the level is the envelope and the sync line
+// stays idle.
 #pragma once
 
 #include <complex>
@@ -59,6 +62,11 @@ class Demodulator {
   int Level() const;
   // The demodulated frequency in Hz (FM) or the envelope amplitude (AM), unquantised.
   double Value() const;
+  // The same at an instant input_fraction (0..1) of an input period after the last pushed
+  // sample: interpolated between the newest two internal samples, so that the value follows the
+  // instant of the reading, not the input's sample grid (one internal sample more delay).
+  double ValueAt(double input_fraction) const;
+  int LevelAt(double input_fraction) const;
   bool Sync() const { return sync_; }
   // The delay of the signal path (centre of the filters), in seconds.
   double DelaySeconds() const;
@@ -66,6 +74,8 @@ class Demodulator {
 
  private:
   void Output(std::complex<float> z);
+  double WindowValue(std::size_t back) const;
+  int LevelOf(double value) const;
   DemodSettings settings_;
   int rate_ = 44100;
   int decimation_ = 4;

@@ -32,7 +32,7 @@ struct FilterShape {
 constexpr FilterShape kFmFilter{1900.0, 1600.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
-constexpr double kLevelWindowS = 0.54e-3;   // the level is the mean frequency over about a pixel
+constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot
 // The sync detector's window: a tone at the band's edge puts half of its power into the window's
 // coherent sum (the first lobe of sinc squared falls to one half at 0.443 / window).
 constexpr double kSyncBandEdge = 0.886;
@@ -168,21 +168,31 @@ void Demodulator::Output(std::complex<float> z) {
   sync_ = sync_count_ >= sync_hold_;
 }
 
-double Demodulator::Value() const {
+// The level's measure over the window that ends `back` internal samples before the newest.
+double Demodulator::WindowValue(std::size_t back) const {
+  const std::size_t end = k_ - back;
   if (settings_.am) {
     double sum = 0.0;
-    for (int j = 0; j < level_window_; ++j) sum += std::abs(z_[(k_ - 1 - j) % kHistory]);
+    for (int j = 0; j < level_window_; ++j) sum += std::abs(z_[(end - 1 - j) % kHistory]);
     return 2.0 * sum / level_window_;  // the analytic signal of a tone has half its amplitude
   }
   std::complex<double> lag1{};
   for (int j = 0; j < level_window_; ++j) {
-    lag1 += std::complex<double>(z_[(k_ - 1 - j) % kHistory]) * std::conj(std::complex<double>(z_[(k_ - 2 - j) % kHistory]));
+    lag1 += std::complex<double>(z_[(end - 1 - j) % kHistory]) * std::conj(std::complex<double>(z_[(end - 2 - j) % kHistory]));
   }
   return std::arg(lag1) * (static_cast<double>(rate_) / decimation_) / (2.0 * kPi);
 }
 
-int Demodulator::Level() const {
-  const double v = Value();
+double Demodulator::Value() const { return WindowValue(0); }
+
+double Demodulator::ValueAt(double input_fraction) const {
+  // Time since the newest internal sample, in internal samples: the input samples pushed since
+  // it and the fraction of an input period since the last of them.
+  const double f = std::clamp((phase_ + input_fraction) / decimation_, 0.0, 1.0);
+  return WindowValue(1) * (1.0 - f) + WindowValue(0) * f;
+}
+
+int Demodulator::LevelOf(double v) const {
   double level;
   if (settings_.am) {
     level = 31.0 * v / settings_.am_full;
@@ -193,5 +203,8 @@ int Demodulator::Level() const {
   if (!(level > 0.0)) return 0;
   return std::min(31, static_cast<int>(level));
 }
+
+int Demodulator::Level() const { return LevelOf(Value()); }
+int Demodulator::LevelAt(double input_fraction) const { return LevelOf(ValueAt(input_fraction)); }
 
 }  // namespace pc

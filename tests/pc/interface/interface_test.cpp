@@ -73,6 +73,32 @@ TEST(Demodulator, SteadyTonesGiveExactLevels) {
   }
 }
 
+// Between two input samples the value follows the instant of the reading: on a rising sweep it
+// grows with the fraction of the input period, by the sweep's rise over one period in all, so
+// conversions taken at instants off the input's grid do not jitter with it.
+TEST(Demodulator, ValueBetweenSamplesFollowsTheInstant) {
+  for (int rate : {11025, 44100}) {
+    Demodulator d;
+    d.Configure(rate, {});
+    constexpr double kRise = 10000.0;  // Hz per second: 1500 .. 2300 Hz in 80 ms
+    double worst = 0;
+    int checked = 0;
+    Drive(d, 0.08, [](double t) { return 1500.0 + kRise * t; }, [&](double t) {
+      if (t < 0.02) return;
+      double last = d.ValueAt(0.0);
+      for (double f : {0.25, 0.5, 0.75, 1.0}) {
+        const double v = d.ValueAt(f);
+        const double step = v - last;
+        worst = std::max(worst, std::abs(step - 0.25 * kRise / rate));
+        last = v;
+      }
+      ++checked;
+    }, 0.5, rate);
+    EXPECT_GT(checked, 100) << rate;
+    EXPECT_LT(worst, 0.1 * kRise / rate) << rate;  // within a tenth of the rise over one period
+  }
+}
+
 // The frequencies where the sync line goes active and quiet again on a slow rising sweep.
 struct Band {
   double start = 0, stop = 0;

@@ -47,6 +47,28 @@ void Dump(const pc::Frame& f, const bench::Placement& place, const std::string& 
   testsupport::WritePng(std::string(dir) + "/" + name + ".png", img);
 }
 
+// Runs the station on the folder's recording, takes the screen at seconds and sets the picture
+// counters against the card.
+void Measure(benchmark::State& state, const testsupport::TempStationFolder& folder, double seconds,
+             const signalgen::Picture& card, double scale, const std::string& name) {
+  bench::Placement place;
+  double scatter = 0;
+  for (auto _ : state) {
+    bench::Grab grab;
+    grab.at = seconds;
+    bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
+    place = bench::Place(grab.frame, card, scale);
+    scatter = bench::EdgeScatter(grab.frame, card, scale, place);
+    Dump(grab.frame, place, name);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["psnr_db"] = place.psnr;
+  state.counters["nearest_db"] = place.psnr_nearest;
+  state.counters["scatter_px"] = scatter;
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void BM_ReceiveColour(benchmark::State& state) {
   const bench::ColourMode& m = bench::kColourModes[state.range(0)];
   const double snr = static_cast<double>(state.range(1));
@@ -72,23 +94,8 @@ void BM_ReceiveColour(benchmark::State& state) {
   const double seconds = kLead + sig.time();
   const double scale = bench::ColumnScale(m, offset, ppm);
 
-  bench::Placement place;
-  double scatter = 0;
-  for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = seconds;
-    bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
-    place = bench::Place(grab.frame, card, scale);
-    scatter = bench::EdgeScatter(grab.frame, card, scale, place);
-    Dump(grab.frame, place, std::string(m.name) + "_" + std::to_string(int(snr)));
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["psnr_db"] = place.psnr;
-  state.counters["nearest_db"] = place.psnr_nearest;
-  state.counters["scatter_px"] = scatter;
+  Measure(state, folder, seconds, card, scale, std::string(m.name) + "_" + std::to_string(int(snr)));
   state.counters["offset"] = offset;
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.SetLabel(std::string(m.name) + bench::SnrLabel(snr));
 }
 // mode index (M1S, S1S, WR, DX) x signal-to-noise ratio in dB (0: clean)
@@ -127,19 +134,7 @@ void BM_ReceivePeer(benchmark::State& state) {
   int rate = 0;
   const double seconds = static_cast<double>(signalgen::ReadWav(folder / "in.wav", &rate).size()) / rate;
   const double scale = bench::ColumnScale(m, p.offset, 0);
-  bench::Placement place;
-  double scatter = 0;
-  for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = seconds;
-    bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
-    place = bench::Place(grab.frame, card, scale);
-    scatter = bench::EdgeScatter(grab.frame, card, scale, place);
-    Dump(grab.frame, place, std::string("peer_") + m.name);
-  }
-  state.counters["psnr_db"] = place.psnr;
-  state.counters["nearest_db"] = place.psnr_nearest;
-  state.counters["scatter_px"] = scatter;
+  Measure(state, folder, seconds, card, scale, std::string("peer_") + m.name);
   state.counters["offset"] = p.offset;
   state.SetLabel(std::string("peer ") + m.name);
 }
@@ -166,19 +161,7 @@ void BM_RoundTrip(benchmark::State& state) {
   signalgen::WriteWav(folder / "in.wav", picture, rate);
   testsupport::ReceiverSetup(static_cast<std::uint8_t>(m.station_mode)).WriteTo(folder);
   const double seconds = kLead + 242 * line;
-  bench::Placement place;
-  double scatter = 0;
-  for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = seconds;
-    bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
-    place = bench::Place(grab.frame, card, 1.0);
-    scatter = bench::EdgeScatter(grab.frame, card, 1.0, place);
-    Dump(grab.frame, place, std::string("trip_") + m.name);
-  }
-  state.counters["psnr_db"] = place.psnr;
-  state.counters["nearest_db"] = place.psnr_nearest;
-  state.counters["scatter_px"] = scatter;
+  Measure(state, folder, seconds, card, 1.0, std::string("trip_") + m.name);
   state.SetLabel(std::string("round trip ") + m.name);
 }
 BENCHMARK(BM_RoundTrip)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -186,6 +186,18 @@ RgbImage Caption(const RgbImage& screen) {
   return caption;
 }
 
+// The screen of the station started in the mode on a second of silence.
+RgbImage QuietStart(int station_mode, bool autostart = false) {
+  TempStationFolder folder;
+  Reception start;
+  start.start_mode = station_mode;
+  start.autostart = autostart;
+  start.seconds = 3;
+  const rxsstv::RunOutput out = Receive(folder, std::vector<double>(11025, 0.0), 11025, start);
+  EXPECT_FALSE(out.screen.rgb.empty()) << out.output;
+  return out.screen;
+}
+
 RgbImage Inverted(RgbImage picture) {
   for (std::uint8_t& v : picture.rgb) v = static_cast<std::uint8_t>(255 - v);
   return picture;
@@ -229,13 +241,7 @@ TEST(FreeRunAutostart, TheNextPictureComesAtTheTopInTheDetectedMode) {
     // The sender's lines fit an offset of -1 to within a quarter of a step in both modes.
     EXPECT_LT(std::abs(lower.slant), 2.0) << Describe(lower);
     // The panel names the mode of the second picture, as when the station starts in it.
-    TempStationFolder plain;
-    Reception start;
-    start.start_mode = m.station_mode;
-    start.seconds = 3;
-    const rxsstv::RunOutput in_mode = Receive(plain, std::vector<double>(11025, 0.0), 11025, start);
-    ASSERT_FALSE(in_mode.screen.rgb.empty()) << in_mode.output;
-    EXPECT_EQ(Caption(out.screen), Caption(in_mode.screen));
+    EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
     const Alignment upper = Align(PictureArea(out.screen, 0), second, rxsstv::ColumnScale(m.mode, m.divisor - 1, m.ticks, m.slot_divisor, 0));
     EXPECT_LT(upper.flat_error, kConverterStep) << Describe(upper);
     EXPECT_LT(std::abs(upper.slant), 2.0) << Describe(upper);
@@ -430,14 +436,7 @@ TEST(FreeRunAutostart, DetectsTheModeInNoise) {
     TempStationFolder folder;
     const rxsstv::RunOutput out = Receive(folder, signalgen::Record(signal, record), 11025, r);
     ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
-
-    TempStationFolder plain;
-    Reception start;
-    start.start_mode = m.station_mode;
-    start.seconds = 3;
-    const rxsstv::RunOutput in_mode = Receive(plain, std::vector<double>(11025, 0.0), 11025, start);
-    ASSERT_FALSE(in_mode.screen.rgb.empty()) << in_mode.output;
-    EXPECT_EQ(Caption(out.screen), Caption(in_mode.screen));
+    EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
     // The card's first rows: the colour bars, lit in most of the picture's columns.
     EXPECT_GT(LitIn(out.screen, 0, 3), 3 * 320);
   }
@@ -457,18 +456,12 @@ TEST(FreeRunAutostart, TenMinutesOfNoiseStartNothing) {
     TempStationFolder folder;
     const rxsstv::RunOutput out = Receive(folder, noise, 11025, r);
     ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
-    TempStationFolder plain;
-    Reception start;
-    start.start_mode = 27;
-    start.autostart = true;
-    start.seconds = 3;
-    const rxsstv::RunOutput quiet = Receive(plain, std::vector<double>(11025, 0.0), 11025, start);
-    ASSERT_FALSE(quiet.screen.rgb.empty()) << quiet.output;
+    const RgbImage quiet = QuietStart(27, true);
     long differ = 0;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
         const bool square = x >= 610 && x <= 616 && y >= 145 && y <= 151;
-        differ += !square && !std::equal(out.screen.at(x, y), out.screen.at(x, y) + 3, quiet.screen.at(x, y));
+        differ += !square && !std::equal(out.screen.at(x, y), out.screen.at(x, y) + 3, quiet.at(x, y));
       }
     }
     EXPECT_EQ(differ, 0) << "pixels that differ from the screen that waits in silence";

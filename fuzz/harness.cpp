@@ -24,6 +24,7 @@
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
 #include "station/screen/tools.h"
+#include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 
 #ifndef STATION_FOLDER_DIR
@@ -291,6 +292,9 @@ void Audio() {
   pc::InitInterface(pc::Options{});
 }
 
+// A viewfile of the transmit catalogue, put as the catalogue puts its thumbnails.
+void Viewfile() { station::LoadViewfile("WORK\\FUZZ.ST!", 53, 40, 12); }
+
 }  // namespace
 
 const std::vector<Target>& Targets() {
@@ -307,6 +311,7 @@ const std::vector<Target>& Targets() {
       {"driver", "FUZZ.BGI", Driver, 10},
       {"font", "TRIP.CHR", Font, 30},
       {"audio", "FUZZ.WAV", Audio, 10},
+      {"viewfile", "WORK\\FUZZ.ST!", Viewfile, 10},
   };
   return targets;
 }
@@ -330,7 +335,7 @@ bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
-  KeepOnly(fs::path(g_folder) / kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF"});
+  KeepOnly(fs::path(g_folder) / kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
   KeepOnly(fs::path(g_folder) / "TEXT", {"A.STX.BMP"});
   ResetStation();
   g_heap_before = pc::MemAvail();

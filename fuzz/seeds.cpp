@@ -1,6 +1,6 @@
 // fuzzseeds OUT: the seed files of the fuzz targets that the station's own writers make, each
 // into OUT/<target>/: a 16-bit picture and the last-saved record of a snapshot, the screen image
-// file, the contest file, compositions and a rename list. ImageMagick, sox and the build's data
+// file, the contest file, viewfiles, compositions and a rename list. ImageMagick, sox and the build's data
 // files give the rest (fuzz/make-corpus).
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "station/core/services.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/lastsaved.h"
+#include "station/transmit/catalog.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +61,11 @@ void Body() {
   station::UpdateContestSerial();
   station::UpdateContestSerial();
   Copy(station::ContestSerialFile, "contest", "contest.cst");
+  station::ScreenHeight = 480;
+  station::SaveViewfile("PICS\\A.STX", 0, 0, 12);
+  Copy("PICS/A.ST!", "viewfile", "a.st!");
+  station::SaveViewfile("PICS\\B.STX", 3, 2, 6);
+  Copy("PICS/B.ST!", "viewfile", "b-half.st!");
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ constexpr int kLoopbackRate = 44100;
 constexpr int kSilenceRate = 11025;
 constexpr std::size_t kTimelineKeep = 4096;  // entries kept before rendered ones are dropped
 constexpr Time kPumpInterval = kUnitsPerSecond / 100;
+// Captured sound is read this long after it was heard: the device delivers in blocks of 10 ms,
+// and the margin absorbs its jitter and the host's scheduling.
+constexpr Time kCaptureLatency = kUnitsPerSecond / 10;
 
 std::int64_t DueBy(Time t, int rate) {
   if (t < 0) return 0;
@@ -30,6 +33,7 @@ struct Input {
   AudioInputKind kind = AudioInputKind::kSilence;
   int rate = kSilenceRate;
   std::int64_t next = 0;  // index of the next sample to deliver
+  Time start = 0;         // virtual time of sample 0
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -148,8 +152,14 @@ int AudioInputRate() { return g_in.rate; }
 
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {
-    case AudioInputKind::kCapture:
-      return LiveCapturePop(out, max);
+    case AudioInputKind::kCapture: {
+      const std::int64_t due = DueBy(t - g_in.start, g_in.rate);
+      if (due <= g_in.next) return 0;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
+      LiveCaptureTake(out, n);
+      g_in.next += static_cast<std::int64_t>(n);
+      return n;
+    }
     case AudioInputKind::kLoopback: {
       const std::size_t n = g_in.loopback.RenderUntil(t, out, max);
       TrimTimeline(t);
@@ -221,6 +231,9 @@ void InitAudio(const Options& options) {
     g_in.rate = g_out.rate;
     std::string error;
     if (!StartLiveCapture(g_in.rate, &error)) LaunchError("no audio capture: " + error);
+    // Sample n was heard at the host time the device started plus n / rate; it is read that
+    // much later in virtual time, which keeps pace with the host.
+    g_in.start = HostNow() + kCaptureLatency;
   } else {
     LaunchError("--audio-in must be wav:FILE, capture, loopback or silence, not \"" + in + "\"");
   }

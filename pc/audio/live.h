@@ -10,8 +10,10 @@ namespace pc {
 
 bool StartLiveCapture(int rate, std::string* error);
 void StopLiveCapture();
-// Takes up to max captured samples; returns how many.
-std::size_t LiveCapturePop(float* out, std::size_t max);
+// Takes the next n samples of the captured stream, waiting (sleeping) for them to arrive. The
+// stream keeps its length: sound lost to an overflowing ring (a message says so) comes back as
+// silence, and so do samples of a device that has stopped delivering (after a second's wait).
+void LiveCaptureTake(float* out, std::size_t n);
 
 bool StartLivePlayback(int rate, std::string* error);
 // Room in the playback ring for samples due by t. In simulated time the run waits here (up to a

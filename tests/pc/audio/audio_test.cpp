@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -102,35 +103,72 @@ TEST_F(AudioTest, SpeakerTonesAreRecordedAtTheirFrequencies) {
     const std::size_t from = (k * 200 + 10) * 44100 / 1000, to = (k * 200 + 190) * 44100 / 1000;
     EXPECT_NEAR(MeasureHz(a.left, a.rate, from, to), SpeakerHz(tones[k]), 1.0) << tones[k];
   }
-  for (std::size_t i = 1200 * 44100 / 1000 + 10; i < a.left.size(); ++i) ASSERT_EQ(a.left[i], 0.0f) << i;
+  // Silent once the fade after the switch-off is over.
+  for (std::size_t i = 1205 * 44100 / 1000 + 10; i < a.left.size(); ++i) ASSERT_EQ(a.left[i], 0.0f) << i;
 }
 
-// The recording of a tone whose divisor changes while it sounds matches one unbroken phase.
-TEST_F(AudioTest, DivisorChangeWhileSoundingKeepsThePhase) {
+// The recording of a tone sequence matches the ideal one sample by sample: one unbroken phase
+// across divisor changes, phase 0 when the tone starts from silence, and every gate edge shaped
+// by a 5 ms raised cosine that starts at the edge's own time (rising after the switch-on, fading
+// after the switch-off). The sequence has a switch-on while the last tone is still fading.
+TEST_F(AudioTest, ToneEdgesAreRampedWithoutMovingAnyChange) {
+  struct Step {
+    int at_ms;
+    int hz;  // 0 switches off
+  };
+  const Step steps[] = {{10, 1500}, {33, 1900}, {60, 0}, {80, 1200}, {120, 0}, {122, 2300}, {150, 0}};
   for (const char* rate : {"44100", "22050"}) {
     Options o;
-    o.Set("audio-out", "wav:" + (dir_ / "change.wav").string());
+    o.Set("audio-out", "wav:" + (dir_ / "edges.wav").string());
     o.Set("audio-rate", rate);
     Start(o);
-    WaitUntil(FromMillis(10));
-    station::ToneOn(1500);
-    const Time on = SpeakerTimeline().back().t;
-    WaitUntil(FromMillis(33));
-    station::ToneOn(1900);
-    const Time change = SpeakerTimeline().back().t;
-    WaitUntil(FromMillis(60));
+    struct Change {
+      Time t;
+      int hz;
+    };
+    std::vector<Change> changes;
+    for (const Step& s : steps) {
+      WaitUntil(FromMillis(s.at_ms));
+      if (s.hz != 0) {
+        station::ToneOn(static_cast<std::uint16_t>(s.hz));
+      } else {
+        station::ToneOff();
+      }
+      changes.push_back({SpeakerTimeline().back().t, s.hz});
+    }
+    WaitUntil(FromMillis(170));
     ShutdownAudio();
-    const Audio a = ReadWav(dir_ / "change.wav");
-    double worst = 0;
+    const Audio a = ReadWav(dir_ / "edges.wav");
+    ASSERT_GT(a.left.size(), 0u);
+
+    // The ideal: phase and ramp progress carried from change to change.
+    const double ramp = ToSeconds(kSpeakerRamp);
+    double worst = 0, biggest_step = 0;
     for (std::size_t n = 0; n < a.left.size(); ++n) {
       const Time t = static_cast<Time>(static_cast<__int128>(n) * kUnitsPerSecond / a.rate);
-      double phase = 0;
-      if (t >= on) phase = SpeakerHz(1500) * ToSeconds(std::min(t, change) - on);
-      if (t >= change) phase += SpeakerHz(1900) * ToSeconds(t - change);
-      const double ideal = t >= on ? 0.5 * std::sin(2 * std::numbers::pi * phase) : 0.0;
+      double phase = 0, progress = 0, hz = 0;
+      Time last = 0;
+      bool on = false;
+      for (const Change& c : changes) {
+        if (c.t > t) break;
+        phase += hz * ToSeconds(c.t - last);
+        progress = std::clamp(progress + (on ? 1 : -1) * ToSeconds(c.t - last) / ramp, 0.0, 1.0);
+        if (c.hz != 0 && !on && progress == 0) phase = 0;
+        on = c.hz != 0;
+        if (on) hz = SpeakerHz(c.hz);
+        last = c.t;
+      }
+      phase += hz * ToSeconds(t - last);
+      progress = std::clamp(progress + (on ? 1 : -1) * ToSeconds(t - last) / ramp, 0.0, 1.0);
+      const double envelope = 0.5 - 0.5 * std::cos(std::numbers::pi * progress);
+      const double ideal = 0.5 * envelope * std::sin(2 * std::numbers::pi * phase);
       worst = std::max(worst, std::abs(a.left[n] - ideal));
+      if (n > 0) biggest_step = std::max(biggest_step, static_cast<double>(std::abs(a.left[n] - a.left[n - 1])));
     }
     EXPECT_LT(worst, 2e-3) << rate;  // 16-bit rounding and sub-sample timing only
+    // No step beyond what the highest tone itself makes between two samples.
+    const double tone_step = 0.5 * 2 * std::sin(std::numbers::pi * SpeakerHz(2300) / a.rate);
+    EXPECT_LT(biggest_step, tone_step + 0.01) << rate;
   }
 }
 

@@ -17,9 +17,10 @@
 //
 // Every input gives the samples due by the virtual time of each access, so a run on a recording
 // is repeatable to the bit and a recording plays as fast as the program reads it. Capture is
-// indexed the same way, 100 ms behind the host clock: sample n, heard n / rate after the device
-// started, is read at that time plus 100 ms of virtual time; a read waits for samples that have
-// not arrived yet. Playback renders the speaker at its virtual times, exactly as into a WAV file,
+// indexed the same way, 100 ms behind: sample n, heard n / rate after the device started, is
+// the sample due at index n + rate / 10 (counted from the virtual time the device started); a
+// read waits for samples that have not arrived yet. In real time that lags the host clock by
+// 100 ms. Playback renders the speaker at its virtual times, exactly as into a WAV file,
 // and plays it a tenth of a second late; when the device falls behind, the run waits for it.
 #pragma once
 

@@ -19,9 +19,9 @@ constexpr int kLoopbackRate = 44100;
 constexpr int kSilenceRate = 11025;
 constexpr std::size_t kTimelineKeep = 4096;  // entries kept before rendered ones are dropped
 constexpr Time kPumpInterval = kUnitsPerSecond / 100;
-// Captured sound is read this long after it was heard: the device delivers in blocks of 10 ms,
-// and the margin absorbs its jitter and the host's scheduling.
-constexpr Time kCaptureLatency = kUnitsPerSecond / 10;
+// Captured sound is read a tenth of a second (in whole samples) after it was heard: the device
+// delivers in blocks of 10 ms, and the margin absorbs its jitter and the host's scheduling.
+constexpr int kCaptureLatencyDivisor = 10;
 
 std::int64_t DueBy(Time t, int rate) {
   if (t < 0) return 0;
@@ -33,7 +33,7 @@ struct Input {
   AudioInputKind kind = AudioInputKind::kSilence;
   int rate = kSilenceRate;
   std::int64_t next = 0;  // index of the next sample to deliver
-  Time start = 0;         // virtual time of sample 0
+  std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -153,7 +153,7 @@ int AudioInputRate() { return g_in.rate; }
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {
     case AudioInputKind::kCapture: {
-      const std::int64_t due = DueBy(t - g_in.start, g_in.rate);
+      const std::int64_t due = DueBy(t, g_in.rate) - g_in.lag;
       if (due <= g_in.next) return 0;
       const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
       LiveCaptureTake(out, n);
@@ -231,9 +231,9 @@ void InitAudio(const Options& options) {
     g_in.rate = g_out.rate;
     std::string error;
     if (!StartLiveCapture(g_in.rate, &error)) LaunchError("no audio capture: " + error);
-    // Sample n was heard at the host time the device started plus n / rate; it is read that
-    // much later in virtual time, which keeps pace with the host.
-    g_in.start = HostNow() + kCaptureLatency;
+    // Sample n, heard n / rate after the device started, is read that long after now plus the
+    // latency; virtual time keeps pace with the host, and a read waits for a late device.
+    g_in.lag = DueBy(Now(), g_in.rate) - 1 + g_in.rate / kCaptureLatencyDivisor;
   } else {
     LaunchError("--audio-in must be wav:FILE, capture, loopback or silence, not \"" + in + "\"");
   }

@@ -21,6 +21,7 @@
 #include "pc/modules.h"
 #include "pc/pit.h"
 #include "station/core/timing.h"
+#include "tests/support/speaker_model.h"
 #include "tests/support/station_folder.h"
 
 namespace pc {
@@ -122,11 +123,6 @@ TEST_F(AudioTest, ToneEdgesAreRampedWithoutMovingAnyChange) {
     o.Set("audio-out", "wav:" + (dir_ / "edges.wav").string());
     o.Set("audio-rate", rate);
     Start(o);
-    struct Change {
-      Time t;
-      int hz;
-    };
-    std::vector<Change> changes;
     for (const Step& s : steps) {
       WaitUntil(FromMillis(s.at_ms));
       if (s.hz != 0) {
@@ -134,41 +130,19 @@ TEST_F(AudioTest, ToneEdgesAreRampedWithoutMovingAnyChange) {
       } else {
         station::ToneOff();
       }
-      changes.push_back({SpeakerTimeline().back().t, s.hz});
     }
+    const std::vector<ToneEvent> timeline = SpeakerTimeline();
     WaitUntil(FromMillis(170));
     ShutdownAudio();
     const Audio a = ReadWav(dir_ / "edges.wav");
     ASSERT_GT(a.left.size(), 0u);
 
-    // The ideal: phase and ramp progress carried from change to change.
-    const double ramp = ToSeconds(kSpeakerRamp);
-    double worst = 0, biggest_step = 0;
-    for (std::size_t n = 0; n < a.left.size(); ++n) {
-      const Time t = static_cast<Time>(static_cast<__int128>(n) * kUnitsPerSecond / a.rate);
-      double phase = 0, progress = 0, hz = 0;
-      Time last = 0;
-      bool on = false;
-      for (const Change& c : changes) {
-        if (c.t > t) break;
-        phase += hz * ToSeconds(c.t - last);
-        progress = std::clamp(progress + (on ? 1 : -1) * ToSeconds(c.t - last) / ramp, 0.0, 1.0);
-        if (c.hz != 0 && !on && progress == 0) phase = 0;
-        on = c.hz != 0;
-        if (on) hz = SpeakerHz(c.hz);
-        last = c.t;
-      }
-      phase += hz * ToSeconds(t - last);
-      progress = std::clamp(progress + (on ? 1 : -1) * ToSeconds(t - last) / ramp, 0.0, 1.0);
-      const double envelope = 0.5 - 0.5 * std::cos(std::numbers::pi * progress);
-      const double ideal = 0.5 * envelope * std::sin(2 * std::numbers::pi * phase);
-      worst = std::max(worst, std::abs(a.left[n] - ideal));
-      if (n > 0) biggest_step = std::max(biggest_step, static_cast<double>(std::abs(a.left[n] - a.left[n - 1])));
-    }
+    const std::vector<double> ideal = testsupport::IdealSpeaker(timeline, a.rate, a.left.size());
+    double worst = 0;
+    for (std::size_t n = 0; n < a.left.size(); ++n) worst = std::max(worst, std::abs(a.left[n] - ideal[n]));
     EXPECT_LT(worst, 2e-3) << rate;  // 16-bit rounding and sub-sample timing only
     // No step beyond what the highest tone itself makes between two samples.
-    const double tone_step = 0.5 * 2 * std::sin(std::numbers::pi * SpeakerHz(2300) / a.rate);
-    EXPECT_LT(biggest_step, tone_step + 0.01) << rate;
+    EXPECT_LT(testsupport::LargestStep(a.left), testsupport::ToneStep(SpeakerHz(2300), a.rate) + 0.01) << rate;
   }
 }
 

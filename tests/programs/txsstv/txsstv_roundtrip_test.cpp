@@ -3,6 +3,7 @@
 // free-running receiver; the received picture is compared with the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -19,8 +20,10 @@
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
+#include "tests/programs/txsstv/txsstv_run.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/receive_run.h"
+#include "tests/support/speaker_model.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -28,61 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace station;
 
-signalgen::Picture g_card;
-std::uint16_t g_mode = 27;
-
-void DrawCardAndTransmit() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
-  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  GraphMode = 0;
-  GraphicsOn(GraphDriver, GraphMode);
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const std::uint8_t* p = g_card.at(x, y);
-      pc::PutPixel(x, y, PixelColor(PackRgb15(p[0] >> 3, p[1] >> 3, p[2] >> 3)));
-    }
-  }
-  ModeNumber = g_mode;
-  OwnCall = "TX1TST";
-  CwIdOn = 0;
-  CwAtStart = 0;
-  CwAtEnd = 0;
-  ChosenFileName = "#";
-  TransmitSstvColor();
-}
-
-struct Sent {
-  int exit_code = -1;
-  fs::path wav;
-  double lines_from = -1;  // when the timer took the line rate after the VIS (seconds)
-  std::uint32_t line_divisor = 0;
-};
-
-// Runs the transmitter on the card in mode; "G" starts it, the run ends after seconds.
-Sent Transmit(const testsupport::TempStationFolder& folder, std::uint16_t mode, double seconds) {
-  g_mode = mode;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("tx.txt", "key G\nat " + std::to_string(seconds) + " end\n");
-  Sent sent;
-  sent.wav = folder / "sent.wav";
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("script", (folder / "tx.txt").string());
-  o.Set("audio-out", "wav:" + sent.wav.string());
-  o.Set("audio-rate", "11025");
-  o.Set("max-seconds", std::to_string(seconds + 10));
-  sent.exit_code = pc::RunProgramWith(o, {"VELDO30.EXE"}, DrawCardAndTransmit);
-  const auto& log = pc::Channel0Log();
-  for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-    if (log[i].divisor == 12160 && log[i + 1].divisor != 12160) {
-      sent.lines_from = pc::ToSeconds(log[i + 1].t);
-      sent.line_divisor = log[i + 1].divisor;
-    }
-  }
-  return sent;
-}
+using txsstv::g_card;
+using txsstv::Sent;
+using txsstv::Transmit;
 
 TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
   g_card = signalgen::TestPicture(320, 240);
@@ -229,6 +180,39 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
     const std::uint8_t* p = out.screen.at(80 * b + 40, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 20) << "component " << c;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A recorded transmission (the lead tone, "DE TX1TST" in Morse, the attention tones, the VIS
+// and the first lines) is the speaker's timeline rendered with every change at its own time and
+// every gate edge ramped: no click anywhere, no Morse element or VIS bit moved.
+TEST(SstvTransmitSound, EdgesAreRampedAndEveryToneChangeStaysInPlace) {
+  g_card = signalgen::TestPicture(320, 240);
+  testsupport::TempStationFolder folder;
+  txsstv::TransmitOptions options;
+  options.rate = 44100;
+  options.cw_at_start = true;
+  const Sent sent = Transmit(folder, 27, 7.5, options);
+  ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
+  const std::vector<pc::ToneEvent> timeline = pc::SpeakerTimeline();
+  ASSERT_GT(sent.lines_from, 0) << "no VIS";
+  long edges = 0;
+  for (std::size_t i = 1; i < timeline.size(); ++i) edges += timeline[i].on != timeline[i - 1].on;
+  ASSERT_GT(edges, 20) << "Morse elements";
+  ASSERT_TRUE(timeline.front().on && timeline.front().divisor == 1193181 / 2300) << "the timeline was trimmed";
+
+  int rate = 0;
+  const std::vector<double> got = signalgen::ReadWav(sent.wav, &rate);
+  ASSERT_EQ(rate, 44100);
+  const std::vector<double> ideal = testsupport::IdealSpeaker(timeline, rate, got.size());
+  double worst = 0;
+  std::vector<float> samples(got.begin(), got.end());
+  for (std::size_t n = 0; n < got.size(); ++n) worst = std::max(worst, std::abs(got[n] - ideal[n]));
+  EXPECT_LT(worst, 2e-3);  // 16-bit rounding only: a change one sample off would cost ~0.1
+  EXPECT_LT(testsupport::LargestStep(samples), testsupport::ToneStep(2300, rate) + 0.01);
 }
 
 }  // namespace

@@ -108,6 +108,13 @@ ClockKind CurrentClockKind() { return g_kind; }
 
 Time HostNow() { return g_kind == ClockKind::kReal ? HostUnits() : g_now; }
 
+void AlignHostClock() {
+  g_real_origin = std::chrono::steady_clock::now();
+  g_real_offset = g_now;
+}
+
+void SlipHostClock(Time units) { g_real_offset += units; }
+
 void WaitUntil(Time t) {
   while (g_now < t) {
     const Time step = std::min(t, g_sources_next);

@@ -85,6 +85,12 @@ void IdleHint();
 // Real time: the host's monotonic clock in virtual-time units, on the same origin as Now() (the
 // two agree while the machine keeps pace). Simulated time: Now().
 Time HostNow();
+// Real time: moves the host clock's origin so that it agrees with Now(). The machine calls it
+// once it is set up, so that the set-up's host time is not made up for by running flat out.
+void AlignHostClock();
+// Real time: lets virtual time run that much further ahead of the host clock from now on. A
+// sound device whose own clock runs faster than the host's takes over the pace this way.
+void SlipHostClock(Time units);
 
 void AddEventSource(EventSource* source);
 void RemoveEventSource(EventSource* source);

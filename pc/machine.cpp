@@ -48,6 +48,7 @@ void SetUpMachine(const Options& options) {
   g_time_limit.limit = max_seconds > 0 ? FromSeconds(max_seconds) : kNever;
   AddEventSource(&g_time_limit);
   StartFrontEnd(options);
+  AlignHostClock();
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ constexpr Time kPumpInterval = kUnitsPerSecond / 100;
 // Captured sound is read a tenth of a second (in whole samples) after it was heard: the device
 // delivers in blocks of 10 ms, and the margin absorbs its jitter and the host's scheduling.
 constexpr int kCaptureLatencyDivisor = 10;
+// Playback starts with a tenth of a second of silence: the device plays the speaker that late.
+constexpr int kPlaybackLeadDivisor = 10;
 
 std::int64_t DueBy(Time t, int rate) {
   if (t < 0) return 0;
@@ -34,6 +36,7 @@ struct Input {
   int rate = kSilenceRate;
   std::int64_t next = 0;  // index of the next sample to deliver
   std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
+  std::int64_t drift_check = 0;  // capture: the device's pace is checked at this sample
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -105,6 +108,29 @@ void PumpOutputs(Time t) {
 
 void OnTone(const ToneEvent& e) { PumpOutputs(e.t); }
 
+Time SamplesToUnits(std::size_t n, int rate) {
+  return static_cast<Time>((static_cast<__int128>(n) * kUnitsPerSecond) / rate);
+}
+
+// A capture device whose clock runs faster than the host's piles up samples: once the machine
+// keeps pace and more than twice the latency waits, virtual time moves ahead by the excess.
+void KeepCapturePace() {
+  const std::size_t latency = static_cast<std::size_t>(g_in.rate / kCaptureLatencyDivisor);
+  g_in.drift_check = g_in.next + static_cast<std::int64_t>(latency);
+  if (CurrentClockKind() != ClockKind::kReal || Now() < HostNow()) return;
+  const std::size_t backlog = LiveCaptureBacklog();
+  if (backlog > 2 * latency) SlipHostClock(SamplesToUnits(backlog - latency, g_in.rate));
+}
+
+// A playback device whose clock runs faster than the host's drains its queue: once less than
+// half the lead is left, virtual time moves ahead so that the queue fills up again.
+void KeepPlaybackPace() {
+  if (CurrentClockKind() != ClockKind::kReal) return;
+  const std::size_t lead = static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor);
+  const std::size_t queued = LivePlaybackQueued();
+  if (queued < lead / 2) SlipHostClock(SamplesToUnits(lead - queued, g_out.rate));
+}
+
 // Keeps live playback fed between tone changes.
 class Pump : public EventSource {
  public:
@@ -112,6 +138,7 @@ class Pump : public EventSource {
   Time NextEvent() const override { return next; }
   void Fire(Time now) override {
     PumpOutputs(now);
+    KeepPlaybackPace();
     next = now + kPumpInterval;
   }
 };
@@ -158,6 +185,7 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
       LiveCaptureTake(out, n);
       g_in.next += static_cast<std::int64_t>(n);
+      if (g_in.next >= g_in.drift_check) KeepCapturePace();
       return n;
     }
     case AudioInputKind::kLoopback: {
@@ -244,7 +272,7 @@ void InitAudio(const Options& options) {
     g_out.wav_render.Start(g_out.rate, g_out.shape);
   } else if (out == "playback") {
     std::string error;
-    if (!StartLivePlayback(g_out.rate, &error)) LaunchError("no audio playback: " + error);
+    if (!StartLivePlayback(g_out.rate, static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor), &error)) LaunchError("no audio playback: " + error);
     g_out.playback = true;
     g_out.play_render.Start(g_out.rate, g_out.shape);
     g_pump.next = Now() + kPumpInterval;

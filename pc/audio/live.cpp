@@ -53,6 +53,7 @@ Ring g_playback;
 SDL_AudioDeviceID g_capture_device = 0;
 SDL_AudioDeviceID g_playback_device = 0;
 int g_capture_rate = 44100;
+bool g_playback_started = false;
 
 // Samples the device delivered while the ring was full, not yet accounted for by the reader.
 std::atomic<std::size_t> g_capture_lost{0};
@@ -176,16 +177,19 @@ void LiveCaptureTake(float* out, std::size_t n) {
   }
 }
 
-bool StartLivePlayback(int rate, std::string* error) {
-  g_playback.Reset(static_cast<std::size_t>(rate / 4));
-  // The speaker is rendered up to the present moment only, so the device plays it a tenth of a
-  // second late: that much silence goes first, and the device never runs dry.
-  const std::vector<float> lead(static_cast<std::size_t>(rate / 10), 0.0f);
-  g_playback.Push(lead.data(), lead.size());
+std::size_t LiveCaptureBacklog() { return g_capture.Size(); }
+
+bool StartLivePlayback(int rate, std::size_t lead, std::string* error) {
+  g_playback.Reset(static_cast<std::size_t>(rate / 4) + lead);
+  // The speaker is rendered up to the present moment only, so the device plays it that much
+  // late: the lead's silence goes first, and the device does not run dry.
+  const std::vector<float> silence(lead, 0.0f);
+  g_playback.Push(silence.data(), silence.size());
+  // The device starts with the first samples, once the program runs: until then the machine's
+  // set-up takes host time that the speaker's timeline does not have.
   g_playback_device = Open(false, rate, &PlaybackCallback, error);
-  if (g_playback_device == 0) return false;
-  SDL_PauseAudioDevice(g_playback_device, 0);
-  return true;
+  g_playback_started = false;
+  return g_playback_device != 0;
 }
 
 std::size_t LivePlaybackRoom(Time) {
@@ -194,10 +198,17 @@ std::size_t LivePlaybackRoom(Time) {
   return g_playback.Room();
 }
 
-void LivePlaybackPush(const float* samples, std::size_t n) { g_playback.Push(samples, n); }
+void LivePlaybackPush(const float* samples, std::size_t n) {
+  g_playback.Push(samples, n);
+  if (!g_playback_started) SDL_PauseAudioDevice(g_playback_device, 0);
+  g_playback_started = true;
+}
+
+std::size_t LivePlaybackQueued() { return g_playback.Size(); }
 
 void FinishLivePlayback() {
   if (g_playback_device == 0) return;
+  if (!g_playback_started) SDL_PauseAudioDevice(g_playback_device, 0);
   for (int i = 0; i < 2000 && g_playback.Size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   SDL_CloseAudioDevice(g_playback_device);
   g_playback_device = 0;

@@ -7,6 +7,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/startup.h"
+#include "station/core/timing.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 
@@ -34,6 +35,7 @@ void DrawCardAndTransmit() {
     }
   }
   ModeNumber = g_mode;
+  LastLineQuotient = 0;  // as the program's start-up leaves it, whatever ran before in this process
   OwnCall = "TX1TST";
   CwIdOn = g_cw ? 1 : 0;
   CwAtStart = g_cw ? 1 : 0;

@@ -18,10 +18,10 @@ namespace {
 using namespace clock_detail;
 
 // Real time: how often the host clock is looked at while the program computes or busy-waits,
-// and how far virtual time may lead before the machine sleeps. A sleep is then at least a
-// millisecond long, so a busy-waiting program wakes the host a few hundred times a second.
+// and how far virtual time may lead before the machine sleeps. A sleep is then at least that
+// long, so a busy-waiting program wakes the host a few hundred times a second at most.
 constexpr Time kPaceInterval = kUnitsPerSecond / 1000;
-constexpr Time kPaceLead = kUnitsPerSecond / 1000;
+constexpr Time kPaceLead = kUnitsPerSecond / 250;
 // A blocking wait with nothing that could end it lets real time pass in steps this long.
 constexpr Time kIdleStep = kUnitsPerSecond / 10;
 

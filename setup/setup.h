@@ -38,7 +38,7 @@ extern std::string InstalledDriverText;
 
 void SetupDataDefaults();
 void ReadSetupData();
-void WriteSetupData();
+bool WriteSetupData();  // false (reported on the screen) when the file cannot be written
 void SavePrompt();
 // True when AnswerText holds a yes ("jJyY").
 bool AnswerIsYes();
@@ -90,13 +90,5 @@ void CopyFile(const std::string& source, const std::string& destination);
 void GraphicsOpen(int driver, int mode);
 void GraphicsClose();
 void GraphicsTest();
-
-#ifdef STATION_256
-// 256 entries of red, green and blue in 6-bit units. The station builds its own for its screens;
-// this one serves the graphics test.
-using PaletteTable = std::array<std::uint8_t, 768>;
-extern PaletteTable ColorCubePalette;
-void BuildVgaPalette();
-#endif
 
 }  // namespace setup

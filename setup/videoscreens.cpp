@@ -1,14 +1,15 @@
 // Menus 7 and 8: installing a graphics driver file and testing the graphics mode.
 #include <algorithm>
 
+#include "common/textscreen/textscreen.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "common/textscreen/textscreen.h"
 #include "setup/setup.h"
 #include "station/core/colors.h"
+#include "station/core/palette.h"
 
 namespace setup {
 
@@ -132,38 +133,6 @@ void GraphicsClose() {
   pc::ClrScr();
 }
 
-#ifdef STATION_256
-PaletteTable ColorCubePalette{};
-
-void BuildVgaPalette() {
-  int red = 0, green = 0, blue = 0;
-  for (int i = 0; i < 252; ++i) {
-    ColorCubePalette[3 * i] = static_cast<std::uint8_t>(red);
-    ColorCubePalette[3 * i + 1] = static_cast<std::uint8_t>(green);
-    ColorCubePalette[3 * i + 2] = static_cast<std::uint8_t>(blue);
-    blue += 11;
-    if (blue > 63) {
-      blue = 0;
-      green += 10;
-    }
-    if (green > 63) {
-      green = 0;
-      blue = 0;
-      red += 11;
-    }
-  }
-  const std::uint8_t greys[4] = {15, 31, 47, 63};
-  for (int i = 0; i < 4; ++i) {
-    for (int c = 0; c < 3; ++c) ColorCubePalette[3 * (252 + i) + c] = greys[i];
-  }
-  pc::Registers regs;
-  regs.ax = 0x1012;
-  regs.bx = 0;
-  regs.cx = 256;
-  regs.buffer = ColorCubePalette.data();
-  pc::Intr(0x10, regs);
-}
-#endif
 
 void GraphicsTest() {
   pc::ClrScr();
@@ -171,14 +140,11 @@ void GraphicsTest() {
   textscreen::WriteLineAt(0, 8, "For safety's sake save your changes!!");
   textscreen::WriteLineAt(0, 9, "This test can cause program breakdown");
   SavePrompt();
-  if (AnswerIsYes()) {
-    WriteSetupData();
-    SetupChanged = 0;
-  }
+  if (AnswerIsYes() && WriteSetupData()) SetupChanged = 0;
   const int driver = pc::InstallUserDriver(Setup.DriverName);
   GraphicsOpen(driver, Setup.GraphicsMode);
 #ifdef STATION_256
-  BuildVgaPalette();
+  station::BuildCubePalette();
 #endif
 
   for (int i = 0; i <= 31; ++i) {

@@ -1,8 +1,8 @@
 #include "station/core/modes.h"
 
 #include "station/core/lastkey.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 
 namespace station {
 

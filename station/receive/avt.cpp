@@ -10,18 +10,18 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
-#include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
-#include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
 
 namespace station {
 
@@ -61,6 +61,7 @@ enum class Resume { kEntry, kClear, kTop, kPanel };
 bool FullScreen() { return ModeNumber == kFullScreenMode; }
 
 void SetUp() {
+  TransmitDone = 0;
   TicksPerLine = 16;
   DisplayLayout = 1;
   SetModeParameters(ModeNumber);

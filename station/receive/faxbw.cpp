@@ -10,22 +10,19 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/tools.h"
 
 namespace station {
 
 const std::uint8_t LogGrayTable[kLogGrayEntries] = {0,  9,  13, 16, 18, 19, 20, 21, 22, 23, 23,
                                                     24, 25, 25, 26, 26, 27, 27, 27, 28, 28, 28,
                                                     29, 29, 29, 29, 30, 30, 30, 30, 31, 31};
-
-std::uint16_t ManualSyncColumn = 0;
-std::uint8_t ManualSyncPasses = 0;
 
 namespace {
 

@@ -11,11 +11,6 @@ namespace station {
 constexpr int kLogGrayEntries = 32;
 extern const std::uint8_t LogGrayTable[kLogGrayEntries];
 
-// The column of the manual phasing marker, and the passes of PictureX over it still to go
-// before the line clock restarts there (0: nothing pending).
-extern std::uint16_t ManualSyncColumn;
-extern std::uint8_t ManualSyncPasses;
-
 // The receive screen of modes 1 to 8; returns when a key arrives that it leaves to the global
 // key handler (at once, drawing nothing, when a key is already waiting).
 void ReceiveFaxBw();

@@ -9,14 +9,14 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/faxbw.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/tools.h"
 
 namespace station {
 namespace {

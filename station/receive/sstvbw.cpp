@@ -11,15 +11,15 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/rxframe.h"
 #include "station/receive/sstvfree.h"
-#include "station/receive/sstvline.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
 
 namespace station {
 namespace {

@@ -11,17 +11,17 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/sstvline.h"
 #include "station/receive/sstvsynced.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
 
 namespace station {
 
@@ -413,7 +413,7 @@ Point HandleKeys() {
         if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
         if (code == kAltP) SavePicture(0, 0, 640, 480);
         DisplayLayout = layout;
-        if (code != kAltP) UpdateLastSaved();
+        if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
         key.character = kRedrawKey;
         PictureY = PictureLines;
         DetectPending = 0;

@@ -10,14 +10,14 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/sstvline.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
+#include "station/screen/tools.h"
 
 namespace station {
 
@@ -145,6 +145,7 @@ void ReceiveSstvSynced() {
   PictureY = 0;
   read_slot = 0;
   write_slot = 1;
+  TransmitDone = 0;
   MarkerColor = 736;
   SetTimerDivisor(65535);
   DisplayLayout = 1;

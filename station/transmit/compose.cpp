@@ -12,7 +12,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "station/transmit/faxtx.h"
 #include "station/transmit/sstvtx.h"
 

@@ -4,7 +4,7 @@
 
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/core/timing.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"

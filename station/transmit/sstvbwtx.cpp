@@ -10,9 +10,9 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/tools.h"
-#include "station/transmit/sstvtx.h"
+#include "station/screen/tools.h"
 #include "station/transmit/aids.h"
+#include "station/transmit/sstvtx.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/machine.h"
 #include "pc/graph.h"
+#include "pc/machine.h"
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "station/core/colors.h"
@@ -12,7 +12,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 
 namespace station {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "pc/graph.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 
 namespace testsupport {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "station/core/lastkey.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 
 namespace station {
 namespace {

@@ -17,7 +17,7 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "tests/station/pictread/fixtures.h"
 #include "tests/station/pictures/pictures_support.h"
 

@@ -16,7 +16,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
-#include "station/receive/sstvline.h"
+#include "station/screen/sstvline.h"
 #include "tests/station/pictures/pictures_support.h"
 
 namespace {

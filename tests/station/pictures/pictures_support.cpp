@@ -12,8 +12,8 @@
 #include "pc/machine.h"
 #include "station/core/colors.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 
 namespace pictures {
 

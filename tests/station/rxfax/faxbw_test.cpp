@@ -15,11 +15,11 @@
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/startup.h"
+#include "station/core/services.h"
 #include "station/core/timing.h"
 #include "station/receive/faxbw.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/tools.h"
 #include "tests/station/rxfax/rxfax_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
-#include "station/receive/rxframe.h"
-#include "station/receive/tools.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/tools.h"
 #include "tests/station/rxfax/rxfax_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "station/core/modes.h"
 #include "station/core/timing.h"
 #include "station/receive/faxcolor.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "tests/station/rxother1/rxother1_support.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 #include "station/receive/sstvfree.h"
-#include "station/receive/sstvline.h"
+#include "station/screen/sstvline.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/station_folder.h"
 

@@ -18,7 +18,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "tests/station/transmit/transmit_support.h"
 
 namespace station {

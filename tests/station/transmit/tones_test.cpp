@@ -15,7 +15,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 #include "tests/station/transmit/transmit_support.h"
 
 namespace station {

@@ -5,8 +5,8 @@
 #include "pc/pit.h"
 #include "station/core/colors.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/pictures/chooserstate.h"
 
 namespace transmit {

@@ -18,6 +18,11 @@ extern std::uint8_t PictureScrolled;
 extern std::uint16_t Interlace;
 extern std::uint16_t InterlaceCount;
 
+// The column of the manual phasing marker, and the passes of PictureX over it still to go
+// before the line clock restarts there (0: nothing pending).
+extern std::uint16_t ManualSyncColumn;
+extern std::uint8_t ManualSyncPasses;
+
 // True when LastKey is a key that leaves every receive loop: "l", "L", "m", "M", Esc, F1..F10,
 // Shift-, Ctrl- and Alt-F1..F10, F12.
 bool IsRxExitKey();

@@ -1,5 +1,5 @@
-// The station program as a whole: start-up, title, main loop and shutdown, and the small services
-// every screen uses (entering and leaving graphics, reading a key, the CMOS clock, the version).
+// The small services every screen uses: entering and leaving graphics, reading a key, the CMOS
+// clock and the version line.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +21,8 @@ extern std::string RtcDateText;
 extern std::uint16_t RtcHour, RtcMinute, RtcSecond, RtcHundredths;
 extern std::uint16_t RtcYear, RtcMonth, RtcDay;
 
-// The program's entry: start-up, main loop, shutdown. Ends with exit code 0 (1 when the
-// graphics driver does not start).
-void MainProgram();
-
-// The title screen with the free-disk check; returns, or ends the program when the disk is full.
-void TitleScreen();
 // "FAX PROGRAM VERSION ..." with the program file's date; at most 80 characters.
 std::string VersionText();
-// The station's start values, before the setup file is read.
-void InitDefaults();
 
 // Enters the graphics screen (or ends the program with the setup hint when the driver fails).
 void GraphicsOn(std::uint16_t driver, std::uint16_t mode);

@@ -1,4 +1,4 @@
-#include "station/receive/rxframe.h"
+#include "station/screen/rxframe.h"
 
 #include <string>
 
@@ -7,8 +7,8 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/startup.h"
 #include "station/core/timing.h"
 
 namespace station {
@@ -18,6 +18,8 @@ std::uint8_t NegativeMode = 0;
 std::uint8_t PictureScrolled = 0;
 std::uint16_t Interlace = 1;
 std::uint16_t InterlaceCount = 0;
+std::uint16_t ManualSyncColumn = 0;
+std::uint8_t ManualSyncPasses = 0;
 
 namespace {
 constexpr std::uint8_t kEsc = 27;

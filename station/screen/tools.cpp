@@ -1,4 +1,4 @@
-#include "station/receive/tools.h"
+#include "station/screen/tools.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/receive/rxframe.h"
+#include "station/screen/rxframe.h"
 
 namespace station {
 

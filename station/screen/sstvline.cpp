@@ -1,4 +1,4 @@
-#include "station/receive/sstvline.h"
+#include "station/screen/sstvline.h"
 
 #include "pc/graph.h"
 #include "station/core/buffers.h"
@@ -6,14 +6,14 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/receive/rxframe.h"
+#include "station/screen/rxframe.h"
 
 namespace station {
 
-std::int16_t Segment1Start = 0;
+std::int16_t Segment1Start = 2;
 std::int16_t Segment2Start = 0;
 std::int16_t Segment3Start = 0;
-std::int16_t MeasuredLineLength = 0;
+std::int16_t MeasuredLineLength = 630;
 std::uint8_t ComponentOrder = 1;
 std::uint8_t ForcedLineEnd = 0;
 std::uint8_t SnapshotDone = 0;

@@ -1,6 +1,6 @@
 // The station program from start to return to DOS: start-up steps, title screen with the
-// free-disk check, main loop, shutdown; and the services every screen uses.
-#include "station/core/startup.h"
+// free-disk check, main loop, shutdown.
+#include "station/main/startup.h"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +18,11 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/main/dispatch.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/avt.h"
@@ -29,34 +31,18 @@
 #include "station/receive/sstvbw.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
 
 namespace station {
-
-KeyRecord LastKey;
-
-std::uint16_t GraphDriver = 0;
-std::uint16_t GraphMode = 0;
-std::uint16_t MaxColor = 0;
-std::uint16_t MaxX = 0;
-std::uint16_t MaxY = 0;
-
-std::string RtcDateText;
-std::uint16_t RtcHour = 0, RtcMinute = 0, RtcSecond = 0, RtcHundredths = 0;
-std::uint16_t RtcYear = 0, RtcMonth = 0, RtcDay = 0;
 
 namespace {
 
 // The texts that differ between the two editions.
-constexpr const char* kProgramFile = kPaletteEdition ? "VELDO14.EXE" : "VELDO30.EXE";
 constexpr const char* kEditionLine = kPaletteEdition ? "2 5 6    c o l o u r" : "3 2 7 6 8    c o l o u r";
-constexpr const char* kVersionStart = kPaletteEdition ? "FAX PROGRAM VERSION 1.41   " : "FAX PROGRAM VERSION 3.01   ";
 constexpr std::int32_t kMinimumDiskSpace = kPaletteEdition ? 250000 : 500000;
 constexpr const char* kMinimumDiskText =
     kPaletteEdition ? "MINIMUM DISK SPACE 250.000 Bytes" : "MINIMUM DISK SPACE 500.000 Bytes";
-constexpr const char* kCreditText = "   SSTV and FAX for radio amateurs";
-
-constexpr std::array<const char*, 12> kMonthNameTable = {
-    "Jan.", "Feb.", "Marts", "April", "May", "June", "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
 
 constexpr char kBel = 7;
 constexpr std::uint8_t kEsc = 27;
@@ -124,17 +110,6 @@ std::string BannerRow(int row) {
   return text;
 }
 
-// Two digits with a leading "0" below 10.
-std::string TwoDigits(std::uint16_t v) {
-  std::string s = pc::Str(v);
-  return v < 10 ? "0" + s : s;
-}
-
-std::uint8_t ReadCmosRegister(std::uint8_t r) {
-  pc::OutPort(0x70, r);
-  return pc::InPort(0x71);
-}
-
 // The receive loop of the current mode, one test after the other as the mode stands at each
 // test (a loop that detects a new mode is followed by the loop of that mode when it comes later).
 void RunReceiveLoops() {
@@ -151,19 +126,6 @@ void RunReceiveLoops() {
 }
 
 }  // namespace
-
-std::string VersionText() {
-  pc::File program;
-  program.Assign(kProgramFile);
-  program.Reset(1);
-  std::uint32_t stamp = program.GetFTime();
-  program.Close();
-  pc::DateTime dt;
-  pc::UnpackTime(stamp, dt);
-  std::string month = dt.month >= 1 && dt.month <= 12 ? kMonthNameTable[dt.month - 1u] : "";
-  std::string text = std::string(kVersionStart) + pc::Str(dt.day, 2) + "." + month + " " + pc::Str(dt.year) + kCreditText;
-  return text.substr(0, 80);
-}
 
 void TitleScreen() {
   pc::TextColor(14);
@@ -224,78 +186,9 @@ void InitDefaults() {
   ChooserAutoSelect = 0;
   ChooserPage = 0;
   ChooserCursor = ChooserCursorRecord{};
-}
-
-void GraphicsOn(std::uint16_t driver, std::uint16_t mode) {
-  pc::DirectVideo = false;
-  int d = static_cast<std::int16_t>(driver);
-  int m = static_cast<std::int16_t>(mode);
-  pc::InitGraph(d, m, "");
-  int result = pc::GraphResult();
-  if (result != pc::grOk) {
-    pc::GotoXY(1, 11);
-    pc::Writeln(std::string("Please run KIRPO") + kEditionDigits + ".EXE !!!" + kBel);
-    pc::Writeln();
-    pc::Writeln("Graphic error: " + pc::GraphErrorMsg(result) + kBel);
-    pc::Writeln();
-    pc::Halt(1);
-  }
-  pc::ClearDevice();
-  MaxColor = static_cast<std::uint16_t>(pc::GetMaxColor());
-  MaxX = static_cast<std::uint16_t>(pc::GetMaxX());
-  MaxY = static_cast<std::uint16_t>(pc::GetMaxY());
-}
-
-void GraphicsOff() {
-  pc::CloseGraph();
-  pc::Registers regs;
-  regs.ax = 0x0003;
-  pc::Intr(0x10, regs);
-  pc::TextColor(15);
-  pc::TextBackground(0);
-  std::uint8_t start_mode = pc::StartupVideoMode();
-  pc::TextColor(start_mode == 1 || start_mode == 3 ? 14 : 15);
-  pc::ClrScr();
-}
-
-void ReadKeyCode() {
-  LastKey.character = 0;
-  LastKey.code = 0;
-  std::uint8_t c = pc::ReadKey();
-  if (c != 0) {
-    LastKey.character = c;
-    LastKey.extended = 0;
-  } else {
-    LastKey.extended = 1;
-    LastKey.code = pc::ReadKey();
-  }
-}
-
-void ReadRtc() {
-  std::array<std::uint16_t, 10> value{};
-  for (std::uint8_t r = 0; r <= 9; ++r) {
-    std::uint8_t raw = ReadCmosRegister(r);
-    std::uint8_t decoded = static_cast<std::uint8_t>((raw & 0x0F) + 10 * (raw >> 4));
-    LineBuffer[r][0] = raw;
-    LineBuffer[r][1] = decoded;
-    value[r] = decoded;
-  }
-  RtcSecond = value[0];
-  RtcMinute = value[2];
-  RtcHour = value[4];
-  RtcDay = value[7];
-  RtcMonth = value[8];
-  RtcYear = static_cast<std::uint16_t>(1900 + value[9]);
-  RtcHundredths = 0;
-  RtcDateText = TwoDigits(value[9]) + TwoDigits(RtcMonth) + TwoDigits(RtcDay) + "  " + TwoDigits(RtcHour) + ":" +
-                TwoDigits(RtcMinute);
-}
-
-void RestoreDosClock() {
-  SetTimerDivisor(65535);
-  ReadRtc();
-  pc::SetTime(RtcHour, RtcMinute, RtcSecond, 0);
-  pc::SetDate(RtcYear, RtcMonth, RtcDay);  // DOS keeps its date for years outside 1980..2099
+  Interlace = 1;
+  Segment1Start = 2;
+  MeasuredLineLength = 630;
 }
 
 void MainProgram() {
@@ -330,7 +223,7 @@ void MainProgram() {
     HandleGlobalKeys();
   } while (LastKey.character != kEsc);
 
-  SaveLastSavedOnExit();
+  const bool recorded = SaveLastSavedOnExit();
   GraphicsOff();
   ToneOff();
   RestoreDosClock();
@@ -339,6 +232,10 @@ void MainProgram() {
   pc::TextColor(7);
   pc::TextBackground(0);
   pc::ClrScr();
+  // Left on the screen after the end, as a run-time error's report would be.
+  if (!recorded) {
+    pc::Writeln(std::string(LastSavedFileList) + " not written: the last saved pictures are not recorded.");
+  }
 }
 
 }  // namespace station

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/programs/txsstv/txsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
 
@@ -143,14 +143,14 @@ int main(int argc, char** argv) {
   {
     TempStationFolder folder;
     UseDiskAudio(folder / "in.raw", folder / "out.raw");
-    txsstv::g_card = signalgen::TestPicture(320, 240);
-    txsstv::TransmitOptions options;
+    const signalgen::Picture card = signalgen::TestPicture(320, 240);
+    testsupport::SendOptions options;
     options.rate = kRate;
     options.machine = {{"clock", "real"}, {"audio-out", "playback"}};
     Bench("transmit M1, headless", seconds, [&](double s) {
       return Measure([&] {
         std::freopen("/dev/null", "w", stdout);
-        return txsstv::Transmit(folder, 27, s, options).exit_code;
+        return testsupport::TransmitCard(folder, 27, card, s, options).exit_code;
       });
     });
   }

@@ -20,8 +20,8 @@
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
-#include "tests/programs/txsstv/txsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/speaker_model.h"
 #include "tests/support/station_folder.h"
@@ -31,9 +31,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace station;
 
-using txsstv::g_card;
-using txsstv::Sent;
-using txsstv::Transmit;
+signalgen::Picture g_card;
+
+// The column shift (-20..20) at which component c of the received colour bars matches the card
+// best: the three components of a picture in its colours lie at the same shift.
+int ComponentShift(const testsupport::RgbImage& area, const signalgen::Picture& card, int row_offset, int c) {
+  int best = 0;
+  double least = 1e30;
+  for (int s = -20; s <= 20; ++s) {
+    double sum = 0;
+    for (int y = 10; y < 60; ++y) {
+      for (int x = 30; x < 290; ++x) sum += std::abs(area.at(x, y)[c] - card.at(x - s, y + row_offset)[c]);
+    }
+    if (sum < least) {
+      least = sum;
+      best = s;
+    }
+  }
+  return best;
+}
 
 TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
   g_card = signalgen::TestPicture(320, 240);
@@ -42,30 +58,28 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
+    int misregistration;  // columns between the first and the last colour segment's picture
   } cases[] = {
-      {27, 0.4465, 33294, 16},
-      {28, 0.4282, 31935, 16},
-      {29, 0.711, 53027, 16},
+      {27, 0.4465, 33294, 16, 0},
+      {28, 0.4282, 31935, 16, 0},
+      // The receiver's segments are a slot longer than the sent ones (318 and 317 slots).
+      {29, 0.711, 53027, 16, 2},
+      {30, 1.0503, 39164, 32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     testsupport::TempStationFolder folder;
     // Attention tones, VIS, the header and 240 lines, and a little after.
     const double seconds = 2.0 + (14 + 240) * c.line_seconds + 2.0;
-    const Sent sent = Transmit(folder, c.mode, seconds);
+    const testsupport::Sent sent = testsupport::TransmitCard(folder, c.mode, g_card, seconds);
     ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
     ASSERT_TRUE(fs::exists(sent.wav));
     ASSERT_GT(sent.lines_from, 0) << "no VIS";
     EXPECT_EQ(sent.line_divisor, c.divisor);
-    // The recording from the first picture line on, behind 4 s of silence, so that the
-    // free-running receiver's rows line up with the card's.
     int rate = 0;
-    const std::vector<double> all = signalgen::ReadWav(sent.wav, &rate);
     const double line = c.ticks * double(c.divisor) / 1193181.0;
-    const auto first = static_cast<std::size_t>((sent.lines_from + 14 * line) * rate);
-    ASSERT_LT(first, all.size());
-    std::vector<double> picture(static_cast<std::size_t>(4 * rate), 0.0);
-    picture.insert(picture.end(), all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    const std::vector<double> picture = testsupport::PictureLines(sent, line, 4.0, &rate);
+    ASSERT_FALSE(picture.empty());
     const fs::path cut = folder / "picture.wav";
     signalgen::WriteWav(cut, picture, rate);
 
@@ -85,6 +99,11 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
     EXPECT_GT(a.psnr, 12.0);
+    // Red, green and blue in register.
+    int shifts[3];
+    for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
+    EXPECT_LE(*std::max_element(shifts, shifts + 3) - *std::min_element(shifts, shifts + 3), c.misregistration)
+        << "red " << shifts[0] << ", green " << shifts[1] << ", blue " << shifts[2];
   }
 }
 
@@ -190,12 +209,11 @@ namespace {
 // and the first lines) is the speaker's timeline rendered with every change at its own time and
 // every gate edge ramped: no click anywhere, no Morse element or VIS bit moved.
 TEST(SstvTransmitSound, EdgesAreRampedAndEveryToneChangeStaysInPlace) {
-  g_card = signalgen::TestPicture(320, 240);
   testsupport::TempStationFolder folder;
-  txsstv::TransmitOptions options;
+  testsupport::SendOptions options;
   options.rate = 44100;
   options.cw_at_start = true;
-  const Sent sent = Transmit(folder, 27, 7.5, options);
+  const testsupport::Sent sent = testsupport::TransmitCard(folder, 27, signalgen::TestPicture(320, 240), 7.5, options);
   ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
   const std::vector<pc::ToneEvent> timeline = pc::SpeakerTimeline();
   ASSERT_GT(sent.lines_from, 0) << "no VIS";

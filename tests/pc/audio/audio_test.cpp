@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "pc/audio/live.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/interface.h"
@@ -340,6 +343,36 @@ TEST_F(LiveAudio, CaptureFeedsTheInterface) {
   ShutdownAudio();
   const int expected = static_cast<int>(31 * (1900.0 - 1550) / 750);
   EXPECT_GE(levels[expected], 95) << "captured 1900 Hz reads level " << expected;
+}
+
+// A machine that falls more than the capture ring's 10 s behind loses sound: the terminal says
+// so, and the stream keeps its length, with silence where the lost samples belonged, so that
+// what follows is read at its own time.
+TEST_F(LiveAudio, CaptureOverflowSaysSoAndKeepsTheStreamInPlace) {
+  constexpr int kRate = 8000;  // the disk driver's 10 ms blocks: 80 samples
+  std::vector<float> numbered(kRate * 14);
+  for (std::size_t k = 0; k < numbered.size(); ++k) numbered[k] = static_cast<float>(k % 4000) / 4000.0f + 0.0001f;
+  {
+    std::ofstream out(dir_ / "in.raw", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(numbered.data()), static_cast<std::streamsize>(numbered.size() * sizeof(float)));
+  }
+  ResetMachineForTest(ClockKind::kReal);
+  std::string error;
+  ASSERT_TRUE(StartLiveCapture(kRate, &error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(11500));  // the machine stalls
+  testing::internal::CaptureStderr();
+  std::vector<float> got(kRate * 13);
+  LiveCaptureTake(got.data(), got.size());
+  const std::string said = testing::internal::GetCapturedStderr();
+  StopLiveCapture();
+  EXPECT_NE(said.find("audio capture overflowed"), std::string::npos) << said;
+  std::size_t k = 0;
+  while (k < got.size() && got[k] == numbered[k]) ++k;
+  EXPECT_EQ(k, static_cast<std::size_t>(kRate) * 10) << "the ring's 10 s come in full";
+  std::size_t gap = k;
+  while (gap < got.size() && got[gap] == 0.0f) ++gap;
+  EXPECT_GT(gap - k, static_cast<std::size_t>(kRate / 2)) << "silence for the lost sound";
+  for (std::size_t n = gap; n < got.size(); ++n) ASSERT_EQ(got[n], numbered[n]) << "sample " << n;
 }
 
 }  // namespace

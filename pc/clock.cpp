@@ -21,7 +21,7 @@ using namespace clock_detail;
 // and how far virtual time may lead before the machine sleeps. A sleep is then at least that
 // long, so a busy-waiting program wakes the host a few hundred times a second at most.
 constexpr Time kPaceInterval = kUnitsPerSecond / 1000;
-constexpr Time kPaceLead = kUnitsPerSecond / 250;
+constexpr Time kPaceLead = kUnitsPerSecond / 100;
 // A blocking wait with nothing that could end it lets real time pass in steps this long.
 constexpr Time kIdleStep = kUnitsPerSecond / 10;
 

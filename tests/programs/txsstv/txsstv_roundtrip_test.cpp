@@ -234,3 +234,107 @@ TEST(SstvTransmitSound, EdgesAreRampedAndEveryToneChangeStaysInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+// The best correlation of the luminance of source (x0..x1, y0..y1) with the received area moved
+// down by 0..30 rows and sideways by -10..10 columns (the opening and the header push the
+// picture down).
+double TextCorrelation(const testsupport::RgbImage& source, const testsupport::RgbImage& received, int x0, int y0,
+                       int x1, int y1) {
+  double best = -1;
+  for (int dy = 0; dy <= 30; ++dy) {
+    for (int dx = -10; dx <= 10; ++dx) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      int n = 0;
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+          const int rx = x + dx, ry = y + dy;
+          if (ry >= received.height || rx < 0 || rx >= received.width) continue;
+          const double u = Luma(source.at(x, y)), v = Luma(received.at(rx, ry));
+          sa += u, sb += v, saa += u * u, sbb += v * v, sab += u * v;
+          ++n;
+        }
+      }
+      const double cov = sab / n - sa / n * sb / n;
+      const double var = (saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n);
+      if (var > 0) best = std::max(best, cov / std::sqrt(var));
+    }
+  }
+  return best;
+}
+
+// The whole path of a new user in M1: F12, F10 on the composition under the chooser's cursor,
+// two texts typed in the editor, F9 draws them, G sends; another run of the station receives
+// the recording, and the texts are there to read.
+TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
+  testsupport::ReceiveStation station(27);
+  fs::create_directory(station.folder / "TXC");
+  station.setup.data.SstvColorTextFolder = "TXC\\";
+  station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n");
+  station.setup.WriteTo(station.folder);
+  const double seconds = 8.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
+  const fs::path sent = station.folder / "sent.wav";
+  const std::string drawn = station.Snap("drawn.png"), editor = station.Snap("editor.txt");
+  const testsupport::RunResult tx = testsupport::RunReceiver(
+      station.folder,
+      "wait 2 key F12\nwait 1 key F10\nwait 1 key Down\ntype \"5;255;0;20;60;HELLO\\r5;0;255;20;150;WORLD\\r\"\n"
+      "text " + editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+  ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
+  const std::string lines = station.folder.ReadFile("editor.txt");
+  EXPECT_NE(lines.find("20;0;0;319;239;@B"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("5;0;255;20;150;WORLD"), std::string::npos) << lines;
+
+  rxsstv::Reception r;
+  r.start_mode = 27;
+  r.seconds = seconds;
+  const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
+  ASSERT_EQ(out.screen.width, 640) << out.output;
+  testsupport::WritePng(station.folder / "received.png", out.screen);
+  const testsupport::RgbImage source = rxsstv::PictureArea(station.Read("drawn.png"));
+  const testsupport::RgbImage area = rxsstv::PictureArea(out.screen);
+  const double hello = TextCorrelation(source, area, 16, 56, 224, 104);
+  const double world = TextCorrelation(source, area, 16, 146, 224, 194);
+  std::printf("editor composition received: correlation HELLO %.2f, WORLD %.2f\n", hello, world);
+  EXPECT_GT(hello, 0.8);
+  EXPECT_GT(world, 0.8);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-W on the free-running colour SSTV and the AVT receive screens opens the transmit slide
+// show on the colour SSTV compositions; Esc at its path prompt goes back to the receive screen.
+TEST(TransmitSlideShow, AltWOpensItFromTheColourReceiveScreens) {
+  for (std::uint8_t mode : {27, 33}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testsupport::ReceiveStation station(mode);
+    fs::create_directory(station.folder / "TXC");
+    station.setup.data.SstvColorTextFolder = "TXC\\";
+    station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n3;255;256;0;0;SHOWN\r\n");
+    station.setup.WriteTo(station.folder);
+    const std::string prompt = station.Snap("prompt.txt"), shown = station.Snap("shown.png"),
+                      back = station.Snap("back.png");
+    const testsupport::RunResult r = testsupport::RunReceiver(
+        station.folder,
+        "wait 2 key Alt-W\nwait 1 text " + prompt + "\nkey Enter\ntype \"0\\r\\r\\r\\r\"\nwait 1 snap " + shown +
+            "\nkey q\nwait 1 snap " + back + "\nkey Alt-W\nwait 1 key Esc\nwait 1 key Esc\nwait 1 end\n",
+        30, {"--audio-in=silence"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(station.folder.ReadFile("prompt.txt").find("PATH to SSTV transmit files (*.STX).: TXC\\"), std::string::npos);
+    const testsupport::RgbImage picture = station.Read("shown.png");
+    const std::uint16_t w = station::ColorNumberToRgb15(20);
+    EXPECT_NEAR(picture.at(200, 200)[1], (w >> 5 & 31) * 255 / 31, 8);
+    // Back on the receive screen: its key list on the right.
+    const testsupport::RgbImage screen = station.Read("back.png");
+    int green = 0;
+    for (int y = 0; y < 480; ++y) green += screen.at(450, y)[1] > 100;
+    EXPECT_GT(green, 0);
+  }
+}
+
+}  // namespace

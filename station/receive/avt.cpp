@@ -22,6 +22,7 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
+#include "station/edition.h"
 
 namespace station {
 
@@ -157,7 +158,7 @@ void DrawFullScreenLayout() {
     int dx, y;
     const char* text;
   };
-  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, "3.01"}, {62, 100, "RECEIVE"},
+  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, kEdition.short_version}, {62, 100, "RECEIVE"},
                                   {50, 115, "SSTV"},     {52, 130, "COLOR"}, {50, 150, "MODE"},
                                   {46, 165, "AVT"},      {46, 180, "188"}};
   for (const Label& l : kLabels) RxText(w - l.dx, l.y, MarkerColor, l.text);

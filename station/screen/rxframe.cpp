@@ -10,13 +10,14 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 
 namespace station {
 
 std::uint16_t MarkerColor = 736;
 std::uint8_t NegativeMode = 0;
 std::uint8_t PictureScrolled = 0;
-std::uint16_t Interlace = 1;
+std::uint16_t Interlace = kEdition.start_interlace;
 std::uint16_t InterlaceCount = 0;
 std::uint16_t ManualSyncColumn = 0;
 std::uint8_t ManualSyncPasses = 0;

@@ -7,6 +7,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/screen/rxframe.h"
+#include "station/edition.h"
 
 namespace station {
 
@@ -67,7 +68,7 @@ void DrawSstvTitle(std::uint16_t call_color) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
   RxText(400, 1, kYellow, "VELDO");
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(400, 25, kYellow, "Version 3.01");
+  RxText(400, 25, kYellow, kEdition.panel_version);
 }
 
 }  // namespace station

@@ -1,5 +1,7 @@
 #include "station/core/palette.h"
 
+#include <algorithm>
+
 #include "pc/bios.h"
 #include "pc/bus.h"
 #include "pc/graph.h"
@@ -37,6 +39,13 @@ std::uint8_t CubeIndexOfRgb15(std::uint16_t w) { return CubeIndex(w); }
 std::uint8_t DrawColorIndex(std::uint16_t w) { return CubeIndexOfRgb15(w); }
 std::uint8_t FillColorIndex(std::uint16_t w) { return CubeIndexOfRgb15(w); }
 std::uint8_t PixelColorIndex(std::uint16_t w) { return CubeIndexOfRgb15(w); }
+
+std::uint8_t CubeIndexOf4Bit(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+  const auto step = [](std::uint16_t c, unsigned divisor, unsigned top) {
+    return std::min<unsigned>(static_cast<std::uint16_t>(c * 16u) / divisor, top);
+  };
+  return static_cast<std::uint8_t>(step(r, 48, 5) * 42 + step(g, 40, 6) * 6 + step(b, 48, 5));
+}
 
 void BuildGrayRampPalette() {
   for (int i = 0; i < 256; ++i) {

@@ -32,6 +32,10 @@ std::uint8_t CubeIndexOfRgb15(std::uint16_t w);
 std::uint8_t DrawColorIndex(std::uint16_t w);
 std::uint8_t FillColorIndex(std::uint16_t w);
 std::uint8_t PixelColorIndex(std::uint16_t w);
+// The cube index of three 4-bit components (CubeIndex on 4-bit levels): full scale, 15 (or 16,
+// one higher, as the synced colour SSTV screen stores them) gives 251. A component beyond the
+// cube (a 5-bit converter) takes the brightest step of its own axis.
+std::uint8_t CubeIndexOf4Bit(std::uint16_t r, std::uint16_t g, std::uint16_t b);
 // Entry i := grey level i div 4 (of 0..63) in PicturePalette, then all 256 registers loaded.
 void BuildGrayRampPalette();
 // The brightest colour (sum of its components) among the pixels at every tenth column and row

@@ -8,6 +8,8 @@
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
+#include "station/core/palette.h"
+#include "station/edition.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
@@ -509,6 +511,7 @@ void ReceiveSstvFreeRun() {
   Point point = Point::kRestart;
   for (;;) {
     if (point == Point::kRestart) {
+      if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the cube, each restart
       ResetPicture(0, 0, 0, 1);
       pc::ClearDevice();
       point = Point::kTop;

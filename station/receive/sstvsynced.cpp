@@ -59,16 +59,6 @@ void PlotPixel() {
   }
 }
 
-// 256-colour edition: the segments follow from the line just ended alone (no line start offset
-// or correction); mode 25 loses 5 samples of it.
-void SegmentsFromLine() {
-  Segment1Start = 0;
-  MeasuredLineLength = static_cast<std::int16_t>(ModeNumber == 25 ? PictureX - 5 : PictureX);
-  const auto t = static_cast<std::int16_t>((MeasuredLineLength - 0) / 3);
-  Segment2Start = t;
-  Segment3Start = static_cast<std::int16_t>(2 * t);
-}
-
 // The picture from the top: with the line buffer cleared in the 256-colour edition.
 void PictureHome() {
   if constexpr (kPaletteEdition) {
@@ -109,7 +99,7 @@ void SampleUntilKey() {
     if (SyncActive() || ForcedLineEnd == 1) {
       ++PictureY;
       EndColourLine(write_slot, read_slot);
-      if constexpr (kPaletteEdition) SegmentsFromLine();
+      if constexpr (kPaletteEdition) SyncedLineSegments();
       PictureX = 0;
       // The samples of the line begin where the pulse ends; a very long pulse is cut short.
       SyncReadCount = 0;
@@ -139,6 +129,14 @@ void Pause() {
 }
 
 }  // namespace
+
+void SyncedLineSegments() {
+  Segment1Start = 0;
+  MeasuredLineLength = static_cast<std::int16_t>(ModeNumber == 25 ? PictureX - 5 : PictureX);
+  const auto t = static_cast<std::int16_t>((MeasuredLineLength - 0) / 3);
+  Segment2Start = t;
+  Segment3Start = static_cast<std::int16_t>(2 * t);
+}
 
 void AdjustLineOffsets() {
   if (LastKey.character != 0) return;

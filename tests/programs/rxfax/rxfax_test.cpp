@@ -103,6 +103,24 @@ int RowCode(const RgbImage& got, int row) {
   return code;
 }
 
+// The line numbers of the received rows of a 60-line row-code picture after phasing.
+std::vector<int> PictureCodes(const RgbImage& got) {
+  std::vector<int> codes;
+  for (int y = 1; y < got.height - 31; ++y) {
+    const int code = RowCode(got, y);
+    if (code >= 0) codes.push_back(code);
+  }
+  // The phasing rows read as 0 like the first picture line: start at the last of them.
+  std::size_t first = 0;
+  while (first + 1 < codes.size() && codes[first + 1] == 0) ++first;
+  codes.erase(codes.begin(), codes.begin() + static_cast<long>(first));
+  // The stop signal after the last line (59) reads as noise.
+  std::size_t end = 1;
+  while (end < codes.size() && codes[end] > codes[end - 1] && codes[end] <= 59) ++end;
+  codes.resize(end);
+  return codes;
+}
+
 TEST_P(FaxReceive, At120LinesPerMinuteThePictureMatchesItsSource) {
   FaxStation station(4, GetParam());
   const signalgen::Picture card = signalgen::TestPicture(kWidth, 100);
@@ -162,20 +180,7 @@ TEST_P(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
                         80),
             0)
       << station.result.output;
-  const RgbImage got = station.Read("intl.png");
-  std::vector<int> codes;
-  for (int y = 1; y < got.height - 31; ++y) {
-    const int code = RowCode(got, y);
-    if (code >= 0) codes.push_back(code);
-  }
-  // The phasing rows read as 0 like the first picture line: start at the last of them.
-  std::size_t first = 0;
-  while (first + 1 < codes.size() && codes[first + 1] == 0) ++first;
-  codes.erase(codes.begin(), codes.begin() + static_cast<long>(first));
-  // The stop signal after the last line (59) reads as noise.
-  std::size_t end = 1;
-  while (end < codes.size() && codes[end] > codes[end - 1] && codes[end] <= 59) ++end;
-  codes.resize(end);
+  const std::vector<int> codes = PictureCodes(station.Read("intl.png"));
   // 60 lines in 40 rows; each row holds a line, every third line took the row of the one before.
   ASSERT_GE(codes.size(), 38u);
   ASSERT_LE(codes.size(), 41u) << ::testing::PrintToString(codes);
@@ -191,6 +196,24 @@ TEST_P(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
     }
   }
   EXPECT_NEAR(steps_of_two, static_cast<int>(codes.size()) / 2, 1);
+}
+
+// Before any interlace key the screen uses the edition's start interlace (VELDO30 1: every line
+// its own row; VELDO14 5: every fifth line over the row before).
+TEST_P(FaxReceive, TheStartInterlaceIsTheEditions) {
+  FaxStation station(4, GetParam());
+  signalgen::Signal signal;
+  signalgen::AppendFax(signal, RowCodePicture(60), Fax(120, 20));
+  station.Record(signal);
+  ASSERT_EQ(station.Run("at 7.25 key S\nat 46 snap " + station.Snap("start.png") + "\nkey Esc\n", 80), 0)
+      << station.result.output;
+  const std::vector<int> codes = PictureCodes(station.Read("start.png"));
+  const int n = station.edition.start_interlace;
+  int steps_of_two = 0;
+  for (std::size_t i = 1; i < codes.size(); ++i) steps_of_two += codes[i] - codes[i - 1] == 2;
+  const int rows = static_cast<int>(codes.size());
+  EXPECT_NEAR(rows, 60 - 60 / (n > 1 ? n : 61), 2) << ::testing::PrintToString(codes);
+  EXPECT_NEAR(steps_of_two, n > 1 ? rows / (n - 1) : 0, 1) << ::testing::PrintToString(codes);
 }
 
 TEST_P(FaxReceive, AFullPictureScrollsUpAndKeepsItsLastRows) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,35 @@ TEST(Veldo14Program, AvtAfterTheBlackAndWhiteFaxScreenIsInColour) {
   }
   const std::uint8_t* caption = fax.at(4, 453);
   EXPECT_TRUE(caption[0] == caption[1] && caption[1] == caption[2]);
+}
+
+// Alt-I on the black-and-white FAX screen saves and then pauses: the picture stops growing while
+// "Pause = ON" blinks, and goes on after a key.
+TEST(Veldo14Program, AltIOnTheFaxScreenIsFollowedByThePause) {
+  testsupport::ReceiveStation station(4, testsupport::kVeldo14);
+  std::filesystem::create_directory(station.folder / "FAXPIC");
+  station.setup.data.FaxBwPictureFolder = "FAXPIC\\";
+  signalgen::Signal signal;
+  signal.Tone(2300, 30);  // white lines of 0.5 s from about 1.6 s
+  station.Record(signal);
+  const std::string script = "at 6 key Alt-I\ntype \"k1abc\\r\"\nat 9 snap " + station.Snap("a.png") + "\nat 9.5 snap " +
+                             station.Snap("b.png") + "\nat 10 key x\nat 16 snap " + station.Snap("c.png") + "\nkey Esc\n";
+  ASSERT_EQ(station.Run(script, 40), 0) << station.result.output;
+  const RgbImage a = station.Read("a.png"), b = station.Read("b.png"), c = station.Read("c.png");
+  auto white_rows = [](const RgbImage& img) {
+    int n = 0;
+    for (int y = 0; y < 440; ++y) n += img.at(320, y)[0] > 200;
+    return n;
+  };
+  auto region = [](const RgbImage& img) {
+    std::vector<std::uint8_t> v;
+    for (int y = 470; y < 478; ++y) v.insert(v.end(), img.at(300, y), img.at(380, y));
+    return v;
+  };
+  EXPECT_GT(white_rows(a), 0);
+  EXPECT_EQ(white_rows(b), white_rows(a)) << "paused";
+  EXPECT_NE(region(b), region(a)) << "Pause = ON blinks";
+  EXPECT_GT(white_rows(c), white_rows(b) + 3) << "going on after the key";
 }
 
 }  // namespace

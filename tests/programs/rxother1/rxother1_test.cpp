@@ -134,6 +134,37 @@ TEST_P(BwSstvReceive, EightSecondPicturesFillTheTilesFromTheLeft) {
   EXPECT_LT(mean(160 * 3 + 30, 10, 110), 1.0);
 }
 
+// Alt-Y counts the picture as scrolled and goes on from the edition's row: the top in VELDO30,
+// just above the wrap point (H-40) in VELDO14, which then wraps to the top after about ten rows.
+TEST_P(ColourFaxReceive, AltYGoesOnFromTheEditionsRow) {
+  Station station(20, GetParam());
+  signalgen::Signal signal;
+  signal.Tone(1500, 6.0);  // black until after the key
+  signal.Tone(2300, 40.0);
+  station.Record(signal);
+  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 1, 2.0) + "at 5 key Alt-Y\nat 12 snap " +
+                            station.Snap("a.png") + "\nat 30 snap " + station.Snap("b.png") + "\nkey Esc\n",
+                        40),
+            0)
+      << station.result.output;
+  const RgbImage a = station.Read("a.png"), b = station.Read("b.png");
+  auto white_rows = [](const RgbImage& img, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) n += img.at(320, y)[1] > 150;
+    return n;
+  };
+  const bool palette = std::string(GetParam().name) == testsupport::kVeldo14.name;
+  if (palette) {
+    EXPECT_EQ(white_rows(a, 1, 400), 0);
+    EXPECT_GE(white_rows(a, 440, 450), 3);
+    EXPECT_GE(white_rows(b, 440, 450), 10);
+    EXPECT_GE(white_rows(b, 1, 20), 3) << "wrapped to the top";
+  } else {
+    EXPECT_GE(white_rows(a, 1, 20), 3);
+    EXPECT_EQ(white_rows(a, 400, 450), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, ColourFaxReceive, testing::ValuesIn(testsupport::kBothEditions),
                          testsupport::EditionName);
 INSTANTIATE_TEST_SUITE_P(Editions, BwSstvReceive, testing::ValuesIn(testsupport::kBothEditions),

@@ -6,8 +6,8 @@
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/settings.h"
 #include "station/core/colors.h"
+#include "station/core/settings.h"
 #include "station/edition.h"
 
 namespace station {

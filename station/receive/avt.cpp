@@ -8,12 +8,13 @@
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
-#include "station/core/palette.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
@@ -23,7 +24,6 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
-#include "station/edition.h"
 
 namespace station {
 

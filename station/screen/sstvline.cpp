@@ -3,12 +3,12 @@
 #include "pc/graph.h"
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
-#include "station/core/palette.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
-#include "station/screen/rxframe.h"
 #include "station/edition.h"
+#include "station/screen/rxframe.h"
 
 namespace station {
 

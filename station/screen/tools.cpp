@@ -8,13 +8,13 @@
 #include "pc/machine.h"
 #include "pc/runtime.h"
 #include "station/core/colors.h"
-#include "station/core/palette.h"
-#include "station/edition.h"
 #include "station/core/inputtext.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/screen/rxframe.h"
 
 namespace station {

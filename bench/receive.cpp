@@ -1,8 +1,9 @@
 // The free-running colour SSTV receiver taking a 114-second M1 recording of a test card through
 // the interface, the whole station program run headless in simulated time, clean and in noise.
-// Counters: speed_ratio (simulated seconds per host second), peak_rss_mb (the process's peak
-// resident memory so far), psnr_db (the received picture area against the card at the best
-// row and column alignment).
+// Counters: speed_ratio (simulated seconds per host second, the median of bench::kRuns runs,
+// with speed_min and speed_max), identical (every run the same screen), peak_rss_mb (the
+// process's peak resident memory so far), psnr_db (the received picture area against the card
+// at the best row and column alignment).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "bench/receive_harness.h"
 #include "pc/video.h"
+#include "station/core/timing.h"
 #include "station/main/startup.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/setup_file.h"
@@ -25,6 +28,9 @@ constexpr double kLead = 4.0;
 
 
 void Station() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::MainProgram();
 }
@@ -80,18 +86,19 @@ void BM_ReceiveM1(benchmark::State& state) {
   const double sample_ms = 1000.0 * 16 * 33293 / 1193181.0 / (32 * 31);
   const double scale = sample_ms / (146.432 / 320);
 
-  double speed = 0, psnr = 0;
+  double psnr = 0;
   for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = seconds;
-    const double host =
-        bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
-    speed = seconds / host;
-    psnr = Psnr(grab.frame, card, scale);
+    const pc::Frame frame = bench::RepeatedRuns(state, [&] {
+      bench::Grab grab;
+      grab.at = seconds;
+      const double host =
+          bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
+      return std::pair{seconds / host, std::move(grab.frame)};
+    });
+    psnr = Psnr(frame, card, scale);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["speed_ratio"] = speed;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["psnr_db"] = psnr;
   state.SetLabel("M1" + bench::SnrLabel(snr));

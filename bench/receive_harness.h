@@ -1,8 +1,12 @@
 // What the receive benchmarks share: a station folder with the driver and the recording
 // "in.wav", a timed headless run of a receiver as VELDO30.EXE that takes the screen at a virtual
-// time and then presses Esc, the receivers' screen and converter, and the picture error sums.
+// time and then presses Esc, repeated runs with their median speed, the receivers' screen and
+// converter, and the picture error sums.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +65,34 @@ inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab,
   const auto start = std::chrono::steady_clock::now();
   testsupport::RunHeadless(folder, body, opts);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Timed runs repeated on a shared machine: each run gives its speed (simulated seconds per host
+// second) and the screen it took. The counters speed_ratio (the median), speed_min and
+// speed_max describe the speeds; identical is 1 when every run took the same screen bit for bit,
+// as simulated time promises. Returns the first run's screen.
+constexpr int kRuns = 7;
+
+template <typename Run>  // Run() -> std::pair<double speed, pc::Frame screen>
+pc::Frame RepeatedRuns(benchmark::State& state, Run run) {
+  std::vector<double> speeds;
+  pc::Frame first;
+  bool identical = true;
+  for (int i = 0; i < kRuns; ++i) {
+    auto [speed, frame] = run();
+    speeds.push_back(speed);
+    if (i == 0) {
+      first = std::move(frame);
+    } else {
+      identical = identical && frame.rgb == first.rgb;
+    }
+  }
+  std::sort(speeds.begin(), speeds.end());
+  state.counters["speed_ratio"] = speeds[speeds.size() / 2];
+  state.counters["speed_min"] = speeds.front();
+  state.counters["speed_max"] = speeds.back();
+  state.counters["identical"] = identical ? 1 : 0;
+  return first;
 }
 
 struct Fidelity {

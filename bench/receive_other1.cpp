@@ -1,6 +1,7 @@
 // The colour FAX receiver (120 and 480 lines per minute) and the black-and-white SSTV receiver
 // (8 and 32 seconds), each receiving a test card through the interface in simulated time, clean
-// and in noise. Counters: speed (simulated seconds per host second) and fidelity (mean absolute
+// and in noise. Counters: speed (simulated seconds per host second, the median of bench::kRuns
+// runs with its range, and whether every run took the same screen) and fidelity (mean absolute
 // error of the received picture against the card, 0..255 per component, at the best alignment,
 // and the share of components within 32 of the card).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "bench/receive_harness.h"
 #include "station/core/buffers.h"
@@ -43,6 +45,9 @@ const Setup kSetups[] = {
 const Setup* g_setup = nullptr;
 
 void Receive() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::InitDefaults();
   testsupport::SetUpReceiverScreen();
@@ -126,16 +131,16 @@ void BM_Receive(benchmark::State& state) {
   bench::PrepareFolder(folder, sig, ro);
 
   bench::Fidelity fid;
-  double speed = 0;
   for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = sig.time() - 0.02;
-    g_setup = &s;
-    const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
-    speed = sig.time() / host;
-    fid = Compare(grab.frame, card, width, s.rows, scale, dy_lo, dy_hi);
+    const pc::Frame frame = bench::RepeatedRuns(state, [&] {
+      bench::Grab grab;
+      grab.at = sig.time() - 0.02;
+      g_setup = &s;
+      const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
+      return std::pair{sig.time() / host, std::move(grab.frame)};
+    });
+    fid = Compare(frame, card, width, s.rows, scale, dy_lo, dy_hi);
   }
-  state.counters["speed_ratio"] = speed;
   state.counters["mae"] = fid.mae;
   state.counters["within32"] = fid.within;
   state.SetLabel(name + bench::SnrLabel(snr));

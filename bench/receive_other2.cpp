@@ -1,6 +1,7 @@
 // The colour SSTV receivers with the interface's line sync (M1A, S1A) and the AVT receivers
 // (94 and 188 s), each receiving a test card through the interface in simulated time, clean and
-// in noise. Counters: speed (simulated seconds per host second) and fidelity (mean absolute
+// in noise. Counters: speed (simulated seconds per host second, the median of bench::kRuns runs
+// with its range, and whether every run took the same screen) and fidelity (mean absolute
 // error of the received picture against the card, 0..255 per component, at the best alignment,
 // and the share of pixels within 32 of the card).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "bench/receive_harness.h"
 #include "station/core/buffers.h"
@@ -44,6 +46,9 @@ const Setup kSetups[] = {
 std::uint16_t g_mode = 0;
 
 void Receive() {
+  // A fresh load of the program starts with its variables zeroed; a run in the same process
+  // must not see the slot quotient that the run before left.
+  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   testsupport::SetUpReceiverScreen();
   station::ModeNumber = g_mode;
@@ -90,19 +95,19 @@ void BM_Receive(benchmark::State& state) {
   bench::PrepareFolder(folder, sig, ro);
 
   bench::Fidelity fid;
-  double speed = 0;
   for (auto _ : state) {
-    bench::Grab grab;
-    grab.at = sig.time() - 0.02;
-    g_mode = s.mode;
-    const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
-    speed = sig.time() / host;
+    const pc::Frame frame = bench::RepeatedRuns(state, [&] {
+      bench::Grab grab;
+      grab.at = sig.time() - 0.02;
+      g_mode = s.mode;
+      const double host = bench::TimedRun(folder, grab, sig.time() + 5, Receive);
+      return std::pair{sig.time() / host, std::move(grab.frame)};
+    });
     // screen column x shows card column x * (card width / segment width)
     const int segment = station::Segment2Start - station::Segment1Start;
     const double scale = segment > 0 ? static_cast<double>(t.width) / segment : 1.0;
-    fid = Compare(grab.frame, card, s.width, s.lines, scale);
+    fid = Compare(frame, card, s.width, s.lines, scale);
   }
-  state.counters["speed_ratio"] = speed;
   state.counters["mae"] = fid.mae;
   state.counters["within32"] = fid.within;
   state.counters["rows"] = s.mode >= 33 ? station::AvtRow : station::PictureY;

@@ -138,11 +138,22 @@ void AskIrq() {
   InstallCounter();
 }
 
+bool UsableComPort(std::string_view text, std::int16_t* port) {
+  int code = 0;
+  const long value = pc::Val(text, &code);
+  // A UART's eight registers from a base above the system board's ports (timer, interrupt
+  // controller, DMA) to the last base of the ISA port space.
+  if (text.empty() || code != 0 || value < 0x100 || value > 0x3F8 || value % 8 != 0) return false;
+  if (port != nullptr) *port = static_cast<std::int16_t>(value);
+  return true;
+}
+
 void AskComPort() {
   pc::OutPort(Port(4), 0x00);
-  ComPortText = Prompt("INDTAST COMPORT ADR. IN HEX: ", 5, 2, ComPortText);
-  if (!ComPortText.empty() && ComPortText.find('$') == std::string::npos) ComPortText = "$" + ComPortText;
-  ComPortAddress = static_cast<std::int16_t>(pc::Val(ComPortText));
+  std::string text = Prompt("INDTAST COMPORT ADR. IN HEX: ", 5, 2, ComPortText);
+  if (!text.empty() && text.find('$') == std::string::npos) text = "$" + text;
+  // Anything but a serial port's address in hexadecimal leaves the old port.
+  if (UsableComPort(text, &ComPortAddress)) ComPortText = text;
   InstallCounter();
 }
 

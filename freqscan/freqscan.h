@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace freqscan {
 
@@ -40,6 +41,8 @@ CmosClock ReadCmosClock();
 void SetDosClockFromCmos();
 
 void AskIrq();
+// A serial port's base in the "$hex" form of the prompt: 100h..3F8h on an 8-port boundary.
+bool UsableComPort(std::string_view text, std::int16_t* port);
 void AskComPort();
 void AskBottom();
 void AskTop();

@@ -62,6 +62,19 @@ void WriteAt(int column, int row, std::string_view text) {
   pc::Write(text);
 }
 
+// The last refused address answer, shown on the menu until an address is taken.
+std::string g_refused;
+
+// BaseAddressText := text when it is a usable address; otherwise the refusal is noted.
+void TakeAddress(const std::string& text) {
+  if (UsableAddress(text)) {
+    BaseAddressText = text;
+    g_refused.clear();
+  } else {
+    g_refused = text.substr(0, 18);
+  }
+}
+
 }  // namespace
 
 std::string AddressTextFor(std::string_view answer) {
@@ -142,8 +155,7 @@ void ChangeBaseAddress() {
   textscreen::WriteLineAt(0, 14, "Select new portaddress in HEX format: ");
   const std::string answer = pc::ReadLn(255);
   if (answer.empty()) return;
-  const std::string text = AddressTextFor(answer);
-  if (UsableAddress(text)) BaseAddressText = text;
+  TakeAddress(AddressTextFor(answer));
 }
 
 void InterfaceAdjustMenu() {
@@ -165,6 +177,7 @@ void InterfaceAdjustMenu() {
     pc::TextBackground(7);
     pc::ClrScr();
     WriteAt(60, 25, "Base adr.: " + BaseAddressText);
+    if (!g_refused.empty()) WriteAt(20, 25, "Not a port address: " + g_refused);
     for (int r = 0; r < 7; ++r) {
       WriteAt(2, r + 1, BlockText(kVeldoBanner[static_cast<std::size_t>(r)]));
       WriteAt(52, r + 1, BlockText(kTestBanner[static_cast<std::size_t>(r)]));
@@ -199,9 +212,9 @@ void InterfaceAdjustMain() {
   if (pc::RegisterBGIdriver(pc::BuiltinVgaDriver()) < 0) pc::Halt(1);
 
   BaseAddressText = kDefaultAddress;
+  g_refused.clear();
   if (pc::ParamCount() == 1) {
-    const std::string text = AddressTextFor(pc::ParamStr(1));
-    if (UsableAddress(text)) BaseAddressText = text;
+    TakeAddress(AddressTextFor(pc::ParamStr(1)));
   }
 
   textscreen::HideCursor();

@@ -100,7 +100,7 @@ void Int16(Registers& regs) {
 void InitBios(const Options& options) {
   g_key_head = g_key_tail = 0;
   g_poll_hook = nullptr;
-  g_startup_mode = options.Get("text-mode", "colour") == "mono" ? 7 : 3;
+  g_startup_mode = options.Get("text-mode", "color") == "mono" ? 7 : 3;
   EnterTextMode(g_startup_mode);
 }
 

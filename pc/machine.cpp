@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "pc/bus.h"
@@ -28,6 +30,150 @@ class TimeLimit : public EventSource {
   }
 };
 TimeLimit g_time_limit;
+
+// ---- the launcher's options: every name, its valid forms and their check ----
+
+bool IsNumber(const std::string& v, double lo, double hi, bool integer) {
+  if (v.empty()) return false;
+  char* end = nullptr;
+  const double x = std::strtod(v.c_str(), &end);
+  if (end == nullptr || *end != '\0' || !(x >= lo && x <= hi)) return false;
+  return !integer || x == static_cast<double>(static_cast<long long>(x));
+}
+
+bool IsOneOf(const std::string& v, std::string_view forms) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = forms.find('|', start);
+    if (forms.substr(start, bar - start) == v) return true;
+    if (bar == std::string_view::npos) return false;
+    start = bar + 1;
+  }
+}
+
+// A port address in hexadecimal, with or without "0x", "$" or a trailing "h"; -1 otherwise.
+long HexPort(std::string v) {
+  if (v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0) v = v.substr(2);
+  else if (!v.empty() && v[0] == '$') v = v.substr(1);
+  else if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
+  if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+  return std::strtol(v.c_str(), nullptr, 16);
+}
+
+bool IsPortOf(const std::string& v, std::initializer_list<long> ports) {
+  const long p = HexPort(v);
+  for (long q : ports) {
+    if (p == q) return true;
+  }
+  return false;
+}
+
+bool WithPrefix(const std::string& v, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  return v.size() > n && v.compare(0, n, prefix) == 0;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* forms;    // how the value is written, as the help and the refusals show it
+  const char* meaning;  // for the help
+  bool (*valid)(const std::string& value);  // nullptr: the forms list the only values
+};
+
+// The options every program takes; the devices read them when the machine is wired up.
+const OptionSpec kOptionTable[] = {
+    {"dir", "FOLDER", "the station folder (the DOS current directory, drive C:); it holds the programs",
+     [](const std::string& v) { return !v.empty(); }},
+    {"front", "headless|window|auto", "headless (default) or an SDL2 window; auto: a window when there is a display",
+     nullptr},
+    {"clock", "simulated|real", "simulated time (default, repeatable, fast) or real time", nullptr},
+    {"script", "FILE", "a key script", [](const std::string& v) { return !v.empty(); }},
+    {"keys", "\"KEYS\"", "a key script given in place", [](const std::string&) { return true; }},
+    {"max-seconds", "N", "stop the machine after N virtual seconds (N > 0)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e9, false); }},
+    {"snap-at-exit", "FILE.png", "the monitor as a PNG picture when the program ends",
+     [](const std::string& v) { return !v.empty(); }},
+    {"text-at-exit", "FILE.txt", "the text screen when the program ends", [](const std::string& v) { return !v.empty(); }},
+    {"audio-in", "wav:FILE|capture|loopback|silence",
+     "the radio: a recording (any format libsndfile reads), the sound card, the speaker looped back, nothing",
+     [](const std::string& v) { return WithPrefix(v, "wav:") || IsOneOf(v, "capture|loopback|silence"); }},
+    {"audio-out", "wav:FILE|playback|none", "where the speaker's tones go",
+     [](const std::string& v) { return WithPrefix(v, "wav:") || IsOneOf(v, "playback|none"); }},
+    {"speaker", "tone|square", "the speaker's sound: a sine of its frequency (default) or the square wave itself", nullptr},
+    {"audio-rate", "8000..192000", "the sample rate of the sound card and of the WAV output (default 44100)",
+     [](const std::string& v) { return IsNumber(v, 8000, 192000, true); }},
+    {"lpt", "378|278|3BC|368|268", "the printer port of the interface, hexadecimal (default 378)",
+     [](const std::string& v) { return IsPortOf(v, {0x378, 0x278, 0x3BC, 0x368, 0x268}); }},
+    {"interface", "connected|none", "the interface on the printer port (default connected)", nullptr},
+    {"if-demod", "fm|am", "the interface's demodulator (default fm)", nullptr},
+    {"if-low-hz", "HZ", "the frequency of converter level 0 (default 1550)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
+    {"if-high-hz", "HZ", "the frequency of the converter's top level (default 2300)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
+    {"if-sync-hz", "HZ", "the centre of the sync band (default 1200)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
+    {"if-sync-width", "HZ", "the width of the sync band (default 180)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
+    {"if-am-full", "LEVEL", "the AM envelope level of the converter's top value (default 0.5)",
+     [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
+    {"serial-in", "none|square:HZ|wav:FILE", "the signal on the serial port's modem-status input (FREQSCAN)",
+     [](const std::string& v) {
+       return v == "none" || WithPrefix(v, "wav:") || (WithPrefix(v, "square:") && IsNumber(v.substr(7), 1e-9, 1e6, false));
+     }},
+    {"serial-line", "cts|dsr|dcd|ri", "the modem-status line the signal is on (default cts)", nullptr},
+    {"serial-port", "3F8|2F8|3E8|2E8", "the serial port the signal is on, hexadecimal (default 3F8)",
+     [](const std::string& v) { return IsPortOf(v, {0x3F8, 0x2F8, 0x3E8, 0x2E8}); }},
+    {"free-space", "BYTES", "what the station drive reports free",
+     [](const std::string& v) { return IsNumber(v, 0, 2147483647.0, true); }},
+    {"drives", "LETTERS", "the valid drive letters, C (the station's drive) among them (default C)",
+     [](const std::string& v) {
+       return v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos &&
+              v.find_first_of("Cc") != std::string::npos;
+     }},
+    {"start-time", "\"YYYY-MM-DD HH:MM:SS\"", "the clocks' start in simulated time",
+     [](const std::string& v) {
+       int y, mo, d, h, mi, se;
+       char end = 0;
+       return std::sscanf(v.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &end) == 6;
+     }},
+    {"heap", "16384..655360", "the program's heap in bytes (default 400000)",
+     [](const std::string& v) { return IsNumber(v, 16384, 655360, true); }},
+    {"text-mode", "color|mono", "the text mode the machine starts in (default color)", nullptr},
+    {"window-scale", "1..8", "the window's size in multiples of 640 x 480 (default 1)",
+     [](const std::string& v) { return IsNumber(v, 1, 8, true); }},
+    {"help", "", "these options", nullptr},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& o : kOptionTable) {
+    if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+std::string FormOf(const OptionSpec& o) {
+  std::string form = std::string("--") + o.name;
+  if (*o.forms != '\0') form += std::string("=") + o.forms;
+  return form;
+}
+
+// Empty when every option is known and its value valid; otherwise what is wrong and the forms.
+std::string CheckOptions(const Options& options) {
+  for (const auto& [name, value] : options.All()) {
+    const OptionSpec* o = FindOption(name);
+    if (o == nullptr) return "unknown option --" + name + " (--help lists the options)";
+    if (*o->forms == '\0') {
+      if (!options.GivenBare(name)) return "--" + name + " takes no value";
+      continue;
+    }
+    const bool ok = !options.GivenBare(name) && (o->valid != nullptr ? o->valid(value) : IsOneOf(value, o->forms));
+    if (!ok) {
+      const std::string given = options.GivenBare(name) ? "--" + name + " without a value" : "--" + name + "=" + value;
+      return "bad option " + given + ": the form is " + FormOf(*o) + ", " + o->meaning;
+    }
+  }
+  return {};
+}
 
 void SetUpMachine(const Options& options) {
   const std::string kind = options.Get("clock", "simulated");
@@ -110,8 +256,10 @@ Options Options::Parse(int argc, char** argv) {
     if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
-    } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+    } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0 && name != "help") {
       value = argv[++i];
+    } else {
+      o.bare_.insert(name);
     }
     o.values_[name] = value;
   }
@@ -150,7 +298,22 @@ std::string ParamStr(int index) {
   return g_options.ProgramArgs()[static_cast<std::size_t>(index - 1)];
 }
 
+void PrintOptionHelp(const char* program) {
+  std::printf("%s: a program of the picture station on the virtual PC.\n", program);
+  std::printf("usage: %s --dir FOLDER [options] [-- the program's own arguments]\n\noptions:\n", program);
+  for (const OptionSpec& o : kOptionTable) {
+    std::printf("  %s\n      %s\n", FormOf(o).c_str(), o.meaning);
+  }
+  std::printf("\nA value follows \"=\" or comes as the next argument. Exit codes: the program's own (0, 1),\n"
+              "a run-time error's number, 250 run-time limit, 251 waiting for a key no script gives,\n"
+              "252 switched off, 253 bad options.\n");
+}
+
 int RunProgramWith(const Options& options, const ProgramInfo& info, void (*program)()) {
+  if (const std::string wrong = CheckOptions(options); !wrong.empty()) {
+    std::fprintf(stderr, "%s: %s\n", info.dos_name, wrong.c_str());
+    return kExitLaunchError;
+  }
   g_options = options;
   g_program = info;
   int code = 0;
@@ -180,7 +343,12 @@ int RunProgramWith(const Options& options, const ProgramInfo& info, void (*progr
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, void (*program)()) {
-  return RunProgramWith(Options::Parse(argc, argv), info, program);
+  const Options options = Options::Parse(argc, argv);
+  if (options.GivenBare("help")) {
+    PrintOptionHelp(info.dos_name);
+    return 0;
+  }
+  return RunProgramWith(options, info, program);
 }
 
 void* GetMem(std::size_t size) {
@@ -201,9 +369,6 @@ void FreeMem(void* block, std::size_t size) {
 
 long MaxAvail() { return g_heap_budget - g_heap_used; }
 long MemAvail() { return g_heap_budget - g_heap_used; }
-
-void DisableInterrupts() { Spend(1); }
-void EnableInterrupts() { Spend(1); }
 
 void ResetMachineForTest(ClockKind kind) {
   g_options = Options{};

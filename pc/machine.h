@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,9 @@ constexpr int kExitLaunchError = 253;
 [[noreturn]] void RunError(int code, std::string_view detail = {});
 std::string_view RunErrorText(int code);
 
-// The launcher's options: "--name=value" or "--name value"; "--flag" alone means "1".
+// The launcher's options: "--name=value" or "--name value"; "--flag" alone means "1". The
+// machine knows every option and its forms: an unknown one or a bad value stops the launch
+// (exit code 253), and --help lists them.
 // Arguments after "--" are the program's own command line (only IFADJUST has one).
 class Options {
  public:
@@ -48,13 +51,19 @@ class Options {
   std::string Get(const std::string& name, const std::string& fallback = {}) const;
   long long GetInt(const std::string& name, long long fallback) const;
   double GetDouble(const std::string& name, double fallback) const;
-  void Set(const std::string& name, const std::string& value) { values_[name] = value; }
+  void Set(const std::string& name, const std::string& value) {
+    values_[name] = value;
+    bare_.erase(name);
+  }
+  // Given on the command line without a value ("--flag").
+  bool GivenBare(const std::string& name) const { return bare_.count(name) != 0; }
   const std::vector<std::string>& ProgramArgs() const { return program_args_; }
   std::vector<std::string>& ProgramArgs() { return program_args_; }
   const std::map<std::string, std::string>& All() const { return values_; }
 
  private:
   std::map<std::string, std::string> values_;
+  std::set<std::string> bare_;
   std::vector<std::string> program_args_;
 };
 
@@ -87,8 +96,8 @@ long MaxAvail();
 long MemAvail();
 
 // Interrupts off and on around timer accesses; they only cost time here.
-void DisableInterrupts();
-void EnableInterrupts();
+inline void DisableInterrupts() { Spend(1); }
+inline void EnableInterrupts() { Spend(1); }
 
 // Machine set-up for unit tests of devices: a fresh clock, bus and timer, no program.
 void ResetMachineForTest(ClockKind kind = ClockKind::kSimulated);

@@ -5,22 +5,22 @@
 #include "pc/bus.h"
 
 namespace pc {
-namespace {
+namespace pit_detail {
+Channel0 g_c0;
 
-struct Channel0 {
-  std::uint32_t divisor = 65536;
-  std::int64_t phase_clock = 0;  // input clock at which the count was (re)loaded
-  Time phase_time = 0;
-  std::uint16_t tick_base = 0;
-  std::int64_t tick_anchor = 0;  // periods elapsed when tick_base was set
-  // programming state
-  int pending_bytes = 0;  // 2: low byte expected, 1: high byte expected
-  std::uint8_t low = 0;
-  // reading state
-  bool latched = false;
-  std::uint16_t latch = 0;
-  bool read_high = false;  // next read of port 40h gives the high byte
-};
+std::uint16_t CountAtSlow(std::int64_t clock) {
+  const std::int64_t n = clock - g_c0.phase_clock;
+  if (n < 0) return static_cast<std::uint16_t>(g_c0.top & 0xFFFF);  // not started: the full count
+  g_c0.cached_clock = clock;
+  g_c0.cached_k = static_cast<std::uint32_t>(n % g_c0.divisor);
+  const std::uint32_t k = g_c0.cached_k;
+  const std::uint32_t half = k < g_c0.split ? k : k - g_c0.split;
+  return static_cast<std::uint16_t>((g_c0.top - 2 * half) & 0xFFFF);
+}
+}  // namespace pit_detail
+
+namespace {
+using pit_detail::g_c0;
 
 struct Channel2 {
   std::uint32_t divisor = 65536;
@@ -28,12 +28,21 @@ struct Channel2 {
   std::uint8_t low = 0;
 };
 
-Channel0 g_c0;
 Channel2 g_c2;
 std::uint8_t g_port61 = 0;
 std::vector<ToneEvent> g_timeline;
 std::vector<Channel0Programming> g_c0_log;
 ToneListener g_listener = nullptr;
+// The last call of SkipTimerPolls: its time, the latches and the next event then, and the
+// length of the round before it (0: not a round of one latch).
+struct PollRound {
+  Time end = -1;
+  Time latch_time = 0;
+  std::uint32_t latches = 0;
+  Time next_event = kNever;
+  Time round = 0;
+};
+PollRound g_poll;
 bool g_sounding = false;
 std::uint32_t g_sounding_divisor = 0;
 
@@ -46,6 +55,19 @@ std::int64_t PeriodsAt(Time t) { return ClocksSincePhase(t) / g_c0.divisor; }
 
 std::uint16_t TickAt(Time t) {
   return static_cast<std::uint16_t>(g_c0.tick_base + (PeriodsAt(t) - g_c0.tick_anchor));
+}
+
+// Loads divisor d (1..65536) at time t: the count restarts from the top.
+void SetChannel0(std::uint32_t d, Time t) {
+  g_c0.divisor = d;
+  g_c0.phase_clock = ToClocks(t);
+  g_c0.phase_time = t;
+  // Even divisors count d, d-2, .., 2 in each half; odd ones d-1, .., 0 with the first half one
+  // clock longer.
+  g_c0.top = d % 2 == 0 ? d : d - 1;
+  g_c0.split = d % 2 == 0 ? d / 2 : (d + 1) / 2;
+  g_c0.cached_clock = g_c0.phase_clock;
+  g_c0.cached_k = 0;
 }
 
 void RecordSpeaker(Time t) {
@@ -66,20 +88,8 @@ class PitDevice : public PortDevice {
  public:
   std::uint8_t In(std::uint16_t port) override {
     switch (port) {
-      case 0x40: {
-        std::uint16_t v = g_c0.latched ? g_c0.latch : Channel0CountAt(Now());
-        std::uint8_t b;
-        if (!g_c0.read_high) {
-          b = static_cast<std::uint8_t>(v & 0xFF);
-          g_c0.read_high = true;
-          if (g_c0.latched) g_c0.latch = v;  // the latch holds until both bytes are read
-        } else {
-          b = static_cast<std::uint8_t>(v >> 8);
-          g_c0.read_high = false;
-          g_c0.latched = false;
-        }
-        return b;
-      }
+      case 0x40:
+        return pit_detail::ReadChannel0();
       case 0x42:
         return 0xFF;
       case 0x61:
@@ -97,11 +107,7 @@ class PitDevice : public PortDevice {
         int access = (value >> 4) & 3;
         if (channel == 0) {
           if (access == 0) {  // counter latch
-            if (!g_c0.latched) {
-              g_c0.latch = Channel0CountAt(t);
-              g_c0.latched = true;
-              g_c0.read_high = false;
-            }
+            pit_detail::LatchChannel0();
           } else {
             g_c0.pending_bytes = 2;
             g_c0.latched = false;
@@ -119,9 +125,7 @@ class PitDevice : public PortDevice {
         } else if (g_c0.pending_bytes == 1) {
           std::uint16_t tick = TickAt(t);
           std::uint32_t d = static_cast<std::uint32_t>(value) << 8 | g_c0.low;
-          g_c0.divisor = d == 0 ? 65536 : d;
-          g_c0.phase_clock = ToClocks(t);
-          g_c0.phase_time = t;
+          SetChannel0(d == 0 ? 65536 : d, t);
           g_c0.tick_base = tick;
           g_c0.tick_anchor = 0;
           g_c0.pending_bytes = 0;
@@ -150,23 +154,25 @@ class PitDevice : public PortDevice {
   }
 };
 
-PitDevice g_device;
+PitDevice g_pit;
 
 }  // namespace
 
+PortDevice* const pit_detail::g_device = &g_pit;
+
 void ResetPit() {
-  g_c0 = Channel0{};
-  g_c0.phase_clock = ToClocks(Now());
-  g_c0.phase_time = Now();
+  g_c0 = pit_detail::Channel0{};
+  SetChannel0(65536, Now());
   g_c2 = Channel2{};
   g_port61 = 0;
   g_timeline.clear();
   g_c0_log.clear();
   g_listener = nullptr;
+  g_poll = PollRound{};
   g_sounding = false;
   g_sounding_divisor = 0;
-  RegisterPorts(0x40, 0x43, &g_device);
-  RegisterPorts(0x61, 0x61, &g_device);
+  RegisterPorts(0x40, 0x43, &g_pit);
+  RegisterPorts(0x61, 0x61, &g_pit);
 }
 
 std::uint16_t BiosTickWord() {
@@ -185,18 +191,7 @@ const std::vector<Channel0Programming>& Channel0Log() { return g_c0_log; }
 std::uint32_t Channel0Divisor() { return g_c0.divisor; }
 Time Channel0PhaseStart() { return g_c0.phase_time; }
 
-std::uint16_t Channel0CountAt(Time t) {
-  const std::int64_t d = g_c0.divisor;
-  const std::int64_t k = ClocksSincePhase(t) % d;
-  std::int64_t count;
-  if (d % 2 == 0) {
-    count = d - 2 * (k % (d / 2));
-  } else {
-    const std::int64_t first = (d + 1) / 2;  // odd divisors: the first half is one clock longer
-    count = k < first ? d - 1 - 2 * k : d - 1 - 2 * (k - first);
-  }
-  return static_cast<std::uint16_t>(count & 0xFFFF);
-}
+std::uint16_t Channel0CountAt(Time t) { return pit_detail::CountAt(t); }
 
 Time NextTickAfter(Time t) {
   const std::int64_t next_clock = g_c0.phase_clock + (PeriodsAt(t) + 1) * static_cast<std::int64_t>(g_c0.divisor);
@@ -222,5 +217,44 @@ double SpeakerFrequencyAt(Time t) {
 }
 
 void SetToneListener(ToneListener listener) { g_listener = listener; }
+
+void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient) {
+  if (CurrentClockKind() != ClockKind::kSimulated || divisor == 0) return;
+  const Time now = Now();
+  const PollRound last = g_poll;
+  // A round: one latch since the last call, at the same place in the round, no event fired
+  // (a dispatch moves the next event), the count read in full.
+  const Time round = now - last.end;
+  const bool pure = last.end >= 0 && round > 0 && g_c0.latches - last.latches == 1 &&
+                    g_c0.latch_time - last.latch_time == round && clock_detail::g_next_event == last.next_event &&
+                    !g_c0.latched && !g_c0.read_high;
+  g_poll = {now, g_c0.latch_time, g_c0.latches, clock_detail::g_next_event, pure ? round : 0};
+  // Two such rounds of the same length in a row tell the length of the next ones.
+  if (!pure || round != last.round) return;
+  // The phase at the last latch; the count then falls by 2 per clock until the next reload.
+  const Time latch = g_c0.latch_time;
+  const std::int64_t clock = ToClocks(latch);
+  const std::int64_t since = clock - g_c0.phase_clock;
+  if (since < 0) return;
+  const std::int64_t d = g_c0.divisor;
+  const std::int64_t split = g_c0.split;
+  const std::int64_t k = since % d;
+  const std::int64_t to_reload = k < split ? split - k : d - k;
+  const std::int64_t count = static_cast<std::int64_t>(g_c0.top) - 2 * (k < split ? k : k - split);
+  // The counts of the next clocks stay within the quotient's band [lo, hi) for `safe` clocks.
+  const std::int64_t lo = static_cast<std::int64_t>(quotient) * divisor;
+  const std::int64_t hi = lo + divisor;
+  if (count - 2 >= hi || count < lo) return;
+  const std::int64_t safe = std::min(to_reload - 1, (count - lo) / 2);
+  if (safe <= 0) return;
+  // Rounds whose latch falls within those clocks and which end before the next event.
+  std::int64_t rounds = ((clock + safe + 1) * kUnitsPerClock - 1 - latch) / round;
+  rounds = std::min(rounds, (clock_detail::g_next_event - 1 - now) / round);
+  if (rounds <= 0) return;
+  Spend(rounds * round);
+  g_c0.latch_time += rounds * round;
+  g_c0.latches += static_cast<std::uint32_t>(rounds);
+  g_poll = {Now(), g_c0.latch_time, g_c0.latches, clock_detail::g_next_event, round};
+}
 
 }  // namespace pc

@@ -39,9 +39,10 @@ const char* const kMenuItems[10] = {
     "Esc: EXIT",
 };
 
-void SaveWhenAsked() {
+// False when the answer was yes and the file could not be written.
+bool SaveWhenAsked() {
   SavePrompt();
-  if (AnswerIsYes()) WriteSetupData();
+  return !AnswerIsYes() || WriteSetupData();
 }
 
 }  // namespace
@@ -59,20 +60,21 @@ void SetupMainMenu() {
     textscreen::WriteLineAt(20, 19, "Select: ");
     textscreen::ReadKeyPair();
     const std::uint8_t key = textscreen::EditKeyChar;
-    if (key == 27) break;
+    if (key == 27) {
+      pc::ClrScr();
+      if (SaveWhenAsked()) break;
+      continue;  // not saved: back to the menu, to try again or leave without saving
+    }
     if (key < '1' || key > '9') continue;
     const int item = key - '0';
     if (item == 9) {
       pc::ClrScr();
-      SaveWhenAsked();
-      SetupChanged = 0;
+      if (SaveWhenAsked()) SetupChanged = 0;
     } else {
       kMenuActions[item - 1]();
       if (item != 8) SetupChanged = 1;
     }
   }
-  pc::ClrScr();
-  SaveWhenAsked();
 }
 
 std::uint8_t StartTextAttr = 7;

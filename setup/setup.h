@@ -38,7 +38,7 @@ extern std::string InstalledDriverText;
 
 void SetupDataDefaults();
 void ReadSetupData();
-void WriteSetupData();
+bool WriteSetupData();  // false (reported on the screen) when the file cannot be written
 void SavePrompt();
 // True when AnswerText holds a yes ("jJyY").
 bool AnswerIsYes();

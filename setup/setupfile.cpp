@@ -2,6 +2,7 @@
 // back, and the save prompt.
 #include "pc/dos.h"
 #include "pc/files.h"
+#include "pc/machine.h"
 #include "pc/runtime.h"
 #include "common/textscreen/textscreen.h"
 #include "setup/setup.h"
@@ -55,15 +56,29 @@ void ReadSetupData() {
 #endif
 }
 
-void WriteSetupData() {
+bool WriteSetupData() {
   SetupHeader();
   textscreen::WriteLineAt(30, 12, "SAVER SETUPDATA");
   const station::SetupImage image = station::EncodeSetupData(Setup);
+  // A file that cannot be written (read-only, a full disk) is reported and the settings stay,
+  // so that the operator can free the folder and save again.
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
   pc::File file;
   file.Assign(kSetupFileName);
   file.Rewrite(1);
-  file.BlockWrite(image.data(), station::kSetupFileSize);
-  file.Close();
+  int error = pc::IOResult();
+  if (error == 0) {
+    file.BlockWrite(image.data(), station::kSetupFileSize);
+    file.Close();
+    error = pc::IOResult();
+  }
+  pc::SetIoChecking(checking);
+  if (error == 0) return true;
+  textscreen::WriteLineAt(20, 14, std::string("CAN'T WRITE ") + kSetupFileName + " (" + std::string(pc::RunErrorText(error)) + ")");
+  textscreen::WriteLineAt(20, 16, "SETUP NOT SAVED  -  PRESS ANY KEY");
+  textscreen::ReadKeyPair();
+  return false;
 }
 
 void SavePrompt() {

@@ -140,10 +140,7 @@ void GraphicsTest() {
   textscreen::WriteLineAt(0, 8, "For safety's sake save your changes!!");
   textscreen::WriteLineAt(0, 9, "This test can cause program breakdown");
   SavePrompt();
-  if (AnswerIsYes()) {
-    WriteSetupData();
-    SetupChanged = 0;
-  }
+  if (AnswerIsYes() && WriteSetupData()) SetupChanged = 0;
   const int driver = pc::InstallUserDriver(Setup.DriverName);
   GraphicsOpen(driver, Setup.GraphicsMode);
 #ifdef STATION_256

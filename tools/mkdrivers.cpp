@@ -34,7 +34,12 @@ bool Write(const std::string& path, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::puts("usage: mkdrivers FOLDER\nWrites the graphics driver files HICOL32, HICOL64 and PAL256 (.B0..B2, and\n"
+              "ready .BGI copies of HICOL32 and PAL256) into FOLDER.");
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: mkdrivers FOLDER\n");
     return 2;
   }

@@ -84,9 +84,26 @@ bool SetField(station::SetupData& d, const std::string& name, const std::string&
 
 }  // namespace
 
+const char kHelp[] =
+    "usage: mksetup OUT.CFG [Field=value ...]\n"
+    "Writes a station setup file: the defaults of a new setup, changed by the fields given.\n"
+    "Numbers are decimal or 0x hexadecimal.\n"
+    "  texts:   DriverName OwnCall ViewfileFolder FaxBwTextFolder FaxColorTextFolder SstvBwTextFolder\n"
+    "           SstvColorTextFolder FaxBwPictureFolder FaxColorPictureFolder SstvBwPictureFolder\n"
+    "           SstvColorPictureFolder\n"
+    "  words:   AdResolution PortAddress ScreenWidth ScreenHeight CwToneHz ClockMhz\n"
+    "  bytes:   GraphicsMode PortChoice CwAtStart CwAtEnd StartMode ContestMode SaveBeforeTransmit\n"
+    "           RxAutostart\n"
+    "  Timing.C.R=N   ModeTimingTable column C (1..8), row R (1..16)\n"
+    "example: mksetup VELDO30.CFG DriverName=HICOL32 StartMode=27 RxAutostart=1\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: mksetup OUT.CFG [Field=value ...]\n");
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: mksetup OUT.CFG [Field=value ...]  (mksetup --help lists the fields)\n");
     return 2;
   }
   station::SetupData data = station::NewSetupData();

@@ -5,6 +5,11 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::puts("usage: psf2cpp FONT.psf[.gz] OUT.cpp SYMBOL\n"
+              "Turns a PSF1 console font of 256 glyphs into a C++ array named SYMBOL.");
+    return 0;
+  }
   if (argc != 4) {
     std::fprintf(stderr, "usage: psf2cpp FONT.psf[.gz] OUT.cpp SYMBOL\n");
     return 2;

@@ -67,6 +67,7 @@ void WaitSlot() {
   const std::uint16_t divisor = SlotDivisor;
   if (divisor == 0) pc::RunError(200);  // the run time's division by zero
   while (static_cast<std::uint16_t>(ReadTimerCount() / divisor) == LastSlot) {
+    pc::SkipTimerPolls(divisor, LastSlot);
   }
   LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / divisor);
 }

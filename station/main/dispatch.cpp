@@ -16,6 +16,7 @@
 #include "station/core/timing.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/loadscreen.h"
+#include "station/screen/rxframe.h"
 #include "station/transmit/sections.h"
 
 namespace station {
@@ -31,11 +32,13 @@ constexpr std::uint8_t kAltF5 = 108, kAltF6 = 109, kAltF9 = 112, kAltF10 = 113;
 constexpr std::uint8_t kF12 = 134;
 constexpr std::uint8_t kAltT = 20;
 
-// A FAX mode key: the mode with its parameters, the normal layout.
-void SelectFaxMode(std::uint16_t mode) {
+// A FAX mode key: the mode with its parameters, the normal layout and the key's interlace
+// (F4 keeps the current one).
+void SelectFaxMode(std::uint16_t mode, std::uint16_t interlace) {
   ModeNumber = mode;
   SetModeParameters(ModeNumber);
   DisplayLayout = 1;
+  if (interlace != 0) Interlace = interlace;
 }
 
 // The transmit keys: the section opens its file chooser at once (F1 pending).
@@ -44,9 +47,11 @@ void StartTransmit(std::uint8_t list_context) {
   LastKey.character = 0;
   LastKey.code = kF1;
   LastKey.extended = 1;
+  // Both tests run in turn: the FAX section may leave a mode that the SSTV section serves.
   if ((ModeNumber >= 1 && ModeNumber <= 8) || (ModeNumber >= 17 && ModeNumber <= 24)) {
     FaxTransmitSection();
-  } else if ((ModeNumber >= 9 && ModeNumber <= 16) || (ModeNumber >= 25 && ModeNumber <= 48)) {
+  }
+  if ((ModeNumber >= 9 && ModeNumber <= 16) || (ModeNumber >= 25 && ModeNumber <= 48)) {
     SstvTransmitSection();
   }
 }
@@ -88,11 +93,11 @@ void HandleGlobalKeys() {
           PictureY = 0;
           ClearKey();
           break;
-        case kF1: SelectFaxMode(1); break;
-        case kF2: SelectFaxMode(2); break;
-        case kF3: SelectFaxMode(3); break;
+        case kF1: SelectFaxMode(1, 1); break;
+        case kF2: SelectFaxMode(2, 1); break;
+        case kF3: SelectFaxMode(3, 1); break;
         case kF4:
-          SelectFaxMode(4);
+          SelectFaxMode(4, 0);
           ClearKey();
           break;
         case kF5:
@@ -116,10 +121,10 @@ void HandleGlobalKeys() {
           TileOriginX = 0;
           TileOriginY = 0;
           break;
-        case kCtrlF1: SelectFaxMode(17); break;
-        case kCtrlF2: SelectFaxMode(18); break;
-        case kCtrlF3: SelectFaxMode(19); break;
-        case kCtrlF4: SelectFaxMode(20); break;
+        case kCtrlF1: SelectFaxMode(17, 1); break;
+        case kCtrlF2: SelectFaxMode(18, 1); break;
+        case kCtrlF3: SelectFaxMode(19, 3); break;
+        case kCtrlF4: SelectFaxMode(20, 3); break;
         case kCtrlF5: SelectSstvMode(30); break;
         case kCtrlF6: SelectSstvMode(29); break;
         case kCtrlF7: SelectSstvMode(25); break;

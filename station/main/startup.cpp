@@ -31,6 +31,8 @@
 #include "station/receive/sstvbw.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
 
 namespace station {
 
@@ -178,6 +180,9 @@ void InitDefaults() {
   ChooserAutoSelect = 0;
   ChooserPage = 0;
   ChooserCursor = ChooserCursorRecord{};
+  Interlace = 1;
+  Segment1Start = 2;
+  MeasuredLineLength = 630;
 }
 
 void MainProgram() {
@@ -212,7 +217,7 @@ void MainProgram() {
     HandleGlobalKeys();
   } while (LastKey.character != kEsc);
 
-  SaveLastSavedOnExit();
+  const bool recorded = SaveLastSavedOnExit();
   GraphicsOff();
   ToneOff();
   RestoreDosClock();
@@ -221,6 +226,10 @@ void MainProgram() {
   pc::TextColor(7);
   pc::TextBackground(0);
   pc::ClrScr();
+  // Left on the screen after the end, as a run-time error's report would be.
+  if (!recorded) {
+    pc::Writeln(std::string(LastSavedFileList) + " not written: the last saved pictures are not recorded.");
+  }
 }
 
 }  // namespace station

@@ -45,17 +45,23 @@ bool Occurs(std::string_view text, std::string_view within) {
   return !text.empty() && within.find(text) != std::string_view::npos;
 }
 
+// The folder part of a DOS path, with its final backslash or drive colon.
+std::string TargetFolder(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
 void ClearRow(int row) {
   pc::GotoXY(1, row);
   pc::ClrEol();
 }
 
-void ReadSourceHeader(const std::string& path) {
-  pc::File file;
-  file.Assign(path);
-  file.Reset(sizeof(BmpHeaderRecord));
-  file.Read(&BmpHeader);
-  file.Close();
+void CannotConvert() {
+  pc::ClrScr();
+  pc::Write("\a");
+  textscreen::WriteLineAt(0, 12, "CAN'T CONVERT THIS FORMAT");
+  pc::Delay(4000);
+  pc::Write("\a");
 }
 
 // The question area of both dialogs: white on black, (60, 21) to its row end and rows 22..25
@@ -127,10 +133,13 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   auto* in = static_cast<std::uint8_t*>(pc::GetMem(in_size));
   auto* out = static_cast<std::uint8_t*>(pc::GetMem(out_size));
   ZoomMark = 2;
+  // The new file is written under the temporary name in the target's folder and takes the
+  // target's name only when complete: the target may be the source itself.
+  const std::string temp = TargetFolder(target) + kSaveTempFile;
   pc::File src, dst;
   src.Assign(FolderForMode() + std::string(name));
   src.Reset(1);
-  dst.Assign(target);
+  dst.Assign(temp);
   dst.Rewrite(1);
 
   std::uint32_t offbits = 54;
@@ -203,6 +212,8 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   dst.Seek(0);
   dst.BlockWrite(&BmpHeader, sizeof BmpHeader);
   dst.Close();
+  if (Exists(target)) pc::EraseFile(target);
+  pc::RenameFile(temp, target);
 }
 
 }  // namespace
@@ -210,13 +221,8 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
 void ConvertBmpDialog(std::string_view name) {
   const std::string path = FolderForMode() + std::string(name);
   if (!Exists(path)) return;
-  ReadSourceHeader(path);
-  if (BmpHeader.biBitCount != 16) {
-    pc::ClrScr();
-    pc::Write("\a");
-    textscreen::WriteLineAt(0, 12, "CAN'T CONVERT THIS FORMAT");
-    pc::Delay(4000);
-    pc::Write("\a");
+  if (!ReadBmpHeader(path) || BmpHeader.biBitCount != 16) {
+    CannotConvert();
     return;
   }
   for (int row : {22, 24, 25}) ClearRow(row);
@@ -240,7 +246,10 @@ void ConvertBmpDialog(std::string_view name) {
 void HalfSizeDialog(std::string_view name) {
   const std::string path = FolderForMode() + std::string(name);
   if (!Exists(path)) return;
-  ReadSourceHeader(path);
+  if (!ReadBmpHeader(path)) {
+    CannotConvert();
+    return;
+  }
   for (int row : {22, 24, 25}) ClearRow(row);
   char c = 0;
   for (;;) {

@@ -33,13 +33,6 @@ bool FileFound(const std::string& name) {
   return pc::DosError == 0;
 }
 
-void ReadHeader(const std::string& name) {
-  pc::File file;
-  file.Assign(name);
-  file.Reset(sizeof(BmpHeaderRecord));
-  file.Read(&BmpHeader);
-  file.Close();
-}
 
 std::uint16_t Stride() {
   std::uint16_t bytes = static_cast<std::uint16_t>((BmpHeader.biBitCount >> 3) * BmpHeader.biWidth);
@@ -155,8 +148,7 @@ enum class Scale { Double, Full, Half, Third };
 
 void DrawScaled(Scale scale, std::int32_t x, std::int32_t y, int op, std::string_view name_view) {
   const std::string name(name_view);
-  if (!FileFound(name)) return;
-  ReadHeader(name);
+  if (!ReadBmpHeader(name)) return;
   const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
   const std::int32_t sw = ScreenWidth, sh = ScreenHeight;
   const std::int32_t step = scale == Scale::Half ? 2 : scale == Scale::Third ? 3 : 1;
@@ -211,8 +203,7 @@ void Banner(const std::string& name) {
 // The shared part of both loads; turned sets pixels instead of putting blocks.
 void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
-  if (!FileFound(name)) return;
-  ReadHeader(name);
+  if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);
   const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
@@ -255,6 +246,17 @@ void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view 
 }
 
 }  // namespace
+
+bool ReadBmpHeader(std::string_view name) {
+  if (!FileFound(std::string(name))) return false;
+  pc::File file;
+  file.Assign(name);
+  file.Reset(1);
+  const bool whole = file.FileSize() >= static_cast<long>(sizeof(BmpHeaderRecord));
+  if (whole) file.BlockRead(&BmpHeader, sizeof(BmpHeaderRecord));
+  file.Close();
+  return whole;
+}
 
 // Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or
 // Enter; Esc aborts.

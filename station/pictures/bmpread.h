@@ -12,6 +12,10 @@
 
 namespace station {
 
+// Reads the file's header into BmpHeader; false, with BmpHeader unchanged, when the file is
+// missing or shorter than a header: such a file is no picture and the readers refuse it.
+bool ReadBmpHeader(std::string_view name);
+
 // Twice the stored size from the screen origin; a waiting key stops it (the key stays unread).
 void DrawBmpDouble(std::string_view name);
 // Stored size, top-left corner (x, y).

@@ -344,7 +344,7 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
   ZoomMark = 0;
   if (ColorSstvMode()) CurrentPictureName = target.substr(0, kCurrentPictureNameMax);
 
-  UpdateLastSaved();
+  const bool recorded = UpdateLastSaved();
   BlackBar(530, 100, 640, 115);
   pc::SetColor(DrawColor(MarkerColor));
   pc::OutTextXY(400, 100, "Last saved file: " + LastSavedName + "    ");
@@ -353,6 +353,14 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
   SetSaveKey();
   SnapshotDone = 1;
   ClearSaveMarks(x1, y1, h - 50);
+  if (!recorded) ReportRecordNotWritten();
+}
+
+void ReportRecordNotWritten() {
+  const int w = ScreenWidth, h = ScreenHeight;
+  BlackBar(w / 2, h - 20, w, h);
+  WhiteText(w / 2 + 30, h - 20, std::string(LastSavedFileList) + " not written");
+  SweepToneTwice();
 }
 
 }  // namespace station

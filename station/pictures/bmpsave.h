@@ -71,5 +71,7 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
 // Saves the area as the next "-SNAP-NN.BMP" in SstvColorPictureFolder without a dialog,
 // updates the last-saved record and counts seconds down.
 void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1, std::uint16_t seconds);
+// In the strip of the save texts, with the alarm: the last-saved record could not be written.
+void ReportRecordNotWritten();
 
 }  // namespace station

@@ -22,16 +22,26 @@ bool RecordExists(std::uint8_t attr) {
 
 }  // namespace
 
-void UpdateLastSaved() {
-  if (ModeNumber < 25) return;
+bool UpdateLastSaved() {
+  if (ModeNumber < 25) return true;
+  // A record that cannot be written (a read-only file or folder, a full disk) stays as it was;
+  // the caller tells the operator.
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  auto done = [checking](bool ok) {
+    pc::IOResult();
+    pc::SetIoChecking(checking);
+    return ok;
+  };
   if (!RecordExists(pc::kArchive)) {
     pc::TextFile record;
     record.Assign(LastSavedFileList);
     record.Rewrite();
+    if (pc::IOResult() != 0) return done(false);
     record.WriteLn(LastSavedName);
     record.WriteLn(CurrentPictureName);
     record.Close();
-    return;
+    return done(pc::IOResult() == 0);
   }
 
   std::vector<std::string> lines;
@@ -42,18 +52,29 @@ void UpdateLastSaved() {
     while (!record.Eof()) lines.push_back(record.ReadLn());
     record.Close();
   }
-  if (lines.size() >= 2 && lines[1] == CurrentPictureName) return;
+  if (pc::IOResult() != 0) return done(false);
+  if (lines.size() >= 2 && lines[1] == CurrentPictureName) return done(true);
 
   // The new record is complete under its temporary name before the old one goes.
   pc::TextFile temp;
   temp.Assign(LastSavedTempFile);
   temp.Rewrite();
+  if (pc::IOResult() != 0) return done(false);
   temp.WriteLn(LastSavedName);
   temp.WriteLn(CurrentPictureName);
   for (std::size_t i = 1; i < lines.size() && i < kLastSavedLines - 1; ++i) temp.WriteLn(lines[i]);
   temp.Close();
-  pc::EraseFile(LastSavedFileList);
+  bool ok = pc::IOResult() == 0;
+  if (ok) {
+    pc::EraseFile(LastSavedFileList);
+    ok = pc::IOResult() == 0;
+  }
+  if (!ok) {
+    pc::EraseFile(LastSavedTempFile);
+    return done(false);
+  }
   pc::RenameFile(LastSavedTempFile, LastSavedFileList);
+  return done(pc::IOResult() == 0);
 }
 
 void LoadLastSaved() {
@@ -70,9 +91,7 @@ void LoadLastSaved() {
   if (pc::DosError == 0) ScreenImageSaved = 1;
 }
 
-void SaveLastSavedOnExit() {
-  if (!CurrentPictureName.empty()) UpdateLastSaved();
-}
+bool SaveLastSavedOnExit() { return CurrentPictureName.empty() || UpdateLastSaved(); }
 
 std::string ReadLastSavedLine(std::uint8_t n) {
   if (!RecordExists(pc::kArchive)) return {};

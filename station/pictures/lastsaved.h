@@ -21,13 +21,14 @@ extern std::string CurrentPictureName;  // at most 50 characters
 
 // In the colour SSTV modes (ModeNumber 25 and above) puts LastSavedName and CurrentPictureName
 // at the top of the record, unless the path is already its newest; the record is rewritten
-// through the temporary file "VELDO".
-void UpdateLastSaved();
+// through the temporary file "VELDO". False when the record could not be written: it is left
+// as it was (the station's convention of ending on an I/O error would lose the session here).
+bool UpdateLastSaved();
 // Restores LastSavedName and CurrentPictureName from the record (when there is one) and notes
 // a waiting screen image file.
 void LoadLastSaved();
-// At shutdown: UpdateLastSaved when there is a current picture.
-void SaveLastSavedOnExit();
+// At shutdown: UpdateLastSaved when there is a current picture; false when it failed.
+bool SaveLastSavedOnExit();
 // Line n + 1 of the record (the last line when it is shorter), at most 50 characters; empty
 // without a record.
 std::string ReadLastSavedLine(std::uint8_t n);

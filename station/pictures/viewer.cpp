@@ -230,7 +230,7 @@ void ShowBmpFiles() {
   const int d = layout == 1 ? 1 : layout == 4 ? 2 : layout == 16 ? 4 : 6;
   int n = 1, cx = 0, cy = 0;
   GraphicsOn(GraphDriver, GraphMode);
-  ListBmpFiles();
+  if (!ListBmpFiles()) return;  // a folder without BMP files: back to the calling screen
   g_rename_list.Assign(kRenameListFile);
   g_rename_list.Rewrite();
   for (;;) {
@@ -238,6 +238,7 @@ void ShowBmpFiles() {
     for (std::string& entry : FileNameList) {
       if (!InRange(entry)) continue;
       const std::string name = entry;
+      if (!ReadBmpHeader(ViewerPath + name)) continue;  // too short for a picture: skipped
       none_shown = false;
       DrawCell(layout, d, n, ViewerPath + name, cx, cy);
       if (ShowSlideNames == 1) Label(name, d, cx, cy);
@@ -270,7 +271,7 @@ void ShowBmpFiles() {
   }
 }
 
-void ListBmpFiles() {
+bool ListBmpFiles() {
   ChosenFileName.clear();
   ClearFileNameList();
   g_listed = 0;
@@ -280,7 +281,7 @@ void ListBmpFiles() {
     FileNameList[g_listed++] = rec.name;
     pc::FindNext(rec);
   }
-  if (g_listed == 0) pc::Halt(0);
+  if (g_listed == 0) return false;
   for (int i = 0; i + 1 < g_listed;) {
     if (FileNameList[i] > FileNameList[i + 1]) {
       std::swap(FileNameList[i], FileNameList[i + 1]);
@@ -289,6 +290,7 @@ void ListBmpFiles() {
       ++i;
     }
   }
+  return true;
 }
 
 void ApplyRenameList() {

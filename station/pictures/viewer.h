@@ -19,9 +19,9 @@ constexpr const char* kRenameListFile = "RENAME.TXT";
 // The viewer; called and left with the graphics screen on. ChosenFileName is empty afterwards
 // and LastKey holds the last key taken.
 void ShowBmpFiles();
-// FileNameList := the names of ViewerPath + "*.BMP" (at most 289), sorted. Ends the program
-// (exit code 0) when there is none.
-void ListBmpFiles();
+// FileNameList := the names of ViewerPath + "*.BMP" (at most 289), sorted; false when there
+// is none.
+bool ListBmpFiles();
 // Renames each file of "RENAME.TXT" to its call sign with the next free number, then erases
 // the list.
 void ApplyRenameList();

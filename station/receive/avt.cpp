@@ -64,6 +64,7 @@ enum class Resume { kEntry, kClear, kTop, kPanel };
 bool FullScreen() { return ModeNumber == kFullScreenMode; }
 
 void SetUp() {
+  TransmitDone = 0;
   TicksPerLine = 16;
   DisplayLayout = 1;
   SetModeParameters(ModeNumber);

@@ -90,6 +90,23 @@ void FaxKeys() {
   }
 }
 
+// Loads the BMP file (turned: LoadPictureTurned); a file too short for a picture is refused
+// with a message instead. False when refused.
+bool LoadBmp(const std::string& path, std::uint8_t flag, bool turned) {
+  if (!ReadBmpHeader(path)) {
+    pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+    pc::SetColor(DrawColor(255));
+    CentredText(ScreenWidth / 2, ScreenHeight / 2, "NOT A BMP PICTURE: " + path);
+    return false;
+  }
+  if (turned) {
+    LoadPictureTurned(0, 0, 0, path, flag);
+  } else {
+    LoadPicture(0, 0, 0, path, flag);
+  }
+  return true;
+}
+
 }  // namespace
 
 void LoadPictureScreen(std::uint8_t flag) {
@@ -97,19 +114,22 @@ void LoadPictureScreen(std::uint8_t flag) {
     AbortFlag = 0;
     if (!ChoosePicture()) return;
     const bool quit = ChooserResult == 3;
+    bool refused = false;
     {
       const std::string path = PicturePath();
       if (Contains(ChosenFileName, ".GIF") && ModeNumber >= 17) {
         DrawGifFile(0, 0, path);
       } else if (Contains(ChosenFileName, ".BMP") || Contains(ChosenFileName, "_")) {
         GraphicsOn(GraphDriver, GraphMode);
-        LoadPicture(0, 0, 0, path, flag);
+        refused = !LoadBmp(path, flag, false);
       }
       ChosenFileName.clear();
     }
     const bool aborted = !quit && AbortFlag == 1;
     ContinueBar();
-    if (ModeNumber >= 25 && ModeNumber <= 30 && !quit && !aborted) {
+    if (refused) {
+      ReadKeyCode();  // "L" chooses another picture, any other key ends
+    } else if (ModeNumber >= 25 && ModeNumber <= 30 && !quit && !aborted) {
       ZoomKeys();
     } else if (ModeNumber <= 7 && !quit && !aborted) {
       FaxKeys();
@@ -129,7 +149,7 @@ void TurnPictureScreen(std::uint8_t flag) {
   if (!ChoosePicture()) return;
   if (Contains(ChosenFileName, ".BMP") || Contains(ChosenFileName, "_")) {
     GraphicsOn(GraphDriver, GraphMode);
-    LoadPictureTurned(0, 0, 0, PicturePath(), flag);
+    LoadBmp(PicturePath(), flag, true);
   }
   ChosenFileName.clear();
   ContinueBar();

@@ -415,7 +415,7 @@ Point HandleKeys() {
         if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
         if (code == kAltP) SavePicture(0, 0, 640, 480);
         DisplayLayout = layout;
-        if (code != kAltP) UpdateLastSaved();
+        if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
         key.character = kRedrawKey;
         PictureY = PictureLines;
         DetectPending = 0;

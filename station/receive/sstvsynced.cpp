@@ -170,6 +170,7 @@ void ReceiveSstvSynced() {
   PictureY = 0;
   read_slot = 0;
   write_slot = 1;
+  TransmitDone = 0;
   MarkerColor = 736;
   if constexpr (kPaletteEdition) SetRxSstvParameters();
   SetTimerDivisor(65535);

@@ -12,10 +12,10 @@
 
 namespace station {
 
-std::int16_t Segment1Start = 0;
+std::int16_t Segment1Start = 2;
 std::int16_t Segment2Start = 0;
 std::int16_t Segment3Start = 0;
-std::int16_t MeasuredLineLength = 0;
+std::int16_t MeasuredLineLength = 630;
 std::uint8_t ComponentOrder = 1;
 std::uint8_t ForcedLineEnd = 0;
 std::uint8_t SnapshotDone = 0;

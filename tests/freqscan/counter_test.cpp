@@ -127,6 +127,17 @@ TEST(FrequencyCounter, CountDifferenceAcrossTheReload) {
   EXPECT_EQ(freqscan::Frequency, static_cast<std::uint16_t>(1193181u / ((3u * 1193u + d) >> 2)));
 }
 
+TEST(FrequencyCounter, UsableComPortTakesOnlyASerialPortsAddress) {
+  const std::pair<const char*, int> cases[] = {{"$3F8", 0x3F8}, {"$2E8", 0x2E8}, {"$100", 0x100}, {"$03F8", 0x3F8},
+                                               {"$ZZ", -1},     {"$1D", -1},     {"$3C", -1},     {"$2E4", -1},
+                                               {"$400", -1},    {"$", -1},       {"", -1},        {"$-8", -1}};
+  for (auto [text, expected] : cases) {
+    std::int16_t port = 7;
+    EXPECT_EQ(freqscan::UsableComPort(text, &port), expected >= 0) << text;
+    EXPECT_EQ(port, expected >= 0 ? expected : 7) << text;
+  }
+}
+
 TEST(FrequencyCounter, MenuKeyPositionsAndSweepScale) {
   EXPECT_EQ(freqscan::MenuKeyPosition(' '), 1);
   EXPECT_EQ(freqscan::MenuKeyPosition('3'), 4);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -144,6 +147,80 @@ TEST_F(PitTest, SpeakerTimelineRecordsGateAndPhaseContinuousChanges) {
   EXPECT_NEAR(SpeakerFrequencyAt(tl[0].t + 1), 1200.0, 1.0);
   EXPECT_NEAR(SpeakerFrequencyAt(tl[1].t + 1), 1500.0, 1.0);
   EXPECT_EQ(SpeakerFrequencyAt(tl[2].t), 0.0);
+}
+
+// An interrupt-like event: fires every period units and spends cost units each time.
+class Periodic : public EventSource {
+ public:
+  Time next = kNever, period = 0, cost = 0;
+  std::vector<Time> fired;
+  Time NextEvent() const override { return next; }
+  void Fire(Time now) override {
+    fired.push_back(now);
+    Spend(cost);
+    next += period;
+  }
+};
+
+TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
+  // Poll loops waiting for count div slot to change, each slot followed by some work; with and
+  // without SkipTimerPolls the same readings at the same times, events at the same times.
+  struct Case {
+    std::uint32_t divisor, slot;
+    Time event_period, event_cost;  // 0: no event
+    int extra_every;                // every n-th round does one more port read (0: never)
+  } cases[] = {
+      {33293, 1090, 0, 0, 0},    {37289, 1943, 0, 0, 0},      {65536, 1000, 0, 0, 0},  {7, 2, 0, 0, 0},
+      {1001, 3, 0, 0, 0},        {40001, 20000, 0, 0, 0},     {33293, 1090, 7001, 64, 0},
+      {37289, 485, 3000, 0, 0},  {24858, 700, 0, 0, 3},       {33293, 1090, 5000, 16, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.divisor << " / " << c.slot);
+    std::vector<std::pair<Time, std::uint16_t>> runs[2];
+    std::vector<Time> fired[2];
+    for (int skip = 0; skip < 2; ++skip) {
+      ResetMachineForTest(ClockKind::kSimulated);
+      Periodic interrupt;
+      if (c.event_period > 0) {
+        interrupt.period = c.event_period;
+        interrupt.cost = c.event_cost;
+        interrupt.next = 12345;
+        AddEventSource(&interrupt);
+      }
+      Program(c.divisor);
+      WaitUntil(Now() + 777);  // not at the start of a clock
+      std::uint16_t last = static_cast<std::uint16_t>(Latch() / c.slot);
+      for (int n = 0; n < 200; ++n) {
+        int round = 0;
+        for (;;) {
+          DisableInterrupts();
+          const std::uint16_t q = static_cast<std::uint16_t>(Latch() / c.slot);
+          EnableInterrupts();
+          if (c.extra_every > 0 && ++round % c.extra_every == 0) InPort(0x61);
+          if (q != last) break;
+          if (skip == 1) SkipTimerPolls(static_cast<std::uint16_t>(c.slot), last);
+        }
+        last = static_cast<std::uint16_t>(Latch() / c.slot);
+        runs[skip].emplace_back(Now(), last);
+        SpinRounds(static_cast<std::uint32_t>(n % 7) * 40);  // the work between slots
+      }
+      fired[skip] = interrupt.fired;
+      RemoveEventSource(&interrupt);
+    }
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(fired[1], fired[0]);
+  }
+}
+
+TEST(TimerPollSkip, RealTimeIsLeftAlone) {
+  ResetMachineForTest(ClockKind::kReal);
+  Program(33293);
+  for (int i = 0; i < 3; ++i) {
+    Latch();
+    const Time before = Now();
+    SkipTimerPolls(1090, static_cast<std::uint16_t>(Channel0CountAt(before) / 1090));
+    EXPECT_LT(Now() - before, FromMillis(100));
+  }
 }
 
 TEST(BusTest, UnknownPortsReadFFAndIgnoreWrites) {

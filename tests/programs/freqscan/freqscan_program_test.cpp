@@ -217,6 +217,22 @@ TEST(FreqscanProgram, PromptsChangePortLineAndRange) {
   EXPECT_EQ(ShownFrequency(wrong_line.Screen("f.txt")), 0);
 }
 
+// The port answer must be a serial port's address in hexadecimal; anything else is refused and
+// the counter stays on the old port, still measuring.
+TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortKeepsTheOldPort) {
+  const std::string clear = "key Home\nkey Del\nkey Del\nkey Del\nkey Del\nkey Del\n";
+  const std::string in(19, ' ');
+  for (const char* answer : {"ZZ", "1D", "3C", "3F9", "400", ""}) {
+    SCOPED_TRACE(answer);
+    ProgramRun run;
+    run.Start("type \"c\"\n" + clear + "type \"" + answer + "\\r\"\ntext @menu.txt\nkey F\nwait 1 text @f.txt\nkey Esc\n",
+              {"--serial-in=square:10000", "--serial-line=cts", "--serial-port=3F8"});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    EXPECT_EQ(run.Screen("menu.txt")[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+    EXPECT_GE(ShownFrequency(run.Screen("f.txt")), 9944);
+  }
+}
+
 TEST(FreqscanProgram, SpectrumBuildsABarAtTheSignal) {
   ProgramRun run;
   run.Start("key 1\nwait 2 snap @spectrum.png\nkey c\nsnap @cleared.png\nkey q\ntext @menu.txt\nkey Esc\n",

@@ -83,12 +83,20 @@ TEST(IfadjustProgram, MenuShowsItsItemsAndEscRestoresTheScreen) {
   for (const std::string& row : run.Screen("exit.txt")) EXPECT_EQ(row, "");
 }
 
+// The menu's last row up to the base address: the refused answer, if any, from column 20.
+std::string Refusal(const std::string& refused) {
+  std::string row(59, ' ');
+  if (!refused.empty()) row.replace(19, 20 + refused.size(), "Not a port address: " + refused);
+  return row;
+}
+
 TEST(IfadjustProgram, PortAddressFromTheCommandLine) {
   struct Case {
     std::vector<std::string> args;
     std::string lpt;     // where the interface sits
     std::string text;    // the address text shown
     std::string status;  // the status register line: 252 when the interface answers, 255 when not
+    std::string refused = {};  // the refusal on the menu's last row
   };
   const std::string answers = "BASE + 1   252    3      1111-1100";
   const std::string nobody = "BASE + 1   255    0      1111-1111";
@@ -98,8 +106,8 @@ TEST(IfadjustProgram, PortAddressFromTheCommandLine) {
       {{"278"}, "0x378", "$278", nobody},
       {{"$3BC"}, "0x3BC", "$3BC", answers},
       {{"3bc"}, "0x3BC", "$3bc", answers},
-      {{"XYZ"}, "0x378", "$0378", answers},   // not a number: the default stays
-      {{"0"}, "0x378", "$0378", answers},     // would be the DMA controller's ports
+      {{"XYZ"}, "0x378", "$0378", answers, "$XYZ"},  // not a number: the default stays
+      {{"0"}, "0x378", "$0378", answers, "$0"},      // would be the DMA controller's ports
       {{"278", "3BC"}, "0x378", "$0378", answers},  // two arguments: the default
   };
   for (const Case& c : cases) {
@@ -107,7 +115,7 @@ TEST(IfadjustProgram, PortAddressFromTheCommandLine) {
     ProgramRun run;
     run.Start("text @menu.txt\ntype \"1\"\nwait 0.5\ntext @status.txt\nkey Esc\n", {"--lpt=" + c.lpt}, c.args);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    EXPECT_EQ(run.Screen("menu.txt")[25], std::string(59, ' ') + "Base adr.: " + c.text);
+    EXPECT_EQ(run.Screen("menu.txt")[25], Refusal(c.refused) + "Base adr.: " + c.text);
     const auto status = run.Screen("status.txt");
     EXPECT_EQ(status[1], "BASEADR.: " + c.text);
     EXPECT_EQ(status[8], c.status);
@@ -119,12 +127,13 @@ TEST(IfadjustProgram, ChangeBaseAddressInTheMenu) {
     const char* answer;
     std::string text;
     std::string status;
+    std::string refused = {};
   };
   const std::vector<Case> cases = {
       {"3bc", "$3bc", "BASE + 1   252    3      1111-1100"},
       {"", "$278", "BASE + 1   255    0      1111-1111"},
-      {"zz", "$278", "BASE + 1   255    0      1111-1111"},
-      {"$0", "$278", "BASE + 1   255    0      1111-1111"},
+      {"zz", "$278", "BASE + 1   255    0      1111-1111", "$zz"},
+      {"$0", "$278", "BASE + 1   255    0      1111-1111", "$0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -136,7 +145,7 @@ TEST(IfadjustProgram, ChangeBaseAddressInTheMenu) {
     const auto ask = run.Screen("ask.txt");
     EXPECT_EQ(ask[10], Centred("Baseaddress is now: $278"));
     EXPECT_EQ(ask[14], Centred("Select new portaddress in HEX format: "));
-    EXPECT_EQ(run.Screen("menu.txt")[25], std::string(59, ' ') + "Base adr.: " + c.text);
+    EXPECT_EQ(run.Screen("menu.txt")[25], Refusal(c.refused) + "Base adr.: " + c.text);
     EXPECT_EQ(run.Screen("status.txt")[8], c.status);
   }
 }

@@ -176,6 +176,29 @@ TEST(KirpoSetupFile, AFileTooShortForItsFieldsEndsWithAReadError) {
   EXPECT_EQ(run.result.exit_code, 100) << run.result.output;
 }
 
+// A setup file that cannot be written (read-only here, as in a read-only folder) is reported;
+// the settings stay for another try, and the operator can still leave, answering N.
+TEST(KirpoSetupFile, AFileThatCannotBeWrittenIsReportedAndTheSettingsStay) {
+  KirpoRun run;
+  SetupFile file;
+  file.data.ClockMhz = 33;
+  run.WriteSetup(file);
+  const std::string before = run.Bytes();
+  fs::permissions(run.folder / run.setup_name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  run.Start("key 2\ntype \"25\\r\"\nkey 9\nkey y\n" + run.Text("menu9.txt") + "key x\n" + "key esc\nkey enter\n" +
+            run.Text("esc.txt") + "key x\n" + "key 2\n" + run.Text("clock.txt") + "key enter\n" + "key esc\nkey n\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_EQ(run.Bytes(), before);
+  for (const char* name : {"menu9.txt", "esc.txt"}) {
+    SCOPED_TRACE(name);
+    const auto screen = run.Screen(name);
+    EXPECT_EQ(Centred(screen[14]), "CAN'T WRITE VELDO30.CFG (File access denied)");
+    EXPECT_EQ(Centred(screen[16]), "SETUP NOT SAVED  -  PRESS ANY KEY");
+  }
+  EXPECT_EQ(run.Screen("clock.txt")[10], "Enter computer clock frequency in MHz: 25");
+}
+
 // ---- menu 1: the tone and timer table ----
 
 TEST(KirpoToneTimer, CellsAreEditedRowByRowSkippingUnusedCellsUntilShowAll) {

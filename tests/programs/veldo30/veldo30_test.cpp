@@ -170,4 +170,21 @@ TEST(Veldo30Program, EscEndsWithTheTextScreenCleared) {
   EXPECT_EQ(Rows(run.Screen("exit.txt")), std::vector<std::string>(25));
 }
 
+// A last-saved record that cannot be written (read-only here) no longer ends the program: the
+// picture is saved, the record stays as it was, and the end says so on the text screen.
+TEST(Veldo30Program, ARecordThatCannotBeWrittenIsReportedAtTheEnd) {
+  ProgramRun run;
+  WriteStationSetup(run.folder, 27);
+  run.folder.Install("HICOL32.BGI");
+  const std::string record = "OLD00\r\nOLD00.BMP\r\n";
+  run.folder.WriteFile("VELDO.LSF", record);
+  fs::permissions(run.folder / "VELDO.LSF", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  run.Start("at 3.0 key Alt-I\ntype \"AB\\r\"\nat 20.0 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_TRUE(fs::exists(run.folder / "AB00.BMP"));
+  EXPECT_EQ(run.folder.ReadFile("VELDO.LSF"), record);
+  EXPECT_EQ(Rows(run.Screen("exit.txt"))[0], "VELDO.LSF not written: the last saved pictures are not recorded.");
+}
+
 }  // namespace

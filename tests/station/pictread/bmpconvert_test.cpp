@@ -179,7 +179,7 @@ TEST(BmpConversion, DialogAnswersThatConvertNothing) {
   struct Case {
     const char* what;
     bool half;
-    int source_bits;
+    int source_bits;  // 0: a file too short for a header
     const char* script;
     std::vector<std::string> names;  // in PICS afterwards
     const char* row12;               // expected text on row 12, "" for none
@@ -191,12 +191,14 @@ TEST(BmpConversion, DialogAnswersThatConvertNothing) {
       {"not 16 bits", false, 24, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
       {"half size answered N after Enter", true, 16, "key Enter; type \"N\"", {"SRC.BMP"}, ""},
       {"missing source", false, 16, "", {"SRC.BMP"}, ""},
+      {"too short for a header", false, 0, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
+      {"too short for half size", true, 0, "", {"SRC.BMP"}, "CAN'T CONVERT THIS FORMAT"},
   };
   for (const Case& c : cases) {
     TempStationFolder folder;
     pictures::PrepareFolder(folder);
     fs::create_directory(folder / "PICS");
-    folder.WriteFile("PICS/SRC.BMP", Source(c.source_bits));
+    folder.WriteFile("PICS/SRC.BMP", c.source_bits == 0 ? std::string(40, 'B') : Source(c.source_bits));
     const Outcome o = RunDialog(folder, c.script, c.half, std::string(c.what) == "missing source" ? "NONE.BMP" : "SRC.BMP");
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names) << c.what;
     EXPECT_NE(o.rows[11].find(c.row12), std::string::npos) << c.what;
@@ -241,6 +243,39 @@ TEST(BmpConversion, OverwriteQuestionAndEscDuringTheConversion) {
       EXPECT_EQ(folder.ReadFile("PICS/NEW.BMP").size(), full);
     }
     EXPECT_EQ(o.abort, c.abort) << c.what;
+  }
+}
+
+// The source's own name as the new name: the converted picture replaces the source whole, and
+// no temporary file stays behind.
+TEST(BmpConversion, OntoTheSourcesOwnName) {
+  struct Case {
+    const char* what;
+    bool half;
+    const char* script;
+    std::uint32_t size, width, bits;
+  } cases[] = {
+      {"24 bits", false, "key Enter; type \"src\\r\"; type \"y\"", 54 + 11 * 64, kW, 24},
+      {"half size", true, "key Enter; type \"y\"; type \"src\\r\"; type \"y\"", 54 + 6 * 20, 10, 16},
+  };
+  for (const Case& c : cases) {
+    TempStationFolder folder;
+    pictures::PrepareFolder(folder);
+    fs::create_directory(folder / "PICS");
+    folder.WriteFile("PICS/SRC.BMP", Source(16));
+    RunDialog(folder, c.script, c.half);
+    EXPECT_EQ(pictures::FolderNames(folder / "PICS"), std::vector<std::string>{"SRC.BMP"}) << c.what;
+    const std::string file = folder.ReadFile("PICS/SRC.BMP");
+    ASSERT_EQ(file.size(), c.size) << c.what;
+    EXPECT_EQ(U32(file, 18), c.width) << c.what;
+    EXPECT_EQ(U16(file, 28), c.bits) << c.what;
+    const std::uint32_t offbits = 54;
+    if (!c.half) {
+      const std::uint16_t v = Pattern(3, 0);
+      EXPECT_EQ(static_cast<std::uint8_t>(file[offbits + 9]), (v & 31) * 8) << c.what;
+    } else {
+      EXPECT_EQ(file.substr(offbits, 2), Source(16).substr(offbits, 2)) << c.what;
+    }
   }
 }
 

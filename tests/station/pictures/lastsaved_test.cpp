@@ -2,6 +2,8 @@
 // in the colour SSTV modes, and read back at the next start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,56 @@ TEST(UpdateLastSaved, PutsTheNewestFirstAndKeepsAtMostTenLines) {
       EXPECT_EQ(folder.ReadFile("VELDO.LSF"), Lines(c.after));
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "VELDO"));
+  }
+}
+
+// A record that cannot be written leaves the old one as it was and reports it, at once and at
+// shutdown, instead of ending the program.
+TEST(UpdateLastSaved, ARecordThatCannotBeWrittenStaysAsItWas) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> three = {"OLDNAME", "PICS\\P1.BMP", "PICS\\P2.BMP"};
+  struct Case {
+    const char* what;
+    bool at_exit;
+    std::function<void(const TempStationFolder&)> lock;
+  };
+  const std::vector<Case> cases = {
+      {"a read-only record", false,
+       [&](const TempStationFolder& f) {
+         f.WriteFile("VELDO.LSF", Lines(three));
+         fs::permissions(f / "VELDO.LSF", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       }},
+      {"a read-only record at exit", true,
+       [&](const TempStationFolder& f) {
+         f.WriteFile("VELDO.LSF", Lines(three));
+         fs::permissions(f / "VELDO.LSF", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       }},
+      {"the temporary name taken by a folder", false,
+       [&](const TempStationFolder& f) {
+         f.WriteFile("VELDO.LSF", Lines(three));
+         fs::create_directory(f / "VELDO");
+       }},
+      {"no record, and its name taken by a folder", true,
+       [](const TempStationFolder& f) { fs::create_directory(f / "VELDO.LSF"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStationFolder folder;
+    c.lock(folder);
+    bool written = true;
+    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
+      station::ModeNumber = 27;
+      station::LastSavedName = "NEW";
+      station::CurrentPictureName = "PICS\\NEW.BMP";
+      written = c.at_exit ? station::SaveLastSavedOnExit() : station::UpdateLastSaved();
+    }), 0);
+    EXPECT_FALSE(written);
+    if (fs::is_regular_file(folder / "VELDO.LSF")) {
+      EXPECT_EQ(folder.ReadFile("VELDO.LSF"), Lines(three));
+    }
+    EXPECT_FALSE(fs::is_regular_file(folder / "VELDO"));
   }
 }
 

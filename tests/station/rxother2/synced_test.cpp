@@ -13,6 +13,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
+#include "station/pictures/chooserstate.h"
 #include "station/receive/avt.h"
 #include "station/receive/sstvsynced.h"
 #include "station/screen/sstvline.h"
@@ -235,6 +236,23 @@ TEST(SyncedAndAvtScreens, AKeyWaitingOnEntryReturnsAtOnce) {
     EXPECT_FALSE(run.final_state.graphics);
     EXPECT_EQ(run.key_already_read, 0);
     EXPECT_LT(run.returned_at, 0.1);
+  }
+}
+
+// Entering either screen clears the FAX transmitters' done flag, as the free-running screen does,
+// so that a composition rendered afterwards can be sent again.
+TEST(SyncedAndAvtScreens, EntryClearsTransmitDone) {
+  struct Case {
+    std::uint16_t mode;
+    void (*receive)();
+  };
+  for (const Case c : {Case{25, station::ReceiveSstvSynced}, Case{33, station::ReceiveAvt}}) {
+    SCOPED_TRACE(c.mode);
+    testsupport::TempStationFolder folder;
+    rx2::Probe probe;
+    probe.At(0.5, {"Esc"});
+    rx2::RunScreen(folder, c.mode, c.receive, {}, probe, [] { station::TransmitDone = 1; });
+    EXPECT_EQ(station::TransmitDone, 0);
   }
 }
 

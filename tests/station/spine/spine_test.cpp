@@ -27,6 +27,8 @@
 #include "station/core/timing.h"
 #include "station/main/dispatch.h"
 #include "station/main/startup.h"
+#include "station/screen/rxframe.h"
+#include "station/screen/sstvline.h"
 #include "tests/station/spine/spine_support.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
@@ -124,6 +126,16 @@ TEST(StationStartUp, ProgramsTheFaxRatePlusTheStartModesOffset) {
   }
 }
 
+TEST(StationStartUp, StartValuesOfTheColourLineLayout) {
+  station::Segment1Start = -5;
+  station::MeasuredLineLength = 17;
+  station::Interlace = 4;
+  station::InitDefaults();
+  EXPECT_EQ(station::Segment1Start, 2);
+  EXPECT_EQ(station::MeasuredLineLength, 630);
+  EXPECT_EQ(station::Interlace, 1);
+}
+
 TEST(StationStartUp, EscRestoresTheStandardRateAndClearsTheTextScreen) {
   ProgramRun run(4);
   run.feeder.At(3.0, {"Esc"});
@@ -206,6 +218,37 @@ TEST(GlobalKeys, ModeKeysSetTheLayoutAndConsumeTheKey) {
     EXPECT_EQ(seen.tile_index, 1);
     EXPECT_EQ(seen.key_character, 0);
     EXPECT_EQ(seen.key_code, 0);
+  }
+}
+
+// The FAX mode keys set their interlace; F4 keeps the one in force (2 here).
+TEST(GlobalKeys, FaxModeKeysSetTheirInterlace) {
+  struct Case {
+    std::uint8_t code;
+    std::uint16_t mode;
+    std::uint16_t interlace;
+  } cases[] = {{59, 1, 1},  {60, 2, 1},  {61, 3, 1},  {62, 4, 2},
+               {94, 17, 1}, {95, 18, 1}, {96, 19, 3}, {97, 20, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    testsupport::TempStationFolder folder;
+    spine::PrepareFolder(folder);
+    static std::uint8_t code;
+    static std::uint16_t mode, interlace;
+    code = c.code;
+    KeyFeeder feeder;
+    spine::RunWithFeeder(folder, feeder, {}, [] {
+      spine::StartGraphics();
+      station::ModeNumber = code == 62 ? 1 : 4;
+      station::SetModeParameters(station::ModeNumber);
+      station::Interlace = 2;
+      pc::PushKey(0, code);
+      station::HandleGlobalKeys();
+      mode = station::ModeNumber;
+      interlace = station::Interlace;
+    });
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(interlace, c.interlace);
   }
 }
 

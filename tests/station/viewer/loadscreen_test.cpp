@@ -123,6 +123,40 @@ TEST(LoadPictureScreen, EndingWithLChoosesTheNextPicture) {
   EXPECT_EQ(key.character, 'x');
 }
 
+// A file too short for a BMP header is refused with a message on the screen; "L" goes on to
+// the next picture, any other key ends the screen.
+TEST(LoadPictureScreen, AFileTooShortForAPictureIsRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool message, second;
+  } cases[] = {
+      {"any key ends", "key Enter; wait 5 key x", true, false},
+      {"L goes on", "key Enter; wait 5 key l; key Down; key Enter; wait 5 key x", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStationFolder folder;
+    Folder(folder);
+    folder.WriteFile("PICS/AA.BMP", std::string(30, 'B'));
+    folder.WriteFile("PICS/BB.BMP", Picture());
+    bool message = false, second = false;
+    station::KeyRecord key;
+    ASSERT_EQ(pictures::RunInMachine(folder, c.script,
+                                     [&] {
+                                       Start(1);
+                                       station::LoadPictureScreen(1);
+                                       key = station::LastKey;
+                                       for (int x = 0; x < 640 && !message; ++x) message = ScreenWord(x, 243) != 0;
+                                       second = ScreenWord(10, 10) == Shown(10, 10) && ScreenWord(200, 100) == Shown(200, 100);
+                                     }),
+              0);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(second, c.second);
+    EXPECT_EQ(key.character, 'x');
+  }
+}
+
 TEST(LoadPictureScreen, PageUpZoomsAgainInColourModes) {
   TempStationFolder folder;
   Folder(folder);

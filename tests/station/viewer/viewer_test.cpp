@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/video.h"
 #include "station/core/lastkey.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
@@ -146,13 +147,38 @@ TEST(ShowBmpFiles, ALayoutAnswerThatIsNoLayoutDrawsNothingAndStillEnds) {
   EXPECT_EQ(word, 0);
 }
 
-TEST(ShowBmpFiles, AFolderWithoutBmpFilesEndsTheProgram) {
-  TempStationFolder folder;
-  Folder(folder);
-  folder.WriteFile("PICS/README.TXT", "x");
-  bool returned = false;
-  EXPECT_EQ(RunViewer(folder, Answers("4", "0", "n"), [&] { returned = true; }), 0);
-  EXPECT_FALSE(returned);
+// A folder without BMP files, or with none that is long enough to hold a picture: the viewer
+// returns to the screen that called it. A too short file among pictures is passed over.
+TEST(ShowBmpFiles, FilesThatAreNoPicturesAreSkippedAndWithoutPicturesItReturns) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    std::uint16_t cell1;  // the first cell after the answers
+  };
+  const std::vector<Case> cases = {
+      {"no BMP file", {{"PICS/README.TXT", "x"}}, 0},
+      {"only short ones", {{"PICS/A.BMP", "BM"}, {"PICS/B.BMP", std::string(53, 'x')}}, 0},
+      {"a short one before a picture", {{"PICS/A.BMP", std::string(20, '\0')}, {"PICS/B.BMP", Plain(0x0321)}}, 0x0321},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStationFolder folder;
+    Folder(folder);
+    for (const auto& [name, bytes] : c.files) folder.WriteFile(name, bytes);
+    bool returned = false, graphics = false;
+    std::uint16_t cell1 = 1;
+    const std::string keys = c.cell1 == 0 ? "" : "; wait 3 key q";
+    EXPECT_EQ(RunViewer(folder, Answers("4", "0", "n") + keys,
+                        [&] {
+                          returned = true;
+                          graphics = pc::GraphicsActive();
+                          cell1 = ScreenWord(150, 120);
+                        }),
+              0);
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(graphics);
+    EXPECT_EQ(cell1, c.cell1);
+  }
 }
 
 TEST(ShowBmpFiles, LabelsShowTheNameAndTheDepth) {

@@ -1,0 +1,108 @@
+// Launching the deliverables and the tools: every machine option and its value is checked before
+// the machine starts, --help lists the options, and a station folder without the program's own
+// file ends as the run time reports it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunDeliverable;
+using testsupport::TempStationFolder;
+
+const char* const kDeliverables[] = {"VELDO30.EXE", "KIRPO30.EXE", "KIRPO14.EXE", "IFADJUST.EXE", "FREQSCAN.EXE"};
+
+TEST(LaunchOptions, ABadOptionStopsTheLaunchNamingItAndItsForms) {
+  struct Case {
+    const char* option;
+    const char* named;  // in the message: the option as given, then its valid forms
+    const char* forms;
+  };
+  const Case cases[] = {
+      {"--front=windw", "--front=windw", "--front=headless|window|auto"},
+      {"--clock=rael", "--clock=rael", "--clock=simulated|real"},
+      {"--interface=foo", "--interface=foo", "--interface=connected|none"},
+      {"--window-scale=0", "--window-scale=0", "--window-scale=1..8"},
+      {"--text-mode=colour", "--text-mode=colour", "--text-mode=color|mono"},
+      {"--drives=Z", "--drives=Z", "C (the station's drive) among them"},
+      {"--heap=10", "--heap=10", "--heap=16384..655360"},
+      {"--frobnicate", "unknown option --frobnicate", "--help"},
+      {"--max-seconds=abc", "--max-seconds=abc", "--max-seconds=N"},
+      {"--audio-in=wave:x.wav", "--audio-in=wave:x.wav", "--audio-in=wav:FILE|capture|loopback|silence"},
+      {"--lpt=379", "--lpt=379", "--lpt=378|278|3BC|368|268"},
+      {"--serial-in=square:fast", "--serial-in=square:fast", "--serial-in=none|square:HZ|wav:FILE"},
+      {"--script", "--script without a value", "--script=FILE"},
+      {"--help=yes", "--help takes no value", "--help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TempStationFolder folder;
+    // A time limit before the option, in case the launch went on.
+    const testsupport::RunResult r = RunDeliverable(folder, "VELDO30.EXE", {"--max-seconds=5", c.option});
+    EXPECT_EQ(r.exit_code, 253) << r.output;
+    EXPECT_NE(r.output.find(c.named), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.forms), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << "the program did not start: " << r.output;
+  }
+}
+
+TEST(LaunchOptions, GoodValuesInEveryFormAreTaken) {
+  TempStationFolder folder;
+  // Without a setup file the station asks for the setup first and ends.
+  const testsupport::RunResult r =
+      RunDeliverable(folder, "VELDO30.EXE",
+                     {"--clock=simulated", "--max-seconds", "2", "--lpt=$278", "--serial-port=0x2F8", "--drives=cd",
+                      "--heap=65536", "--text-mode=mono", "--window-scale=2", "--interface=none", "--if-demod=am",
+                      "--serial-in=square:1000", "--start-time", "2024-05-01 12:00:00", "--free-space=0"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("option"), std::string::npos) << r.output;
+}
+
+TEST(LaunchOptions, HelpOnEveryDeliverableListsTheOptionsAndRunsNothing) {
+  for (const char* program : kDeliverables) {
+    SCOPED_TRACE(program);
+    TempStationFolder folder;
+    const testsupport::RunResult r = RunDeliverable(folder, program, {"--help"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    for (const char* form : {"--dir=FOLDER", "--front=headless|window|auto", "--audio-in=wav:FILE", "--max-seconds=N"}) {
+      EXPECT_NE(r.output.find(form), std::string::npos) << form << "\n" << r.output;
+    }
+    EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("machine stopped"), std::string::npos) << r.output;
+  }
+}
+
+TEST(LaunchOptions, HelpOnEveryToolPrintsItsUsageAndWritesNothing) {
+  const fs::path bin = STATION_BINARY_DIR;
+  const fs::path tools[] = {bin / "tools/mksetup", bin / "tools/mkdrivers", bin / "tools/mkchr", bin / "tools/psf2cpp",
+                            bin / "tests/signalgen/signalgen"};
+  for (const fs::path& tool : tools) {
+    SCOPED_TRACE(tool.filename().string());
+    TempStationFolder folder;
+    const std::string cmd = "cd '" + folder.path().string() + "' && '" + tool.string() + "' --help 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("usage: "), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "no file written";
+  }
+}
+
+TEST(LaunchOptions, AFolderWithoutTheProgramsFileEndsWithFileNotFound) {
+  TempStationFolder folder;
+  const testsupport::RunResult r =
+      testsupport::RunExecutable(testsupport::BuiltStationFolder() / "VELDO30.EXE", folder, {"--max-seconds=5"});
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 2: File not found (VELDO30.EXE)"), std::string::npos) << r.output;
+}
+
+}  // namespace

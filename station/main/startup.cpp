@@ -180,7 +180,7 @@ void InitDefaults() {
   ChooserAutoSelect = 0;
   ChooserPage = 0;
   ChooserCursor = ChooserCursorRecord{};
-  Interlace = 1;
+  Interlace = kEdition.start_interlace;
   Segment1Start = 2;
   MeasuredLineLength = 630;
 }

@@ -19,6 +19,17 @@ void LoadDacPalette() {
   pc::Intr(0x10, regs);
 }
 
+void LoadDacFromTable(const std::uint8_t* table) {
+  pc::SetColor(255);
+  pc::OutTextXY(20, 20, "PLEASE WAIT");
+  pc::Registers regs;
+  regs.ax = 0x1012;
+  regs.bx = 0;
+  regs.cx = 256;
+  regs.buffer = table;
+  pc::Intr(0x10, regs);
+}
+
 void BuildCubePalette() {
   for (int r = 0; r <= 5; ++r)
     for (int g = 0; g <= 6; ++g)

@@ -24,6 +24,9 @@ std::uint8_t CubeIndex(std::uint16_t v);
 
 // Loads the 256 colour registers from PicturePalette.
 void LoadDacPalette();
+// "PLEASE WAIT" at (20, 20) in palette index 255, then the 256 colour registers loaded from the
+// 768-byte table of red, green, blue 6-bit values.
+void LoadDacFromTable(const std::uint8_t* table);
 
 // The cube index of a colour word (CubeIndex).
 std::uint8_t CubeIndexOfRgb15(std::uint16_t w);

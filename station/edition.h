@@ -51,6 +51,7 @@ struct Edition {
   std::uint16_t avt94_divisor;     // PitDivisor of mode 33
   std::uint16_t avt188_divisor;    // PitDivisor of mode 34
   std::int16_t m1_line_start_offset;  // LineStartOffset of mode 27
+  const char* fax_label;           // the FAX picture label's program line
 };
 
 inline constexpr Edition kEdition30 = {
@@ -71,6 +72,7 @@ inline constexpr Edition kEdition30 = {
     34963,
     34963,
     5,
+    "VELDO 3.01",
 };
 
 inline constexpr Edition kEdition14 = {
@@ -91,6 +93,7 @@ inline constexpr Edition kEdition14 = {
     34960,
     34955,
     6,
+    "VELDO 1.41",
 };
 
 inline constexpr const Edition& kEdition = kPaletteEdition ? kEdition14 : kEdition30;

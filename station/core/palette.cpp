@@ -58,6 +58,16 @@ std::uint8_t CubeIndexOf4Bit(std::uint16_t r, std::uint16_t g, std::uint16_t b) 
   return static_cast<std::uint8_t>(step(r, 48, 5) * 42 + step(g, 40, 6) * 6 + step(b, 48, 5));
 }
 
+std::uint16_t PaletteComponent(std::uint16_t index, int c) {
+  const PaletteEntry& e = PicturePalette[index & 255];
+  return c == 0 ? e.red : c == 1 ? e.green : e.blue;
+}
+
+std::uint16_t PaletteGrey(std::uint16_t index) {
+  const PaletteEntry& e = PicturePalette[index & 255];
+  return static_cast<std::uint16_t>((30 * e.red + 59 * e.green + 11 * e.blue) / 100);
+}
+
 void BuildGrayRampPalette() {
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<std::uint8_t>(i >> 2);

@@ -39,6 +39,10 @@ std::uint8_t PixelColorIndex(std::uint16_t w);
 // one higher, as the synced colour SSTV screen stores them) gives 251. A component beyond the
 // cube (a 5-bit converter) takes the brightest step of its own axis.
 std::uint8_t CubeIndexOf4Bit(std::uint16_t r, std::uint16_t g, std::uint16_t b);
+// The transmitters of the 256-colour edition: component c (0 red, 1 green, 2 blue) of palette
+// entry index, 6 bits, and its grey (30 R + 59 G + 11 B) div 100.
+std::uint16_t PaletteComponent(std::uint16_t index, int c);
+std::uint16_t PaletteGrey(std::uint16_t index);
 // Entry i := grey level i div 4 (of 0..63) in PicturePalette, then all 256 registers loaded.
 void BuildGrayRampPalette();
 // The brightest colour (sum of its components) among the pixels at every tenth column and row

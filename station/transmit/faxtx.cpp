@@ -12,6 +12,7 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
@@ -22,6 +23,7 @@
 #include "station/transmit/compose.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
+#include "station/edition.h"
 
 namespace station {
 
@@ -205,7 +207,10 @@ void SendBwPicture() {
     FaxX = 0;
     LineEnded = 0;
     while (LineEnded == 0 && !pc::KeyPressed()) {
-      SendFaxBwPixel(static_cast<std::uint16_t>(1500 + 25 * Grey(ReadPixel(FaxX, FaxY))));
+      // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
+      const std::uint16_t pixel = ReadPixel(FaxX, FaxY);
+      SendFaxBwPixel(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel))
+                                     : static_cast<std::uint16_t>(1500 + 25 * Grey(pixel)));
       if (FaxX < ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));
@@ -219,8 +224,13 @@ void SendColorPicture() {
     ColorLine = 0;
     while (ColorLine < 3 && !pc::KeyPressed()) {
       const std::uint16_t w = ReadPixel(FaxX, FaxY);
-      const std::uint16_t v = (w >> (10 - 5 * ColorLine)) & 31;
-      SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 26 * v));
+      if constexpr (kPaletteEdition) {
+        // 256-colour edition: the 6-bit component of the palette entry in steps of 12 Hz.
+        SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 12 * PaletteComponent(w, ColorLine)));
+      } else {
+        const std::uint16_t v = (w >> (10 - 5 * ColorLine)) & 31;
+        SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 26 * v));
+      }
     }
   } while (NextRow(counter));
 }
@@ -341,7 +351,7 @@ void RenderPictureLabel() {
   TxBlackBar(x0, h - 60, w, h);
   const bool bw = ModeNumber < 16;
   const std::string caption = std::string(ModeCaption(ModeNumber)).substr(0, 12) + (bw ? "B/W" : "COLOR");
-  TxScreenText(x0 + 8, h - 60, kLabelInk, "VELDO 3.01");
+  TxScreenText(x0 + 8, h - 60, kLabelInk, kEdition.fax_label);
   TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
   TxScreenText(x0 + 8, h - 20, kLabelInk, RtcDateText);
   TxScreenText(x0 + 170, h - 60, kLabelInk, caption);

@@ -2,8 +2,9 @@
 // the interface, the whole station program run headless in simulated time, clean and in noise.
 // Counters: speed_ratio (simulated seconds per host second, the median of bench::kRuns runs,
 // with speed_min and speed_max), identical (every run the same screen), peak_rss_mb (the
-// process's peak resident memory so far), psnr_db (the received picture area against the card
-// at the best row and column alignment).
+// process's peak resident memory so far), psnr_db and nearest_db (the received picture area
+// against the card at the best row and column alignment, resampled and by nearest column, see
+// bench::Place).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -35,32 +36,6 @@ void Station() {
   station::MainProgram();
 }
 
-// PSNR of the picture area (rows 1..238, columns 24..295) against the card: received column x
-// shows card column x * scale - dx, row y card row y + dy, at the best dx and dy.
-double Psnr(const pc::Frame& f, const signalgen::Picture& card, double scale) {
-  double best = std::numeric_limits<double>::max();
-  for (int dy = 0; dy <= 16; ++dy) {
-    for (int dx = -16; dx <= 16; ++dx) {
-      double se = 0;
-      long n = 0;
-      for (int y = 1; y <= 238 && y + dy < card.height; ++y) {
-        for (int x = 24; x < 296; ++x) {
-          const int cx = std::clamp(static_cast<int>(std::lround(x * scale)) - dx, 0, card.width - 1);
-          const std::uint32_t px = f.rgb[static_cast<std::size_t>(y) * f.width + x];
-          const std::uint8_t* c = card.at(cx, y + dy);
-          for (int k = 0; k < 3; ++k) {
-            const double e = static_cast<double>((px >> (16 - 8 * k)) & 0xFF) - c[k];
-            se += e * e;
-            ++n;
-          }
-        }
-      }
-      best = std::min(best, se / n);
-    }
-  }
-  return best > 0 ? 10 * std::log10(255.0 * 255.0 / best) : 99;
-}
-
 void BM_ReceiveM1(benchmark::State& state) {
   const double snr = static_cast<double>(state.range(0));
   const signalgen::Picture card = signalgen::TestPicture(320, 256);
@@ -86,7 +61,7 @@ void BM_ReceiveM1(benchmark::State& state) {
   const double sample_ms = 1000.0 * 16 * 33293 / 1193181.0 / (32 * 31);
   const double scale = sample_ms / (146.432 / 320);
 
-  double psnr = 0;
+  bench::Placement place;
   for (auto _ : state) {
     const pc::Frame frame = bench::RepeatedRuns(state, [&] {
       bench::Grab grab;
@@ -95,12 +70,13 @@ void BM_ReceiveM1(benchmark::State& state) {
           bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
       return std::pair{seconds / host, std::move(grab.frame)};
     });
-    psnr = Psnr(frame, card, scale);
+    place = bench::Place(frame, card, scale);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["psnr_db"] = psnr;
+  state.counters["psnr_db"] = place.psnr;
+  state.counters["nearest_db"] = place.psnr_nearest;
   state.SetLabel("M1" + bench::SnrLabel(snr));
 }
 // signal-to-noise ratio in dB (0: clean)

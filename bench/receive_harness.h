@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 #include <vector>
 
 #include "pc/bios.h"
@@ -135,6 +138,201 @@ inline ErrorSum ShiftedErrors(const pc::Frame& f, const signalgen::Picture& card
     }
   }
   return errors;
+}
+
+// The free-running colour SSTV modes: station mode, the signal, the timer divisor, line ticks
+// and slot divisor.
+struct ColourMode {
+  const char* name;
+  int station_mode;
+  signalgen::SstvMode signal;
+  std::uint16_t divisor;
+  int ticks;
+  std::uint16_t slot_divisor;
+};
+inline constexpr ColourMode kColourModes[] = {
+    {"M1", 27, signalgen::SstvMode::kMartinM1, 33294, 16, 1090},
+    {"S1", 28, signalgen::SstvMode::kScottieS1, 31935, 16, 1036},
+    {"WR", 29, signalgen::SstvMode::kWraaseSC2_180, 53027, 16, 1800},
+    {"DX", 30, signalgen::SstvMode::kScottieDX, 39164, 32, 2541},
+};
+
+// Card columns per received column: one received column is one slot of the slot clock (each
+// half period of timer channel 0 holds the whole number of slots its count range spans), one
+// card column one pixel of the sender, whose clock runs ppm fast.
+inline double ColumnScale(const ColourMode& m, int offset, double ppm) {
+  const signalgen::SstvTiming& t = signalgen::Timing(m.signal);
+  const int divisor = m.divisor + offset;
+  const double line_ms = 1000.0 * m.ticks * divisor / 1193181.0;
+  const int per_half = (divisor + m.slot_divisor - 1) / m.slot_divisor;
+  return line_ms / (2.0 * m.ticks * per_half) / (t.scan_ms / t.width * (1.0 + ppm / 1e6));
+}
+
+// The picture area compared: rows 1..238, columns 24..295.
+constexpr int kAreaTop = 1, kAreaBottom = 238, kAreaLeft = 24, kAreaRight = 296;
+
+inline double Component(const pc::Frame& f, int x, int y, int k) {
+  return static_cast<double>((f.rgb[static_cast<std::size_t>(y) * f.width + x] >> (16 - 8 * k)) & 0xFF);
+}
+
+// Mean squared error of the area against the card, received column x showing card columns
+// round(x * scale) - dx, received row y card row y + dy.
+inline double NearestError(const pc::Frame& f, const signalgen::Picture& card, double scale, int dx, int dy) {
+  double se = 0;
+  long n = 0;
+  for (int y = kAreaTop; y <= kAreaBottom && y + dy < card.height; ++y) {
+    for (int x = kAreaLeft; x < kAreaRight; ++x) {
+      const int cx = std::clamp(static_cast<int>(std::lround(x * scale)) - dx, 0, card.width - 1);
+      const std::uint8_t* c = card.at(cx, y + dy);
+      for (int k = 0; k < 3; ++k) {
+        const double e = Component(f, x, y, k) - c[k];
+        se += e * e;
+        ++n;
+      }
+    }
+  }
+  return se / n;
+}
+
+// The same with the card resampled to the received columns: received column x stands for the
+// card's span from (x - 1/2) * scale - dx to (x + 1/2) * scale - dx, averaged by area, for a
+// shift dx in any fraction. The received columns are samples of the sender's pixels on a grid
+// of its own (a slot is not a pixel), so this is the picture an ideal receiver on that grid
+// would show.
+inline double ResampledError(const pc::Frame& f, const signalgen::Picture& card, double scale, double dx, int dy) {
+  double se = 0;
+  long n = 0;
+  std::vector<double> ref(static_cast<std::size_t>(3 * kAreaRight));
+  for (int y = kAreaTop; y <= kAreaBottom && y + dy < card.height; ++y) {
+    for (int x = kAreaLeft; x < kAreaRight; ++x) {
+      const double a = (x - 0.5) * scale - dx, b = (x + 0.5) * scale - dx;
+      double v[3] = {0, 0, 0};
+      for (int p = static_cast<int>(std::floor(a)); p <= static_cast<int>(std::floor(b)); ++p) {
+        const double w = std::min(b, p + 1.0) - std::max(a, static_cast<double>(p));
+        if (w <= 0) continue;
+        const std::uint8_t* c = card.at(std::clamp(p, 0, card.width - 1), y + dy);
+        for (int k = 0; k < 3; ++k) v[k] += w * c[k];
+      }
+      for (int k = 0; k < 3; ++k) {
+        const double e = Component(f, x, y, k) - v[k] / (b - a);
+        se += e * e;
+        ++n;
+      }
+    }
+  }
+  return se / n;
+}
+
+inline double PsnrOf(double mse) { return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99; }
+
+// The best alignment of the received picture with the card: received column x shows card
+// column x * scale - dx, received row y card row y + dy.
+struct Placement {
+  double psnr = 0;          // against the resampled card at the best fractional dx
+  double psnr_nearest = 0;  // against the nearest card column at the best whole dx
+  double dx = 0;
+  int dy = 0;
+};
+
+// The whole dx in -16..16 and dy in 0..16 with the least nearest-column error, then dx refined
+// in tenths of a column within one column of it against the resampled card. One shift for the
+// whole picture, no slant correction.
+inline Placement Place(const pc::Frame& f, const signalgen::Picture& card, double scale) {
+  double best = std::numeric_limits<double>::max();
+  Placement place;
+  for (int dy = 0; dy <= 16; ++dy) {
+    for (int dx = -16; dx <= 16; ++dx) {
+      const double e = NearestError(f, card, scale, dx, dy);
+      if (e < best) {
+        best = e;
+        place.dx = dx;
+        place.dy = dy;
+      }
+    }
+  }
+  place.psnr_nearest = PsnrOf(best);
+  const double whole = place.dx;
+  best = std::numeric_limits<double>::max();
+  for (int tenth = -10; tenth <= 10; ++tenth) {
+    const double e = ResampledError(f, card, scale, whole + tenth / 10.0, place.dy);
+    if (e < best) {
+      best = e;
+      place.dx = whole + tenth / 10.0;
+    }
+  }
+  place.psnr = PsnrOf(best);
+  return place;
+}
+inline double Psnr(const pc::Frame& f, const signalgen::Picture& card, double scale) {
+  return Place(f, card, scale).psnr;
+}
+
+// The scatter of edge positions from line to line, in received columns: in the card's colour
+// bars (eight bars of width / 8) each of the seven edges is found in every row, in the component
+// that changes most there, where the row crosses half way between the levels on either side
+// (interpolated between columns); the standard deviation of each edge's positions about a line
+// fitted through them (which takes out a slant), as the root mean square over the edges.
+inline double EdgeScatter(const pc::Frame& f, const signalgen::Picture& card, double scale, const Placement& place) {
+  const int bar = card.width / 8;
+  // The bar band: the card rows that equal the first row at every bar centre.
+  const auto in_bars = [&](int r) {
+    if (r < 0 || r >= card.height) return false;
+    for (int k = 0; k < 8; ++k) {
+      if (!std::equal(card.at(k * bar + bar / 2, r), card.at(k * bar + bar / 2, r) + 3, card.at(k * bar + bar / 2, 0))) return false;
+    }
+    return true;
+  };
+  const auto value = [&](int x, int y, int c) { return Component(f, x, y, c); };
+  double sum_var = 0;
+  int edges = 0;
+  for (int k = 1; k < 8; ++k) {
+    const std::uint8_t* a = card.at(k * bar - 3, 0);
+    const std::uint8_t* b = card.at(k * bar + 2, 0);
+    int c = 0;
+    for (int i = 1; i < 3; ++i) {
+      if (std::abs(a[i] - b[i]) > std::abs(a[c] - b[c])) c = i;
+    }
+    const double contrast = std::abs(a[c] - b[c]);
+    if (contrast < 100) continue;
+    const double xe = (k * bar - 0.5 + place.dx) / scale;
+    const int x0 = static_cast<int>(std::lround(xe));
+    if (x0 - 8 < 0 || x0 + 9 >= f.width) continue;
+    double sy = 0, sp = 0, syy = 0, syp = 0, spp = 0;
+    int n = 0;
+    for (int y = 1; y <= 238; ++y) {
+      if (!in_bars(y + place.dy - 3) || !in_bars(y + place.dy + 3)) continue;
+      double left = 0, right = 0;
+      for (int j = 5; j <= 8; ++j) {
+        left += value(x0 - j, y, c) / 4;
+        right += value(x0 + j, y, c) / 4;
+      }
+      if (std::abs(right - left) < contrast / 2) continue;
+      const double mid = (left + right) / 2;
+      double pos = 0, nearest = 1e9;
+      for (int x = x0 - 6; x < x0 + 6; ++x) {
+        const double u = value(x, y, c) - mid, v = value(x + 1, y, c) - mid;
+        if ((u <= 0) == (v <= 0)) continue;
+        const double p = x + u / (u - v);
+        if (std::abs(p - xe) < nearest) {
+          nearest = std::abs(p - xe);
+          pos = p;
+        }
+      }
+      if (nearest > 6) continue;
+      sy += y;
+      sp += pos;
+      syy += double(y) * y;
+      syp += y * pos;
+      spp += pos * pos;
+      ++n;
+    }
+    if (n < 20) continue;
+    // Residual variance about the least-squares line.
+    const double vy = syy - sy * sy / n, vp = spp - sp * sp / n, cyp = syp - sy * sp / n;
+    sum_var += std::max(0.0, (vp - (vy > 0 ? cyp * cyp / vy : 0)) / (n - 2));
+    ++edges;
+  }
+  return edges > 0 ? std::sqrt(sum_var / edges) : 0;
 }
 
 // " snr N dB" for a noisy run, " clean" for snr 0.

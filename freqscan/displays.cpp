@@ -419,7 +419,7 @@ void ShowFrequencyScreen() {
     std::uint32_t sum = 0;
     for (std::uint16_t v : FreqRing) {
       sum += v;
-      pc::Spend(pc::cost::kMemoryAccess);  // each word is read from memory; interrupts come between
+      pc::Spend(pc::cost::kLoopRound);  // each word is read from memory; interrupts come between
     }
     const std::uint32_t average = InterruptTotal != LastTotal ? sum / 256 : 0;
     if (RingIndex == 255) {

@@ -7,6 +7,7 @@
 #include "pc/clock.h"
 #include "pc/dac.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -73,6 +74,7 @@ void Int16(Registers& regs) {
       NoteKeyboardPoll();
       std::uint8_t ch = 0, scan = 0;
       while (!TakeKey(ch, scan)) {
+        const ProgramWaits waits;
         WaitForEvent();
         NoteKeyboardPoll();
       }
@@ -130,6 +132,7 @@ bool KeyWaiting() { return g_key_head != g_key_tail; }
 int KeysWaiting() { return (g_key_tail - g_key_head + kKeyRing) % kKeyRing; }
 
 void NoteKeyboardPoll() {
+  NoteProgramLooked();
   if (g_poll_hook != nullptr) g_poll_hook();
 }
 
@@ -195,7 +198,10 @@ void Beep() {
   OutPort(0x42, kDivisor & 0xFF);
   OutPort(0x42, kDivisor >> 8);
   OutPort(0x61, gate | 3);
-  WaitUntil(Now() + FromMillis(100));
+  {
+    const ProgramWaits waits;
+    WaitUntil(Now() + FromMillis(100));
+  }
   OutPort(0x61, gate);
 }
 

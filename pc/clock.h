@@ -25,11 +25,18 @@ constexpr double ToSeconds(Time t) { return static_cast<double>(t) / static_cast
 constexpr std::int64_t ToClocks(Time t) { return t / kUnitsPerClock; }
 
 // What each kind of platform call costs in simulated time (units of 1/16 timer clock, ~52 ns).
+// A program's own loop rounds are costed like a 386DX at 25 MHz by the 80386's published real-mode
+// instruction timings (MOV reg,mem 4 clocks, ADD mem,reg 7, ADC mem,reg 7, INC mem 6, CMP mem,imm
+// 5, Jcc 7 + m, JMP 7 + m). The library calls cost less than on such a PC (a driver's PutPixel
+// there takes some 7 us, an AT-bus video memory cycle 0.75 us): the receivers' tests are built on
+// the figures below.
 namespace cost {
 constexpr Time kPortAccess = 16;    // one IN or OUT, ~0.84 us
 constexpr Time kMemoryAccess = 8;   // a BIOS data area word, ~0.42 us
 constexpr Time kKeyboardPoll = 64;  // KeyPressed or a BIOS keyboard status call, ~3.4 us
 constexpr Time kSpinRound = 2;      // one round of a program's empty delay loop, ~0.1 us
+constexpr Time kLoopRound = 38;     // one round of a loop adding up an array of words in memory
+                                    // (index, load, 32-bit add, count and branch: ~50 clocks, 2 us)
 constexpr Time kPixel = 32;         // PutPixel or GetPixel, ~1.7 us
 constexpr Time kPixelRun = 1;       // each further pixel of a line, bar or image row
 constexpr Time kCall = 32;          // any other library or run-time call, ~1.7 us

@@ -21,12 +21,19 @@
 // The FM demodulator is a quadrature discriminator: a complex band-pass filter (a Kaiser-windowed
 // low-pass shifted to 1900 Hz, 1.6 ms long, passing about 300..3500 Hz and no negative
 // frequencies) gives the analytic signal at about 11 kHz; the level is the phase advance of the
-// lag-one products summed over the last 0.18 ms, which weights each product by its amplitude and
-// so resists noise. The signal path delays by about 0.9 ms. The sync detector asks, for 0.2 ms
-// on end, for a frequency inside the band over 0.5 ms, enough signal (-40 dB of full scale), a
-// tone that stays coherent over 0.5 ms and an envelope that stays within 30 %: noise and
-// silence fail these, a tone passes them about 1.3 ms after it starts. In AM mode the filter
-// is centred on the 2400 Hz subcarrier, the level is the envelope and the sync line stays idle.
+// lag-one products summed over the last 0.45 ms (about one slot of the fast modes), which
+// weights each product by its amplitude and so resists noise. A conversion takes the level at
+// its own instant, interpolated between the newest two internal samples, not at the last input
+// sample, so that conversions do not jitter with the input's sample grid. The level path delays
+// by about 1.1 ms. The sync detector is a narrow band at the sync frequency: the analytic signal
+// turned down by the sync frequency and summed over a window of 0.886 / width (4.9 ms for
+// 180 Hz) must hold at least half of the power that the whole band carries over that window,
+// with enough signal (-40 dB of full scale), for 0.3 ms on end. A tone at the band's edge gives
+// just half; picture tones, noise and silence give little (noise 10 dB below the signal over the
+// whole band lies some 24 dB below it in the sync band). A sync pulse is reported from about
+// 4.4 ms after it starts, as a tone decoder would, until about 2.5 ms after it ends. In AM mode
+// the filter is centred on the 2400 Hz subcarrier, the level is the envelope and the sync line
+// stays idle.
 #pragma once
 
 #include <complex>
@@ -55,6 +62,11 @@ class Demodulator {
   int Level() const;
   // The demodulated frequency in Hz (FM) or the envelope amplitude (AM), unquantised.
   double Value() const;
+  // The same at an instant input_fraction (0..1) of an input period after the last pushed
+  // sample: interpolated between the newest two internal samples, so that the value follows the
+  // instant of the reading, not the input's sample grid (one internal sample more delay).
+  double ValueAt(double input_fraction) const;
+  int LevelAt(double input_fraction) const;
   bool Sync() const { return sync_; }
   // The delay of the signal path (centre of the filters), in seconds.
   double DelaySeconds() const;
@@ -62,6 +74,8 @@ class Demodulator {
 
  private:
   void Output(std::complex<float> z);
+  double WindowValue(std::size_t back) const;
+  int LevelOf(double value) const;
   DemodSettings settings_;
   int rate_ = 44100;
   int decimation_ = 4;
@@ -72,21 +86,21 @@ class Demodulator {
   std::size_t ring_pos_ = 0;
   int phase_ = 0;
   std::vector<float> taps_re_, taps_im_;
-  // analytic signal history at the internal rate, with the per-sample terms of the sync sums
+  // analytic signal history at the internal rate
   static constexpr std::size_t kHistory = 64;
   std::complex<float> z_[kHistory] = {};
-  float amp_[kHistory] = {};
-  std::complex<double> lag1_[kHistory] = {}, lagl_[kHistory] = {};
-  double pow_[kHistory] = {}, norm_[kHistory] = {};
-  std::complex<double> sum_lag1_{}, sum_lagl_{};
-  double sum_pow_ = 0.0, sum_norm_ = 0.0;
-  std::complex<double> band_rotate_{1.0, 0.0};  // turns the sync band's centre to phase 0
-  double band_tan_ = 0.0;                        // tangent of the band's half width in phase
+  // the sync detector: the analytic signal turned down by the sync frequency and its power,
+  // with their sums over the sync window
+  static constexpr std::size_t kSyncHistory = 256;
+  std::complex<double> mixed_[kSyncHistory] = {};
+  double pow_[kSyncHistory] = {};
+  std::complex<double> sum_mixed_{};
+  double sum_pow_ = 0.0;
+  std::complex<double> phasor_{1.0, 0.0}, turn_{1.0, 0.0};
   std::size_t k_ = 0;  // number of internal samples so far
   int level_window_ = 3;
-  int sync_window_ = 6;
-  int coherence_lag_ = 6;
-  int sync_hold_ = 2;
+  int sync_window_ = 54;
+  int sync_hold_ = 3;
   int sync_count_ = 0;
   double min_power_ = 0.0;
   bool sync_ = false;

@@ -10,6 +10,7 @@
 #include "pc/clock.h"
 #include "pc/modules.h"
 #include "pc/pit.h"
+#include "pc/spinwatch.h"
 
 namespace pc {
 namespace {
@@ -193,6 +194,7 @@ void SetUpMachine(const Options& options) {
   double max_seconds = options.GetDouble("max-seconds", 0.0);
   g_time_limit.limit = max_seconds > 0 ? FromSeconds(max_seconds) : kNever;
   AddEventSource(&g_time_limit);
+  StartSpinWatch(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated);
   StartFrontEnd(options);
 }
 
@@ -306,7 +308,8 @@ void PrintOptionHelp(const char* program) {
   }
   std::printf("\nA value follows \"=\" or comes as the next argument. Exit codes: the program's own (0, 1),\n"
               "a run-time error's number, 250 run-time limit, 251 waiting for a key no script gives,\n"
-              "252 switched off, 253 bad options.\n");
+              "252 switched off, 253 bad options, 254 the program spins (20 virtual seconds without a\n"
+              "keyboard look or a wait).\n");
 }
 
 int RunProgramWith(const Options& options, const ProgramInfo& info, void (*program)()) {

@@ -29,6 +29,7 @@ constexpr int kExitTimeLimit = 250;
 constexpr int kExitScriptEnded = 251;
 constexpr int kExitPowerOff = 252;
 constexpr int kExitLaunchError = 253;
+constexpr int kExitSpinning = 254;  // the program ran on without a keyboard look or a wait
 
 [[noreturn]] void Halt(int code = 0);
 [[noreturn]] void StopMachine(std::string reason, int code);

@@ -8,6 +8,7 @@
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -185,7 +186,10 @@ std::uint8_t ReadKey() {
   NoteKeyboardPoll();
   std::uint8_t ch = 0, scan = 0;
   while (!TakeKey(ch, scan)) {
-    WaitForEvent();
+    {
+      const ProgramWaits waits;
+      WaitForEvent();
+    }
     NoteKeyboardPoll();
   }
   if (ch == 0) {
@@ -199,6 +203,7 @@ std::uint8_t ReadKey() {
 
 void Delay(unsigned milliseconds) {
   Spend(cost::kCall);
+  const ProgramWaits waits;
   WaitUntil(Now() + FromMillis(milliseconds));
 }
 

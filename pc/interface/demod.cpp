@@ -32,12 +32,12 @@ struct FilterShape {
 constexpr FilterShape kFmFilter{1900.0, 1600.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
-constexpr double kLevelWindowS = 0.18e-3;   // the level averages the last quarter millisecond
-constexpr double kSyncWindowS = 0.5e-3;     // the sync frequency and coherence windows
-constexpr double kCoherenceLagS = 0.5e-3;
-constexpr double kSyncHoldS = 0.2e-3;       // the conditions must hold this long
-constexpr double kSyncCoherence = 0.9;
-constexpr float kSyncEnvelopeRatio = 1.3f;
+constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot
+// The sync detector's window: a tone at the band's edge puts half of its power into the window's
+// coherent sum (the first lobe of sinc squared falls to one half at 0.443 / window).
+constexpr double kSyncBandEdge = 0.886;
+constexpr double kSyncShare = 0.5;          // share of the power that must lie in the sync band
+constexpr double kSyncHoldS = 0.3e-3;       // for this long on end, so that noise does not flicker
 constexpr double kMinAmplitude = 0.01;      // -40 dB of full scale
 
 // Four floats in one SSE register; loads may be unaligned.
@@ -89,21 +89,17 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
   phase_ = 0;
   const double fi = static_cast<double>(rate) / decimation_;
   level_window_ = std::min<int>(AtLeastOne(kLevelWindowS * fi), kHistory / 4);
-  sync_window_ = std::min<int>(AtLeastOne(kSyncWindowS * fi), kHistory / 4);
-  coherence_lag_ = std::min<int>(AtLeastOne(kCoherenceLagS * fi), kHistory / 4);
+  sync_window_ = std::clamp(AtLeastOne(kSyncBandEdge / settings.sync_width_hz * fi), 2,
+                            static_cast<int>(kSyncHistory) - 1);
   sync_hold_ = AtLeastOne(kSyncHoldS * fi);
   min_power_ = (kMinAmplitude / 2) * (kMinAmplitude / 2);
   std::fill(std::begin(z_), std::end(z_), std::complex<float>{});
-  std::fill(std::begin(amp_), std::end(amp_), 0.0f);
-  std::fill(std::begin(lag1_), std::end(lag1_), std::complex<double>{});
-  std::fill(std::begin(lagl_), std::end(lagl_), std::complex<double>{});
+  std::fill(std::begin(mixed_), std::end(mixed_), std::complex<double>{});
   std::fill(std::begin(pow_), std::end(pow_), 0.0);
-  std::fill(std::begin(norm_), std::end(norm_), 0.0);
-  sum_lag1_ = sum_lagl_ = {};
-  sum_pow_ = sum_norm_ = 0.0;
-  const double centre = 2.0 * kPi * settings.sync_hz / fi;
-  band_rotate_ = std::polar(1.0, -centre);
-  band_tan_ = std::tan(std::min(kPi / 2 - 1e-6, kPi * settings.sync_width_hz / fi));
+  sum_mixed_ = {};
+  sum_pow_ = 0.0;
+  turn_ = std::polar(1.0, -2.0 * kPi * settings.sync_hz / fi);
+  phasor_ = {1.0, 0.0};
   k_ = 0;
   sync_count_ = 0;
   sync_ = false;
@@ -142,69 +138,61 @@ void Demodulator::Push(const float* samples, std::size_t count) {
 }
 
 void Demodulator::Output(std::complex<float> z) {
-  const std::size_t k = k_ % kHistory;
-  z_[k] = z;
-  amp_[k] = std::sqrt(std::norm(z));
-  // Sliding sums over the sync window: the lag-one products (frequency), the products over the
-  // coherence lag with their magnitudes (coherence), and the power.
+  z_[k_ % kHistory] = z;
+  // The sync band: the analytic signal turned down by the sync frequency, summed over the sync
+  // window (a narrow low-pass), against the power of the whole band over the same window. A
+  // sync tone puts nearly all of its power into the sum; picture tones (1500 Hz and up) and
+  // noise put little there. The ratio does not depend on the input's level.
+  const std::size_t k = k_ % kSyncHistory;
+  const std::size_t old = (k_ + kSyncHistory - static_cast<std::size_t>(sync_window_)) % kSyncHistory;
   const std::complex<double> zd = z;
-  lag1_[k] = zd * std::conj(std::complex<double>(z_[(k_ - 1) % kHistory]));
-  lagl_[k] = zd * std::conj(std::complex<double>(z_[(k_ - coherence_lag_) % kHistory]));
+  mixed_[k] = zd * phasor_;
   pow_[k] = std::norm(zd);
-  norm_[k] = static_cast<double>(amp_[k]) * amp_[(k_ - coherence_lag_) % kHistory];
-  const std::size_t old = (k_ - sync_window_) % kHistory;
-  sum_lag1_ += lag1_[k] - lag1_[old];
-  sum_lagl_ += lagl_[k] - lagl_[old];
+  phasor_ *= turn_;
+  sum_mixed_ += mixed_[k] - mixed_[old];
   sum_pow_ += pow_[k] - pow_[old];
-  sum_norm_ += norm_[k] - norm_[old];
   ++k_;
   if (k_ % 4096 == 0) {  // start the sums afresh now and then, so rounding cannot pile up
-    sum_lag1_ = sum_lagl_ = {};
-    sum_pow_ = sum_norm_ = 0.0;
+    phasor_ /= std::abs(phasor_);
+    sum_mixed_ = {};
+    sum_pow_ = 0.0;
     for (int j = 0; j < sync_window_; ++j) {
-      const std::size_t i = (k_ - 1 - j) % kHistory;
-      sum_lag1_ += lag1_[i];
-      sum_lagl_ += lagl_[i];
+      const std::size_t i = (k_ - 1 - static_cast<std::size_t>(j)) % kSyncHistory;
+      sum_mixed_ += mixed_[i];
       sum_pow_ += pow_[i];
-      sum_norm_ += norm_[i];
     }
   }
-  bool heard = !settings_.am && sum_pow_ > min_power_ * sync_window_ && sum_norm_ > 0.0 &&
-               std::norm(sum_lagl_) > kSyncCoherence * kSyncCoherence * sum_norm_ * sum_norm_;
-  if (heard) {
-    // Inside the band when the rotated phase advance lies within its half width.
-    const std::complex<double> r = sum_lag1_ * band_rotate_;
-    heard = r.real() > 0.0 && std::abs(r.imag()) <= band_tan_ * r.real();
-  }
-  if (heard) {
-    // A tone keeps its envelope; noise of this bandwidth swings it within half a millisecond.
-    float env_min = amp_[k], env_max = amp_[k];
-    for (int j = 1; j < sync_window_ + coherence_lag_; ++j) {
-      const float e = amp_[(k_ - 1 - j) % kHistory];
-      env_min = std::min(env_min, e);
-      env_max = std::max(env_max, e);
-    }
-    heard = env_max < kSyncEnvelopeRatio * env_min;
-  }
+  const bool heard = !settings_.am && sum_pow_ > min_power_ * sync_window_ &&
+                     std::norm(sum_mixed_) > kSyncShare * sync_window_ * sum_pow_;
   sync_count_ = heard ? std::min(sync_count_ + 1, 1 << 20) : 0;
   sync_ = sync_count_ >= sync_hold_;
 }
 
-double Demodulator::Value() const {
+// The level's measure over the window that ends `back` internal samples before the newest.
+double Demodulator::WindowValue(std::size_t back) const {
+  const std::size_t end = k_ - back;
   if (settings_.am) {
     double sum = 0.0;
-    for (int j = 0; j < level_window_; ++j) sum += std::abs(z_[(k_ - 1 - j) % kHistory]);
+    for (int j = 0; j < level_window_; ++j) sum += std::abs(z_[(end - 1 - j) % kHistory]);
     return 2.0 * sum / level_window_;  // the analytic signal of a tone has half its amplitude
   }
   std::complex<double> lag1{};
   for (int j = 0; j < level_window_; ++j) {
-    lag1 += std::complex<double>(z_[(k_ - 1 - j) % kHistory]) * std::conj(std::complex<double>(z_[(k_ - 2 - j) % kHistory]));
+    lag1 += std::complex<double>(z_[(end - 1 - j) % kHistory]) * std::conj(std::complex<double>(z_[(end - 2 - j) % kHistory]));
   }
   return std::arg(lag1) * (static_cast<double>(rate_) / decimation_) / (2.0 * kPi);
 }
 
-int Demodulator::Level() const {
-  const double v = Value();
+double Demodulator::Value() const { return WindowValue(0); }
+
+double Demodulator::ValueAt(double input_fraction) const {
+  // Time since the newest internal sample, in internal samples: the input samples pushed since
+  // it and the fraction of an input period since the last of them.
+  const double f = std::clamp((phase_ + input_fraction) / decimation_, 0.0, 1.0);
+  return WindowValue(1) * (1.0 - f) + WindowValue(0) * f;
+}
+
+int Demodulator::LevelOf(double v) const {
   double level;
   if (settings_.am) {
     level = 31.0 * v / settings_.am_full;
@@ -215,5 +203,8 @@ int Demodulator::Level() const {
   if (!(level > 0.0)) return 0;
   return std::min(31, static_cast<int>(level));
 }
+
+int Demodulator::Level() const { return LevelOf(Value()); }
+int Demodulator::LevelAt(double input_fraction) const { return LevelOf(ValueAt(input_fraction)); }
 
 }  // namespace pc

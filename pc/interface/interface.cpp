@@ -1,4 +1,5 @@
 // The interface as a device on the printer port.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -20,6 +21,7 @@ struct Device {
   int strobe_step = 0;          // how much of the strobe sequence 1, 0, 2 has been seen
   int level = 0;                // the converter's last value
   Demodulator demod;
+  std::int64_t pushed = 0;  // input samples given to the demodulator
   float block[1024];
 };
 Device g_dev;
@@ -30,8 +32,19 @@ void Update() {
   for (;;) {
     const std::size_t n = ReadAudioInput(t, g_dev.block, std::size(g_dev.block));
     if (n > 0) g_dev.demod.Push(g_dev.block, n);
+    g_dev.pushed += static_cast<std::int64_t>(n);
     if (n < std::size(g_dev.block)) break;
   }
+}
+
+// How far the present instant lies past the last input sample, in input periods (0..1): input
+// sample n lies at virtual time n / rate. A live capture has no such grid: its newest sample
+// counts as now.
+double InputFraction() {
+  if (AudioInput() == AudioInputKind::kCapture || g_dev.pushed == 0) return 0.0;
+  const __int128 at = static_cast<__int128>(Now()) * AudioInputRate();
+  const __int128 last = static_cast<__int128>(g_dev.pushed - 1) * kUnitsPerSecond;
+  return std::clamp(static_cast<double>(at - last) / static_cast<double>(kUnitsPerSecond), 0.0, 1.0);
 }
 
 class PrinterPort : public PortDevice {
@@ -70,7 +83,7 @@ class PrinterPort : public PortDevice {
       g_dev.strobe_step = 0;
       if (g_dev.connected) {
         Update();
-        g_dev.level = g_dev.demod.Level();
+        g_dev.level = g_dev.demod.LevelAt(InputFraction());
       }
     } else {
       g_dev.strobe_step = 0;
@@ -125,6 +138,7 @@ void InitInterface(const Options& options) {
   g_dev.control = 0x0C;
   g_dev.strobe_step = 0;
   g_dev.level = 0;
+  g_dev.pushed = 0;
   g_dev.demod.Configure(AudioInputRate(), s);
   RegisterPorts(g_dev.base, static_cast<std::uint16_t>(g_dev.base + 2), &g_port);
 }

@@ -76,6 +76,7 @@ int ListEntries(std::string_view exclude1, std::string_view exclude2) {
     if (first >= '-' && first <= 157 && !excluded && dot != std::string::npos && dot >= 2) FileNameList[count++] = name;
     pc::FindNext(rec);
   }
+  FileNameCount = static_cast<std::uint16_t>(count);
   if (count <= ChooserPage) ChooserPage = 0;
   // Neighbours are swapped and the comparison steps back, so the blank entry after the last
   // name ends at entry 0.

@@ -8,6 +8,7 @@ std::string ChosenFileName;
 std::string FileMask;
 
 std::string FileNameList[kFileNameListEntries];
+std::uint16_t FileNameCount = 0;
 
 void ClearFileNameList() {
   for (std::string& entry : FileNameList) entry = kBlankFileEntry;

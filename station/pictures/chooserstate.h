@@ -20,6 +20,8 @@ extern std::string FileMask;        // at most 30 characters (50 in the 256-colo
 constexpr int kFileNameListEntries = 289;
 constexpr const char* kBlankFileEntry = "          ";
 extern std::string FileNameList[kFileNameListEntries];
+// The number of names the last listing put into FileNameList (the chooser's in entries 1..count).
+extern std::uint16_t FileNameCount;
 // Every entry of FileNameList back to ten spaces.
 void ClearFileNameList();
 

@@ -42,23 +42,6 @@ pc::TextFile g_rename_list;   // "RENAME.TXT" while the slide show runs
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Writes prompt (its last character the default) at column 5, puts the cursor back onto the
-// default and reads a line.
-std::string Ask(int row, std::string_view prompt) {
-  textscreen::WriteLineAt(5, row, prompt);
-  pc::GotoXY(5 + static_cast<int>(prompt.size()) - 1, row);
-  return pc::ReadLn(255);
-}
-
-// A name answer, upper-cased, with its default; the row shows the value afterwards.
-std::string AskName(int row, std::string_view prompt, const char* fallback) {
-  InputText = Ask(row, prompt);
-  UpcaseInputText();
-  std::string value = InputText.empty() ? std::string(fallback) : InputText.substr(0, kViewerTextMax);
-  textscreen::WriteLineAt(5, row, std::string(prompt.substr(0, prompt.size() - 1)) + value);
-  return value;
-}
-
 // The setup screen; false when the viewer is to return at once.
 bool SetupScreen(int& layout) {
   GraphicsOff();
@@ -79,7 +62,7 @@ bool SetupScreen(int& layout) {
   LastKey = KeyRecord{};
 
   for (;;) {
-    std::string answer = Ask(14, "Show 1, 4, 16, 36 pictures on screen: 4");
+    std::string answer = AskSlideAnswer(14, "Show 1, 4, 16, 36 pictures on screen: 4");
     if (answer.empty()) answer = "4";
     if (Contains("*1*4*16*36*", "*" + answer + "*")) {
       layout = static_cast<int>(pc::Val(answer));
@@ -87,14 +70,14 @@ bool SetupScreen(int& layout) {
     }
   }
   for (;;) {
-    const std::string answer = Ask(16, "Second for every pictures ..........: 0");
+    const std::string answer = AskSlideAnswer(16, "Second for every pictures ..........: 0");
     SlideSeconds = answer.empty() ? 0 : static_cast<std::uint16_t>(pc::Val(answer));
     if (SlideSeconds < 30) break;
   }
-  const std::string names = Ask(18, "Show filename in top of picture Y/N : Y");
+  const std::string names = AskSlideAnswer(18, "Show filename in top of picture Y/N : Y");
   ShowSlideNames = !names.empty() && Contains("nN", names) ? 0 : 1;
-  SlideStartName = AskName(20, "Start vith filename ................: -", "-");
-  SlideStopName = AskName(22, "Stop vith filename .................: Z", "Z");
+  SlideStartName = AskSlideName(20, "Start vith filename ................: -", "-");
+  SlideStopName = AskSlideName(22, "Stop vith filename .................: Z", "Z");
   return true;
 }
 
@@ -196,17 +179,6 @@ void RenameDialog(const std::string& name, int layout, int cx, int cy) {
   g_rename_list.WriteLn((name + ";" + InputText).substr(0, kRenameLineMax));
 }
 
-void Pause() {
-  KeptArea kept(400, 470, 639, 479);
-  pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(400, 470, 639, 479);
-  pc::SetColor(DrawColor(kWhite));
-  pc::OutTextXY(410, 472, "Continue press <Space> key");
-  do {
-    ReadKeyCode();
-  } while (LastKey.character != ' ' && LastKey.character != kEsc);
-}
-
 bool IsQuit() { return LastKey.character == kEsc || LastKey.character == 'q' || LastKey.character == 'Q'; }
 
 bool InRange(const std::string& name) {
@@ -220,6 +192,34 @@ void EndSlideShow() {
 }
 
 }  // namespace
+
+// Writes prompt (its last character the default) at column 5, puts the cursor back onto the
+// default and reads a line.
+std::string AskSlideAnswer(int row, std::string_view prompt) {
+  textscreen::WriteLineAt(5, row, prompt);
+  pc::GotoXY(5 + static_cast<int>(prompt.size()) - 1, row);
+  return pc::ReadLn(255);
+}
+
+// A name answer, upper-cased, with its default; the row shows the value afterwards.
+std::string AskSlideName(int row, std::string_view prompt, const char* fallback) {
+  InputText = AskSlideAnswer(row, prompt);
+  UpcaseInputText();
+  std::string value = InputText.empty() ? std::string(fallback) : InputText.substr(0, kViewerTextMax);
+  textscreen::WriteLineAt(5, row, std::string(prompt.substr(0, prompt.size() - 1)) + value);
+  return value;
+}
+
+void SlidePause() {
+  KeptArea kept(400, 470, 639, 479);
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(400, 470, 639, 479);
+  pc::SetColor(DrawColor(kWhite));
+  pc::OutTextXY(410, 472, "Continue press <Space> key");
+  do {
+    ReadKeyCode();
+  } while (LastKey.character != ' ' && LastKey.character != kEsc);
+}
 
 void ShowBmpFiles() {
   int layout = 4;
@@ -254,7 +254,7 @@ void ShowBmpFiles() {
         LastKey.character = 'R';
         entry = kBlankFileEntry;
       }
-      if (LastKey.character == ' ') Pause();
+      if (LastKey.character == ' ') SlidePause();
       if (LastKey.character == 'd' || LastKey.character == 'D' || (LastKey.character == 0 && LastKey.code == kAltD)) {
         entry = kBlankFileEntry;
         pc::EraseFile(ViewerPath + name);

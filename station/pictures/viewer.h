@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace station {
 
@@ -25,5 +26,14 @@ bool ListBmpFiles();
 // Renames each file of "RENAME.TXT" to its call sign with the next free number, then erases
 // the list.
 void ApplyRenameList();
+
+// The slide-show prompts, shared with the transmit slide show: the prompt at column 5 of row,
+// its last character the default with the cursor on it, read as a line; a name answer
+// upper-cased (fallback when empty, at most 25 characters) with the row rewritten to show it.
+std::string AskSlideAnswer(int row, std::string_view prompt);
+std::string AskSlideName(int row, std::string_view prompt, const char* fallback);
+// The pause: "Continue press <Space> key" over (400, 470)-(639, 479) until Space or Esc, then
+// the area is put back.
+void SlidePause();
 
 }  // namespace station

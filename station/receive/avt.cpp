@@ -24,6 +24,7 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
+#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -304,6 +305,7 @@ Resume HandleKeys() {
   if (IsRxLetter('c')) return Resume::kEntry;
   if (extended && (code == kAltV || code == kAltW)) {
     if (code == kAltV) ShowBmpFiles();
+    if (code == kAltW) ShowTransmitFiles();
     AvtRow = 0;
     LastKey.character = 'S';
     resume = Resume::kClear;

@@ -24,6 +24,7 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
+#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -384,6 +385,7 @@ Point HandleKeys() {
         break;
       case kAltT: GridView(); break;
       case kAltV:
+      case kAltW:
         if (SaveBeforeTransmit == 1) {
           SavedPictureY = PictureY;
           SavedPictureLines = PictureLines;
@@ -392,7 +394,11 @@ Point HandleKeys() {
           ScreenImageSaved = 0;
         }
         SavedPictureLines = PictureLines;
-        ShowBmpFiles();
+        if (key.code == kAltV) {
+          ShowBmpFiles();
+        } else {
+          ShowTransmitFiles();
+        }
         key.character = kRestartKey;
         DetectPending = 1;
         PictureY = 0;

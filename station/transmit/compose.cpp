@@ -31,24 +31,6 @@ std::int16_t Add16(int a, int b) { return static_cast<std::int16_t>(a + b); }
 bool Holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
-// The fields S;C;B;X;Y of a text, partner-call or contest-number line and its closing text.
-struct TextFields {
-  std::int16_t s = 0, c = 0, b = 0, x = 0, y = 0;
-  std::string_view rest;
-};
-
-TextFields ParseTextFields(std::string_view line) {
-  TextFields f;
-  std::size_t pos = 0;
-  f.s = ParseNumberField(line, pos);
-  f.c = ParseNumberField(line, pos);
-  f.b = ParseNumberField(line, pos);
-  f.x = ParseNumberField(line, pos);
-  f.y = ParseNumberField(line, pos);
-  f.rest = line.substr(pos);
-  return f;
-}
-
 std::uint8_t Low(std::int16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 std::uint16_t Word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 
@@ -71,11 +53,8 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
     ItemX = 0;
     ItemY = 0;
     if (!line.empty() && line[0] == '#') {
-      std::size_t pos = 1;
-      const std::int16_t x = ParseNumberField(line, pos);
-      const std::int16_t y = ParseNumberField(line, pos);
-      const std::int16_t m = ParseNumberField(line, pos);
-      DrawPictureItem(Add16(dx, x), Add16(dy, y), Low(m), std::string_view(line).substr(pos), 255);
+      const PictureFields p = ParsePictureFields(line);
+      DrawPictureItem(Add16(dx, p.x), Add16(dy, p.y), Low(p.m), p.name, 255);
     }
     if (AbortFlag == 1) return;
     if (Holds(line, '@')) {
@@ -110,12 +89,7 @@ bool ReadStxFile(const std::string& path) {
   if (pc::DosError != 0) return false;
   PlacementCursorX = 10;
   PlacementCursorY = 10;
-  ClearTxText();
-  pc::TextFile file;
-  file.Assign(path);
-  file.Reset();
-  for (int j = 1; j <= kTxTextLines && !file.Eof(); ++j) TxText[j] = file.ReadLn(kTxTextLineMax);
-  file.Close();
+  ReadStxLines(path);
   return true;
 }
 
@@ -139,6 +113,37 @@ std::int16_t ParseNumberField(std::string_view line, std::size_t& pos) {
   const long value = pc::Val(field, &code);
   if (code != 0) return 0;
   return static_cast<std::int16_t>(value);
+}
+
+void ReadStxLines(const std::string& path) {
+  ClearTxText();
+  pc::TextFile file;
+  file.Assign(path);
+  file.Reset();
+  for (int j = 1; j <= kTxTextLines && !file.Eof(); ++j) TxText[j] = file.ReadLn(kTxTextLineMax);
+  file.Close();
+}
+
+TextFields ParseTextFields(std::string_view line, std::size_t pos) {
+  TextFields f;
+  f.s = ParseNumberField(line, pos);
+  f.c = ParseNumberField(line, pos);
+  f.b = ParseNumberField(line, pos);
+  f.x = ParseNumberField(line, pos);
+  f.y = ParseNumberField(line, pos);
+  f.rest = line.substr(std::min(pos, line.size()));
+  return f;
+}
+
+PictureFields ParsePictureFields(std::string_view line) {
+  PictureFields p;
+  std::size_t pos = 1;
+  p.x = ParseNumberField(line, pos);
+  p.y = ParseNumberField(line, pos);
+  p.m = ParseNumberField(line, pos);
+  p.end = std::min(pos, line.size());
+  p.name = line.substr(p.end);
+  return p;
 }
 
 void RenderStxFile(std::string_view name) {

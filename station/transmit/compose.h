@@ -26,6 +26,26 @@ extern std::string ViewerPath;
 // or when no ";" follows (pos then stays).
 std::int16_t ParseNumberField(std::string_view line, std::size_t& pos);
 
+// The fields S;C;B;X;Y of a text, partner-call or contest-number line read from pos on, and the
+// closing text after them.
+struct TextFields {
+  std::int16_t s = 0, c = 0, b = 0, x = 0, y = 0;
+  std::string_view rest;
+};
+TextFields ParseTextFields(std::string_view line, std::size_t pos = 0);
+// The fields X;Y;M of a picture line after its first character, the name after them and where
+// the name starts.
+struct PictureFields {
+  std::int16_t x = 0, y = 0, m = 0;
+  std::string_view name;
+  std::size_t end = 0;
+};
+PictureFields ParsePictureFields(std::string_view line);
+
+// ClearTxText, then the first 15 lines of the composition file (50 characters each, the rest of
+// a line skipped) into TxText.
+void ReadStxLines(const std::string& path);
+
 // Draws the composition name ("*" the current picture, "#" TxText as it stands, else a file of
 // the mode's composition folder), then enters the colour SSTV transmit screen in modes 25..30
 // and 33..48; other modes return to the calling section.

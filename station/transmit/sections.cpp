@@ -8,7 +8,10 @@
 #include "station/core/timing.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"
+#include "station/screen/tools.h"
+#include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
+#include "station/transmit/editor.h"
 #include "station/transmit/faxtx.h"
 #include "station/transmit/sstvbwtx.h"
 
@@ -28,6 +31,7 @@ void SetKey(std::uint8_t character, std::uint8_t code) {
 }
 
 bool SstvBwMode() { return ModeNumber == 15 || ModeNumber == 16; }
+bool FaxBwMode() { return ModeNumber >= 1 && ModeNumber <= 6; }
 
 }  // namespace
 
@@ -37,18 +41,20 @@ void SstvSectionLoop() {
   if (IsExtended(kF1)) {
     FileMask = "*.STX";
     FileChooser("", "");
-    // The transmit catalogue ("V") and the viewfile generation ("G") are not part of the
-    // station yet: those answers end in the chooser again.
+    const auto entry = static_cast<std::uint16_t>(ChooserPage + ChooserCursor.index);
+    if (ChooserResult == 1 && LastKey.character == 'V') {
+      GraphicsOn(GraphDriver, GraphMode);
+      ShowTransmitCatalog();
+    }
+    if (ChooserResult == 1 && LastKey.character == 'G') GenerateViewfiles(entry);
     if (LastKey.character == 0 && !IsExtended(kF1) && !IsExtended(kF10)) {
       GraphicsOn(GraphDriver, GraphMode);
       RenderStxFile(ChosenFileName);
       if (SstvBwMode()) TransmitSstvBw();
-    } else if (ChooserResult == 1 && (LastKey.character == 'V' || LastKey.character == 'G')) {
-      SetKey(0, kF1);
     }
   } else if (IsExtended(kF10)) {
-    // No composition editor yet: the chooser opens again.
-    SetKey(0, kF1);
+    EditComposition();
+    if (SstvBwMode() && IsExtended(kF9)) TransmitSstvBw();
   }
   if (LastKey.character == 27 || ChooserResult == 9) {
     SetKey('Q', 0);
@@ -66,6 +72,7 @@ void SstvTransmitSection() {
   } while (!(HoldsQuit() && !IsExtended(kF1) && !IsExtended(kF9) && !IsExtended(kF10)));
   ToneOff();
   TileIndex = 1;
+  ZoomMark = 0;
   SetKey('S', 0);
 }
 
@@ -80,10 +87,11 @@ void FaxSectionLoop() {
     if (LastKey.character == 0 && !IsExtended(kF10)) {
       GraphicsOn(GraphDriver, GraphMode);
       RenderStxFile(ChosenFileName);
-      if (ModeNumber >= 1 && ModeNumber <= 6) TransmitFaxBw();
+      if (FaxBwMode() && !IsExtended(kF1)) TransmitFaxBw();
     }
   } else if (IsExtended(kF10)) {
-    SetKey(0, kF1);
+    EditComposition();
+    if (FaxBwMode() && !IsExtended(kF1)) TransmitFaxBw();
   }
 }
 
@@ -97,6 +105,7 @@ void FaxTransmitSection() {
   } while (!HoldsQuit());
   ToneOff();
   SetTimerDivisor(65535);
+  ZoomMark = 0;
   SetKey(0, 0);
 }
 

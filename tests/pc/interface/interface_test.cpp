@@ -73,6 +73,32 @@ TEST(Demodulator, SteadyTonesGiveExactLevels) {
   }
 }
 
+// Between two input samples the value follows the instant of the reading: on a rising sweep it
+// grows with the fraction of the input period, by the sweep's rise over one period in all, so
+// conversions taken at instants off the input's grid do not jitter with it.
+TEST(Demodulator, ValueBetweenSamplesFollowsTheInstant) {
+  for (int rate : {11025, 44100}) {
+    Demodulator d;
+    d.Configure(rate, {});
+    constexpr double kRise = 10000.0;  // Hz per second: 1500 .. 2300 Hz in 80 ms
+    double worst = 0;
+    int checked = 0;
+    Drive(d, 0.08, [](double t) { return 1500.0 + kRise * t; }, [&](double t) {
+      if (t < 0.02) return;
+      double last = d.ValueAt(0.0);
+      for (double f : {0.25, 0.5, 0.75, 1.0}) {
+        const double v = d.ValueAt(f);
+        const double step = v - last;
+        worst = std::max(worst, std::abs(step - 0.25 * kRise / rate));
+        last = v;
+      }
+      ++checked;
+    }, 0.5, rate);
+    EXPECT_GT(checked, 100) << rate;
+    EXPECT_LT(worst, 0.1 * kRise / rate) << rate;  // within a tenth of the rise over one period
+  }
+}
+
 // The frequencies where the sync line goes active and quiet again on a slow rising sweep.
 struct Band {
   double start = 0, stop = 0;
@@ -106,20 +132,47 @@ TEST(Demodulator, SyncBandEdgesFollowTheSettings) {
   }
 }
 
-TEST(Demodulator, SyncReactsWithinAboutAMillisecond) {
-  Demodulator d;
-  d.Configure(kRate, {});
-  // 100 ms of 1500 Hz, a 10 ms sync pulse of 1200 Hz, then 1500 Hz again.
-  double on = -1, off = -1;
-  Drive(d, 0.2, [](double t) { return t >= 0.1 && t < 0.11 ? 1200.0 : 1500.0; }, [&](double t) {
-    if (t >= 0.1 && on < 0 && d.Sync()) on = t - 0.1;
-    if (t >= 0.11 && off < 0 && !d.Sync()) off = t - 0.11;
-  });
-  std::printf("sync reaction: on after %.2f ms, off after %.2f ms\n", on * 1e3, off * 1e3);
-  EXPECT_GT(on, 0.0);
-  EXPECT_LT(on, 1.5e-3);
-  EXPECT_GT(off, 0.0);
-  EXPECT_LT(off, 1.5e-3);
+// A sync pulse is reported after a steady reaction time, as by a tone decoder, and each pulse of a
+// train once, also in noise of the whole band: lines of the shortest sync (4.862 ms) between
+// picture tones that sweep the picture band, at 11025 Hz as recordings come.
+TEST(Demodulator, SyncPulsesAreFoundOnceEachWithASteadyDelayInNoise) {
+  constexpr int kLines = 40;
+  constexpr double kLine = 0.446, kSync = 4.862e-3;
+  for (double snr : {0.0, 10.0, 5.0}) {
+    constexpr int rate = 11025;
+    Demodulator d;
+    d.Configure(rate, {});
+    std::mt19937 gen(3);
+    // The tone's power is 0.125; the noise's is snr dB below it.
+    std::normal_distribution<double> noise(0.0, snr > 0 ? std::sqrt(0.125 / std::pow(10.0, snr / 10)) : 0.0);
+    std::vector<double> onsets;
+    double last_off = -1, longest_off = 0;
+    bool was = false;
+    double phase = 0;
+    const long n = static_cast<long>(kLines * kLine * rate);
+    for (long i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double in_line = std::fmod(t, kLine) - 0.1;
+      const double hz = in_line >= 0 && in_line < kSync ? 1200.0 : 1500.0 + 800.0 * (0.5 + 0.5 * std::sin(40 * t));
+      const float s = static_cast<float>(0.5 * std::sin(phase) + (snr > 0 ? noise(gen) : 0.0));
+      phase += 2.0 * std::numbers::pi * hz / rate;
+      d.Push(&s, 1);
+      if (d.Sync() && !was) onsets.push_back(in_line);
+      if (!d.Sync() && was) last_off = in_line - kSync;
+      longest_off = std::max(longest_off, last_off);
+      was = d.Sync();
+    }
+    ASSERT_EQ(onsets.size(), static_cast<std::size_t>(kLines)) << "snr " << snr;
+    double mean = 0, var = 0;
+    for (double o : onsets) mean += o / kLines;
+    for (double o : onsets) var += (o - mean) * (o - mean) / kLines;
+    std::printf("snr %.0f dB: sync on after %.2f ms (sd %.3f ms), off at most %.2f ms after the pulse\n", snr,
+                mean * 1e3, std::sqrt(var) * 1e3, longest_off * 1e3);
+    EXPECT_GT(mean, 3.5e-3) << "snr " << snr;
+    EXPECT_LT(mean, 5.0e-3) << "snr " << snr;
+    EXPECT_LT(std::sqrt(var), 0.4e-3) << "snr " << snr;  // within a slot of the fastest mode
+    EXPECT_LT(longest_off, 3.5e-3) << "snr " << snr;
+  }
 }
 
 TEST(Demodulator, NoiseAndSilenceAreNotSync) {

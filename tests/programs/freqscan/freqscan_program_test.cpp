@@ -158,26 +158,33 @@ TEST(FreqscanProgram, FrequencyScreenShowsTheRunningValue) {
     std::string signal, line;
     long low, high;  // the value shown is one above the measured mean
   };
-  // A pass of the screen's loop takes about a tenth of a millisecond and the value is only shown
-  // when an interrupt came during the showing pass: signals of 10 kHz interrupt every 50 us.
+  // The value is only shown when an interrupt came during the showing pass; a pass takes about
+  // half a millisecond (the loop over the 256 values), so from 1 kHz on (an interrupt at each
+  // edge, every 0.5 ms) every showing pass sees one, and the value is within 1 %.
   // 10 kHz reads 1193181 div 119 = 10026 or div 120 = 9943.
   const std::vector<Case> cases = {
+      {"square:1000", "dsr", 990, 1011},    {"square:3000", "dcd", 2970, 3031},
       {"square:10000", "dcd", 9944, 10027}, {"square:10000", "cts", 9944, 10027},
       {"square:20000", "ri", 9944, 10027},  // the ring input interrupts once per period
       {"none", "cts", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal + " " + c.line);
+    // Twelve readings over four seconds.
+    std::string script = "key F\nwait 1 text @f0.txt\n";
+    for (int i = 1; i < 12; ++i) script += "wait 0.37 text @f" + std::to_string(i) + ".txt\n";
     ProgramRun run;
-    run.Start("key F\nwait 1 text @f.txt\nkey Esc\n", {"--serial-in=" + c.signal, "--serial-line=" + c.line});
+    run.Start(script + "key Esc\n", {"--serial-in=" + c.signal, "--serial-line=" + c.line});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    const auto screen = run.Screen("f.txt");
+    const auto screen = run.Screen("f0.txt");
     EXPECT_EQ(screen[5], std::string(19, ' ') + "SHOW FREQUENCY ON COMPORT WITH ADR: $03F8");
     EXPECT_EQ(screen[24], std::string(25, ' ') + "MAIN MENU THEN PRESS <Q> KEY");
     EXPECT_EQ(screen[25], std::string(27, ' ') + "EXIT THEN PRESS <ESC> KEY");
-    const long shown = ShownFrequency(screen);
-    EXPECT_GE(shown, c.low);
-    EXPECT_LE(shown, c.high);
+    for (int i = 0; i < 12; ++i) {
+      const long shown = ShownFrequency(run.Screen("f" + std::to_string(i) + ".txt"));
+      EXPECT_GE(shown, c.low) << "reading " << i;
+      EXPECT_LE(shown, c.high) << "reading " << i;
+    }
   }
 }
 

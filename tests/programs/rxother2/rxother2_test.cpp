@@ -120,9 +120,11 @@ TEST_P(SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
         << station.result.output;
     const RgbImage img = station.Read("rx.png");
     // where each bar begins, averaged over five upper and five lower rows of the bars (a row
-    // starts on its own sync pulse, so single rows scatter by a slot or two)
+    // starts on its own sync pulse, so single rows scatter by a slot or two), searched from
+    // half a bar before its place: in M1A the first columns show red and blue before the green
+    // segment's first sample, which looks like the magenta bar
     const auto bar_start = [&](int k, int y) {
-      for (int x = 0; x + 4 < 320; ++x) {
+      for (int x = k * 40 - 20; x + 4 < 320; ++x) {
         bool run = true;
         for (int d = 0; d < 4 && run; ++d) {
           for (int ch = 0; ch < 3; ++ch) {

@@ -196,6 +196,18 @@ RgbImage Caption(const RgbImage& screen) {
   return caption;
 }
 
+// The screen of the station started in the mode on a second of silence.
+RgbImage QuietStart(int station_mode, bool autostart = false) {
+  TempStationFolder folder;
+  Reception start;
+  start.start_mode = station_mode;
+  start.autostart = autostart;
+  start.seconds = 3;
+  const rxsstv::RunOutput out = Receive(folder, std::vector<double>(11025, 0.0), 11025, start);
+  EXPECT_FALSE(out.screen.rgb.empty()) << out.output;
+  return out.screen;
+}
+
 RgbImage Inverted(RgbImage picture) {
   for (std::uint8_t& v : picture.rgb) v = static_cast<std::uint8_t>(255 - v);
   return picture;
@@ -239,13 +251,7 @@ TEST(FreeRunAutostart, TheNextPictureComesAtTheTopInTheDetectedMode) {
     // The sender's lines fit an offset of -1 to within a quarter of a step in both modes.
     EXPECT_LT(std::abs(lower.slant), 2.0) << Describe(lower);
     // The panel names the mode of the second picture, as when the station starts in it.
-    TempStationFolder plain;
-    Reception start;
-    start.start_mode = m.station_mode;
-    start.seconds = 3;
-    const rxsstv::RunOutput in_mode = Receive(plain, std::vector<double>(11025, 0.0), 11025, start);
-    ASSERT_FALSE(in_mode.screen.rgb.empty()) << in_mode.output;
-    EXPECT_EQ(Caption(out.screen), Caption(in_mode.screen));
+    EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
     const Alignment upper = Align(PictureArea(out.screen, 0), second, rxsstv::ColumnScale(m.mode, m.divisor - 1, m.ticks, m.slot_divisor, 0));
     EXPECT_LT(upper.flat_error, kConverterStep) << Describe(upper);
     EXPECT_LT(std::abs(upper.slant), 2.0) << Describe(upper);
@@ -395,6 +401,87 @@ TEST(FreeRunKeys, TheKeyThatEndsThePauseActsThroughItsExtendedCode) {
       EXPECT_EQ(picture, 0);
       EXPECT_GT(panel, 100);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pink noise (power falling 3 dB an octave) of the given power, from white noise through a
+// sum of first-order low-passes; deterministic.
+std::vector<double> PinkNoise(std::size_t count, double power) {
+  const std::vector<double> white = signalgen::Noise(count, 1.0, 11);
+  std::vector<double> out(count);
+  double b0 = 0, b1 = 0, b2 = 0, sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    b0 = 0.99765 * b0 + white[i] * 0.0990460;
+    b1 = 0.96300 * b1 + white[i] * 0.2965164;
+    b2 = 0.57000 * b2 + white[i] * 1.0526913;
+    out[i] = b0 + b1 + b2 + white[i] * 0.1848;
+    sum += out[i] * out[i];
+  }
+  const double gain = std::sqrt(power * static_cast<double>(count) / sum);
+  for (double& v : out) v *= gain;
+  return out;
+}
+
+// With autostart the station detects the mode of a signal at 10 dB signal-to-noise ratio over
+// the whole band (noise in the lead silence too), changes to it and receives: the panel names
+// the mode as when the station starts in it, and the first rows of the picture come.
+TEST(FreeRunAutostart, DetectsTheModeInNoise) {
+  struct Case {
+    const ModeCase& mode;
+    int start_mode;
+  };
+  for (const Case c : {Case{kModes[0], 28}, Case{kModes[1], 27}, Case{kModes[2], 27}, Case{kModes[3], 27}}) {
+    const ModeCase& m = c.mode;
+    SCOPED_TRACE(m.name);
+    constexpr int kLines = 16;
+    signalgen::Signal signal(11025, 0.5, MatchingPpm(m, 0));
+    signalgen::SstvOptions options;
+    options.vis = false;
+    options.lines = kLines;
+    signalgen::AppendSstv(signal, m.mode, signalgen::TestPicture(320, 256), options);
+    signalgen::RecordOptions record;
+    record.lead_silence = 3.0;
+    record.snr_db = 10.0;
+    Reception r;
+    r.start_mode = c.start_mode;
+    r.autostart = true;
+    r.seconds = 3.0 + kLines * signalgen::Timing(m.mode).line_ms / 1000.0;
+    TempStationFolder folder;
+    const rxsstv::RunOutput out = Receive(folder, signalgen::Record(signal, record), 11025, r);
+    ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+    EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
+    // The card's first rows: the colour bars, lit in most of the picture's columns.
+    EXPECT_GT(LitIn(out.screen, 0, 3), 3 * 320);
+  }
+}
+
+// Ten minutes of white or pink noise start nothing: the detection stays active, the mode stays
+// and nothing is drawn. (The detection's square beside "ON" may show a round without a match.)
+TEST(FreeRunAutostart, TenMinutesOfNoiseStartNothing) {
+  const std::size_t samples = 600 * 11025;
+  for (const bool pink : {false, true}) {
+    SCOPED_TRACE(pink ? "pink" : "white");
+    const std::vector<double> noise = pink ? PinkNoise(samples, 0.1) : signalgen::Noise(samples, 0.1, 5);
+    Reception r;
+    r.start_mode = 27;
+    r.autostart = true;
+    r.seconds = 600;
+    TempStationFolder folder;
+    const rxsstv::RunOutput out = Receive(folder, noise, 11025, r);
+    ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+    const RgbImage quiet = QuietStart(27, true);
+    long differ = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const bool square = x >= 610 && x <= 616 && y >= 145 && y <= 151;
+        differ += !square && !std::equal(out.screen.at(x, y), out.screen.at(x, y) + 3, quiet.at(x, y));
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ from the screen that waits in silence";
   }
 }
 

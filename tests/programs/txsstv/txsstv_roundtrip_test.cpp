@@ -3,6 +3,7 @@
 // free-running receiver; the received picture is compared with the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
 
@@ -29,59 +31,23 @@ namespace fs = std::filesystem;
 using namespace station;
 
 signalgen::Picture g_card;
-std::uint16_t g_mode = 27;
 
-void DrawCardAndTransmit() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
-  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
-  GraphMode = 0;
-  GraphicsOn(GraphDriver, GraphMode);
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const std::uint8_t* p = g_card.at(x, y);
-      pc::PutPixel(x, y, PixelColor(PackRgb15(p[0] >> 3, p[1] >> 3, p[2] >> 3)));
+// The column shift (-20..20) at which component c of the received colour bars matches the card
+// best: the three components of a picture in its colours lie at the same shift.
+int ComponentShift(const testsupport::RgbImage& area, const signalgen::Picture& card, int row_offset, int c) {
+  int best = 0;
+  double least = 1e30;
+  for (int s = -20; s <= 20; ++s) {
+    double sum = 0;
+    for (int y = 10; y < 60; ++y) {
+      for (int x = 30; x < 290; ++x) sum += std::abs(area.at(x, y)[c] - card.at(x - s, y + row_offset)[c]);
+    }
+    if (sum < least) {
+      least = sum;
+      best = s;
     }
   }
-  ModeNumber = g_mode;
-  OwnCall = "TX1TST";
-  CwIdOn = 0;
-  CwAtStart = 0;
-  CwAtEnd = 0;
-  ChosenFileName = "#";
-  TransmitSstvColor();
-}
-
-struct Sent {
-  int exit_code = -1;
-  fs::path wav;
-  double lines_from = -1;  // when the timer took the line rate after the VIS (seconds)
-  std::uint32_t line_divisor = 0;
-};
-
-// Runs the transmitter on the card in mode; "G" starts it, the run ends after seconds.
-Sent Transmit(const testsupport::TempStationFolder& folder, std::uint16_t mode, double seconds) {
-  g_mode = mode;
-  folder.Install("HICOL32.BGI");
-  folder.WriteFile("tx.txt", "key G\nat " + std::to_string(seconds) + " end\n");
-  Sent sent;
-  sent.wav = folder / "sent.wav";
-  pc::Options o;
-  o.Set("dir", folder.path().string());
-  o.Set("front", "headless");
-  o.Set("script", (folder / "tx.txt").string());
-  o.Set("audio-out", "wav:" + sent.wav.string());
-  o.Set("audio-rate", "11025");
-  o.Set("max-seconds", std::to_string(seconds + 10));
-  sent.exit_code = pc::RunProgramWith(o, {"VELDO30.EXE"}, DrawCardAndTransmit);
-  const auto& log = pc::Channel0Log();
-  for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-    if (log[i].divisor == 12160 && log[i + 1].divisor != 12160) {
-      sent.lines_from = pc::ToSeconds(log[i + 1].t);
-      sent.line_divisor = log[i + 1].divisor;
-    }
-  }
-  return sent;
+  return best;
 }
 
 TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
@@ -91,30 +57,28 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
+    int misregistration;  // columns between the first and the last colour segment's picture
   } cases[] = {
-      {27, 0.4465, 33294, 16},
-      {28, 0.4282, 31935, 16},
-      {29, 0.711, 53027, 16},
+      {27, 0.4465, 33294, 16, 0},
+      {28, 0.4282, 31935, 16, 0},
+      // The receiver's segments are a slot longer than the sent ones (318 and 317 slots).
+      {29, 0.711, 53027, 16, 2},
+      {30, 1.0503, 39164, 32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     testsupport::TempStationFolder folder;
     // Attention tones, VIS, the header and 240 lines, and a little after.
     const double seconds = 2.0 + (14 + 240) * c.line_seconds + 2.0;
-    const Sent sent = Transmit(folder, c.mode, seconds);
+    const testsupport::Sent sent = testsupport::TransmitCard(folder, c.mode, g_card, seconds);
     ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
     ASSERT_TRUE(fs::exists(sent.wav));
     ASSERT_GT(sent.lines_from, 0) << "no VIS";
     EXPECT_EQ(sent.line_divisor, c.divisor);
-    // The recording from the first picture line on, behind 4 s of silence, so that the
-    // free-running receiver's rows line up with the card's.
     int rate = 0;
-    const std::vector<double> all = signalgen::ReadWav(sent.wav, &rate);
     const double line = c.ticks * double(c.divisor) / 1193181.0;
-    const auto first = static_cast<std::size_t>((sent.lines_from + 14 * line) * rate);
-    ASSERT_LT(first, all.size());
-    std::vector<double> picture(static_cast<std::size_t>(4 * rate), 0.0);
-    picture.insert(picture.end(), all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    const std::vector<double> picture = testsupport::PictureLines(sent, line, 4.0, &rate);
+    ASSERT_FALSE(picture.empty());
     const fs::path cut = folder / "picture.wav";
     signalgen::WriteWav(cut, picture, rate);
 
@@ -134,6 +98,11 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
     EXPECT_GT(a.psnr, 12.0);
+    // Red, green and blue in register.
+    int shifts[3];
+    for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
+    EXPECT_LE(*std::max_element(shifts, shifts + 3) - *std::min_element(shifts, shifts + 3), c.misregistration)
+        << "red " << shifts[0] << ", green " << shifts[1] << ", blue " << shifts[2];
   }
 }
 
@@ -228,6 +197,110 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
     const int expected[3] = {(w >> 10 & 31) * 255 / 31, (w >> 5 & 31) * 255 / 31, (w & 31) * 255 / 31};
     const std::uint8_t* p = out.screen.at(80 * b + 40, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 20) << "component " << c;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+// The best correlation of the luminance of source (x0..x1, y0..y1) with the received area moved
+// down by 0..30 rows and sideways by -10..10 columns (the opening and the header push the
+// picture down).
+double TextCorrelation(const testsupport::RgbImage& source, const testsupport::RgbImage& received, int x0, int y0,
+                       int x1, int y1) {
+  double best = -1;
+  for (int dy = 0; dy <= 30; ++dy) {
+    for (int dx = -10; dx <= 10; ++dx) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      int n = 0;
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+          const int rx = x + dx, ry = y + dy;
+          if (ry >= received.height || rx < 0 || rx >= received.width) continue;
+          const double u = Luma(source.at(x, y)), v = Luma(received.at(rx, ry));
+          sa += u, sb += v, saa += u * u, sbb += v * v, sab += u * v;
+          ++n;
+        }
+      }
+      const double cov = sab / n - sa / n * sb / n;
+      const double var = (saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n);
+      if (var > 0) best = std::max(best, cov / std::sqrt(var));
+    }
+  }
+  return best;
+}
+
+// The whole path of a new user in M1: F12, F10 on the composition under the chooser's cursor,
+// two texts typed in the editor, F9 draws them, G sends; another run of the station receives
+// the recording, and the texts are there to read.
+TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
+  testsupport::ReceiveStation station(27);
+  fs::create_directory(station.folder / "TXC");
+  station.setup.data.SstvColorTextFolder = "TXC\\";
+  station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n");
+  station.setup.WriteTo(station.folder);
+  const double seconds = 8.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
+  const fs::path sent = station.folder / "sent.wav";
+  const std::string drawn = station.Snap("drawn.png"), editor = station.Snap("editor.txt");
+  const testsupport::RunResult tx = testsupport::RunReceiver(
+      station.folder,
+      "wait 2 key F12\nwait 1 key F10\nwait 1 key Down\ntype \"5;255;0;20;60;HELLO\\r5;0;255;20;150;WORLD\\r\"\n"
+      "text " + editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+  ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
+  const std::string lines = station.folder.ReadFile("editor.txt");
+  EXPECT_NE(lines.find("20;0;0;319;239;@B"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("5;0;255;20;150;WORLD"), std::string::npos) << lines;
+
+  rxsstv::Reception r;
+  r.start_mode = 27;
+  r.seconds = seconds;
+  const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
+  ASSERT_EQ(out.screen.width, 640) << out.output;
+  testsupport::WritePng(station.folder / "received.png", out.screen);
+  const testsupport::RgbImage source = rxsstv::PictureArea(station.Read("drawn.png"));
+  const testsupport::RgbImage area = rxsstv::PictureArea(out.screen);
+  const double hello = TextCorrelation(source, area, 16, 56, 224, 104);
+  const double world = TextCorrelation(source, area, 16, 146, 224, 194);
+  std::printf("editor composition received: correlation HELLO %.2f, WORLD %.2f\n", hello, world);
+  EXPECT_GT(hello, 0.8);
+  EXPECT_GT(world, 0.8);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-W on the free-running colour SSTV and the AVT receive screens opens the transmit slide
+// show on the colour SSTV compositions; Esc at its path prompt goes back to the receive screen.
+TEST(TransmitSlideShow, AltWOpensItFromTheColourReceiveScreens) {
+  for (std::uint8_t mode : {27, 33}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testsupport::ReceiveStation station(mode);
+    fs::create_directory(station.folder / "TXC");
+    station.setup.data.SstvColorTextFolder = "TXC\\";
+    station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n3;255;256;0;0;SHOWN\r\n");
+    station.setup.WriteTo(station.folder);
+    const std::string prompt = station.Snap("prompt.txt"), shown = station.Snap("shown.png"),
+                      back = station.Snap("back.png");
+    const testsupport::RunResult r = testsupport::RunReceiver(
+        station.folder,
+        "wait 2 key Alt-W\nwait 1 text " + prompt + "\nkey Enter\ntype \"0\\r\\r\\r\\r\"\nwait 1 snap " + shown +
+            "\nkey q\nwait 1 snap " + back + "\nkey Alt-W\nwait 1 key Esc\nwait 1 key Esc\nwait 1 end\n",
+        30, {"--audio-in=silence"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(station.folder.ReadFile("prompt.txt").find("PATH to SSTV transmit files (*.STX).: TXC\\"), std::string::npos);
+    const testsupport::RgbImage picture = station.Read("shown.png");
+    const std::uint16_t w = station::ColorNumberToRgb15(20);
+    EXPECT_NEAR(picture.at(200, 200)[1], (w >> 5 & 31) * 255 / 31, 8);
+    // Back on the receive screen: its key list on the right.
+    const testsupport::RgbImage screen = station.Read("back.png");
+    int green = 0;
+    for (int y = 0; y < 480; ++y) green += screen.at(450, y)[1] > 100;
+    EXPECT_GT(green, 0);
   }
 }
 

@@ -191,9 +191,9 @@ TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
       // marks; one slot is left before the tick.
       {29, 0xB7, false, true, 53027, 1800, 16,
        {{1200, 8}, {kRedHz, 316}, {1500, 1}, {kGreenHz, 316}, {1500, 1}, {kBlueHz, 316}, {1500, 1 + 1}}},
-      // 30 slots are left after the third segment.
+      // Segments of the mode's scan and separator: sync and three segments fill the line.
       {30, 0xCC, false, true, 39164, 2600, 32,
-       {{1200, 10}, {kRedHz, 320}, {1500, 8}, {kGreenHz, 320}, {1500, 8}, {kBlueHz, 320}, {1500, 8 + 30}}},
+       {{1200, 10}, {kRedHz, 320}, {1500, 18}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}}},
       // No sync and no header; the porch is the one of the mode set up last (DX's 0, from the
       // case above), so that 11 slots are left after the third segment.
       {33, 0x48, false, false, 34963, 1128, 16,

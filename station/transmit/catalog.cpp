@@ -1,0 +1,369 @@
+#include "station/transmit/catalog.h"
+
+#include <cstring>
+
+#include "common/textscreen/textscreen.h"
+#include "pc/dos.h"
+#include "pc/files.h"
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/runtime.h"
+#include "station/core/buffers.h"
+#include "station/core/colors.h"
+#include "station/core/lastkey.h"
+#include "station/core/settings.h"
+#include "station/core/services.h"
+#include "station/pictures/bmpsave.h"
+#include "station/pictures/chooserstate.h"
+#include "station/transmit/compose.h"
+
+namespace station {
+
+std::uint16_t CatalogTop = 0;
+CatalogCursorRecord CatalogCursor;
+std::uint16_t CatalogCellTable[289] = {};
+std::uint16_t ViewfileCount = 0;
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27, kEnter = 13;
+constexpr std::uint8_t kF1 = 59, kF9 = 67, kF10 = 68;
+constexpr std::uint8_t kPgUp = 73, kPgDn = 81, kLeft = 75, kRight = 77, kUp = 72, kDown = 80, kAltP = 25;
+constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
+constexpr int kGridSide = 12;
+constexpr int kListEnd = 288;
+
+int CellWidth() { return ScreenWidth / kGridSide; }
+int CellHeight() { return ScreenHeight / kGridSide; }
+
+void SetKey(std::uint8_t character, std::uint8_t code) {
+  LastKey.character = character;
+  LastKey.code = code;
+  LastKey.extended = character == 0 && code != 0 ? 1 : 0;
+}
+
+bool IsExtended(std::uint8_t code) { return LastKey.character == 0 && LastKey.code == code; }
+
+bool Exists(const std::string& name) {
+  pc::SearchRec rec;
+  pc::FindFirst(name, pc::kAnyFile, rec);
+  return pc::DosError == 0;
+}
+
+bool Holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// The viewfile of a name: its last character replaced by "!".
+std::string ViewName(std::string_view name) {
+  std::string view(name);
+  if (!view.empty()) view.back() = '!';
+  return view;
+}
+
+void ClearCellTable() { std::memset(CatalogCellTable, 0, sizeof CatalogCellTable); }
+
+void GreenText(int x, int y, std::string_view text) {
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::SetColor(DrawColor(kGreen));
+  pc::OutTextXY(x, y, text);
+}
+
+// A text at its line's position taken as offsets (so the automatic cursor stays at the left).
+void DrawItemText(const TextFields& f) {
+  if (f.rest.empty()) return;
+  DrawTextLine(f.rest, f.x, f.y, static_cast<std::uint8_t>(f.s & 0xFF), static_cast<std::uint16_t>(f.c),
+               static_cast<std::uint16_t>(f.b));
+}
+
+// The composition in TxText as the thumbnail generator draws it.
+void DrawForViewfile() {
+  for (int j = 1; j <= kTxTextLines; ++j) {
+    const std::string line = TxText[j];
+    ItemX = 0;
+    ItemY = 0;
+    if (!line.empty() && line[0] == '#') {
+      const PictureFields p = ParsePictureFields(line);
+      const std::string name(p.name);
+      const std::string_view tail = std::string_view(line).substr(1);
+      if ((Holds(tail, ".BMP") || Holds(tail, ".GIF")) && !name.empty() && Exists(name)) {
+        GreenText(0, ScreenHeight - 60, "Picture filename: " + name);
+        DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), name, 255);
+      }
+    }
+    if (Holds(line, "@B")) DrawBarItem(0, 0, line);
+    if (Holds(line, "@C")) DrawViewfileCallPlaceholders(line);
+    if (Holds(line, "@X")) DrawContestNumberItem(line);
+    if (!line.empty() && line[0] != '#' && line[0] != '@') DrawItemText(ParseTextFields(line));
+  }
+}
+
+// Every sixth pixel (at 640 x 480) of the top-left quarter, plotted beside the picture.
+void BuildThumbnail() {
+  const int w = CellWidth(), h = CellHeight();
+  const int sx = (ScreenWidth / w) / 2, sy = (ScreenHeight / h) / 2;
+  for (int l = 1; l <= h; ++l) {
+    for (int k = 1; k <= w; ++k) {
+      pc::GetPixel(k * sx, l * sy);
+      pc::PutPixel(ScreenWidth - 100 + k, 10 + l, PixelColor(pc::LastPixelWord()));
+    }
+  }
+}
+
+void BoxAt(int x, int y, int w, int h) {
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(x, y, x + w, y + h);
+}
+
+void ShowPleaseWait() {
+  const int w = CellWidth(), h = CellHeight();
+  BoxAt(ScreenWidth - w, ScreenHeight - h, w, h);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::SetColor(DrawColor(kWhite));
+  pc::OutTextXY(ScreenWidth - 50, ScreenHeight - 30, "PLEASE");
+  pc::OutTextXY(ScreenWidth - 50, ScreenHeight - 20, " WAIT");
+}
+
+void ClearPleaseWait() {
+  const int w = CellWidth(), h = CellHeight();
+  BoxAt(ScreenWidth - w, ScreenHeight - h, w, h);
+}
+
+void DrawCellBox(int column, int row, std::uint16_t colour) {
+  const int w = CellWidth(), h = CellHeight();
+  const int x = column * w, y = row * h;
+  pc::SetColor(DrawColor(colour));
+  pc::Line(x, y, x + w, y);
+  pc::Line(x + w, y, x + w, y + h);
+  pc::Line(x + w, y + h, x, y + h);
+  pc::Line(x, y + h, x, y);
+}
+
+void MoveCatalogCursor() {
+  CatalogCursorRecord& c = CatalogCursor;
+  DrawCellBox(c.previous_column, c.previous_row, 0);
+  DrawCellBox(c.column, c.row, kWhite);
+  c.previous_column = c.column;
+  c.previous_row = c.row;
+}
+
+int CountViewfiles() {
+  int count = 0;
+  pc::SearchRec rec;
+  pc::FindFirst(ViewfileFolder + "*.st!", pc::kAnyFile, rec);
+  while (pc::DosError == 0) {
+    ++count;
+    pc::FindNext(rec);
+  }
+  return count;
+}
+
+// Loads the page's thumbnails; false when a page key changed CatalogTop (the page starts again).
+bool LoadPage(int& cells) {
+  ClearPleaseWait();
+  ShowPleaseWait();
+  ChooserResult = 0;
+  ClearCellTable();
+  AbortFlag = 0;
+  cells = 0;
+  const int w = CellWidth(), h = CellHeight();
+  const int more_than_page = FileNameCount > kCatalogPageStep;
+  for (int index = CatalogTop; index <= FileNameCount && index < kListEnd; ++index) {
+    if (pc::KeyPressed()) {
+      ReadKeyCode();
+      if (LastKey.character == kEsc) AbortFlag = 1;
+      if (IsExtended(kPgUp) && ViewfileCount >= kCatalogPageStep && more_than_page && CatalogTop >= kCatalogPageStep) {
+        CatalogTop -= kCatalogPageStep;
+        pc::ClearDevice();
+        return false;
+      }
+      if (IsExtended(kPgDn) && ViewfileCount >= kCatalogPageStep && CatalogTop <= kCatalogPageStep && more_than_page) {
+        CatalogTop += kCatalogPageStep;
+        pc::ClearDevice();
+        return false;
+      }
+    }
+    if (AbortFlag == 1) break;
+    const std::string& entry = FileNameList[index];
+    ChosenFileName = entry;
+    ClearTxText();
+    TxPictureName = ViewfileFolder + ViewName(entry);
+    if (Exists(TxPictureName)) {
+      LoadViewfile(TxPictureName, (cells % kGridSide) * w, (cells / kGridSide) * h, kGridSide);
+      CatalogCellTable[cells] = static_cast<std::uint16_t>(index);
+      if (++cells == kCatalogCells) break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void DrawViewfileCallPlaceholders(std::string_view line) {
+  LastItemY = 0;
+  TextFields f = ParseTextFields(line);
+  ItemX = f.x;
+  ItemY = f.y;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string call = "CALL-" + pc::Str(i);
+    f.rest = call;
+    DrawItemText(f);
+  }
+}
+
+void SaveViewfile(std::string_view name, int x, int y, int s) {
+  const int w = ScreenWidth / s, h = ScreenHeight / s;
+  const std::string view = ViewName(name.substr(0, kTxTextLineMax));
+  const unsigned size = pc::ImageSize(x + 1, y + 1, x + w, y + h);
+  void* block = pc::GetMem(size);
+  pc::GetImage(x + 1, y + 1, x + w, y + h, block);
+  pc::File file;
+  file.Assign(view);
+  file.Rewrite(1);
+  file.BlockWrite(block, size);
+  file.Close();
+  pc::FreeMem(block, size);
+}
+
+void LoadViewfile(std::string_view name, int x, int y, int s) {
+  const int w = ScreenWidth / s, h = ScreenHeight / s;
+  const unsigned size = static_cast<unsigned>(2 * w * h + 4);
+  auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
+  std::memset(block, 0, size);
+  pc::File file;
+  file.Assign(name);
+  file.Reset(1);
+  unsigned got = 0;
+  file.BlockRead(block, size, &got);
+  file.Close();
+  // The block always describes the cell, whatever the file's first words say, so a viewfile of
+  // another size or a damaged one can only show wrong pixels.
+  block[0] = static_cast<std::uint8_t>((w - 1) & 0xFF);
+  block[1] = static_cast<std::uint8_t>((w - 1) >> 8);
+  block[2] = static_cast<std::uint8_t>((h - 1) & 0xFF);
+  block[3] = static_cast<std::uint8_t>((h - 1) >> 8);
+  pc::PutImage(x, y, block, pc::NormalPut);
+  pc::FreeMem(block, size);
+}
+
+void GenerateViewfiles(std::uint16_t index) {
+  LastItemY = 0;
+  ClearCellTable();
+  AbortFlag = 0;
+  pc::ClrScr();
+  const std::string& first = FileNameList[index < kFileNameListEntries ? index : 0];
+  textscreen::WriteLineAt(0, 5, "Generate viewfile for SSTV transmit catalog");
+  textscreen::WriteLineAt(10, 10, "S: Generate viewfile for " + first);
+  textscreen::WriteLineAt(10, 12, "A: Generate viewfile for all SSTV transmit files");
+  textscreen::WriteLineAt(10, 14, "Q: Quit");
+  textscreen::WriteLineAt(0, 20, "Press key <S>, <A>, <Q> or <Esc> ");
+  std::uint8_t answer = 0;
+  do {
+    ReadKeyCode();
+    answer = LastKey.character;
+  } while (answer == 0 || std::strchr("sSaAqQ\x1b", answer) == nullptr);
+  if (answer == 'q' || answer == 'Q' || answer == kEsc) {
+    ChosenFileName.clear();
+    AbortFlag = 1;
+    ChooserResult = 9;
+    SetKey(0, kF1);
+    return;
+  }
+  const bool single = answer == 's' || answer == 'S';
+  const int last = single ? index : FileNameCount;
+  GraphicsOn(GraphDriver, GraphMode);
+  for (int i = index; i <= last && i < kFileNameListEntries; ++i) {
+    if (pc::KeyPressed()) {
+      ReadKeyCode();
+      if (LastKey.character == kEsc) AbortFlag = 1;
+    }
+    const std::string entry = FileNameList[i];
+    PlacementCursorX = 10;
+    PlacementCursorY = 0;
+    pc::ClearDevice();
+    GreenText(0, ScreenHeight - 120, "Generate viewfile");
+    GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);
+    GreenText(0, ScreenHeight - 30, "View filename ..: " + ViewfileFolder + ViewName(entry));
+    ChosenFileName = entry;
+    if (!Exists(FolderForMode() + entry)) return;
+    ReadStxLines(FolderForMode() + entry);
+    DrawForViewfile();
+    if (AbortFlag != 1) {
+      BuildThumbnail();
+      SaveViewfile(ViewfileFolder + entry, ScreenWidth - 100, 10, kGridSide);
+    }
+    if (AbortFlag == 1) break;
+  }
+  SetKey(0, kF1);
+}
+
+void NavigateCatalog(int cells) {
+  (void)cells;
+  MoveCatalogCursor();
+  CatalogCursorRecord& c = CatalogCursor;
+  const bool more_than_page = FileNameCount > kCatalogPageStep;
+  while (ChooserResult == 0) {
+    ReadKeyCode();
+    const std::uint8_t ch = LastKey.character;
+    if (ch == 'q' || ch == 'Q' || ch == kEsc) {
+      ChosenFileName.clear();
+      ChooserResult = 9;
+      AbortFlag = 1;
+      if (ch == kEsc) LastKey.character = 'Q';
+      break;
+    }
+    if (IsExtended(kPgUp) && more_than_page && CatalogTop >= kCatalogPageStep && ViewfileCount >= kCatalogCells) {
+      CatalogTop -= kCatalogPageStep;
+      ChooserResult = 3;
+      pc::ClearDevice();
+    }
+    if (IsExtended(kPgDn) && more_than_page && CatalogTop <= kCatalogPageStep && ViewfileCount >= kCatalogCells) {
+      CatalogTop += kCatalogPageStep;
+      ChooserResult = 3;
+      pc::ClearDevice();
+    }
+    if (ChooserResult == 0) {
+      if (IsExtended(kLeft) && c.column > 0) --c.column;
+      if (IsExtended(kRight) && c.column < kGridSide - 1) ++c.column;
+      if (IsExtended(kUp) && c.row > 0) --c.row;
+      if (IsExtended(kDown) && c.row < kGridSide - 1) ++c.row;
+      if (IsExtended(kLeft) || IsExtended(kRight) || IsExtended(kUp) || IsExtended(kDown)) MoveCatalogCursor();
+      if (IsExtended(kAltP)) {
+        ListContext = 0;
+        SavePicture(0, 0, 640, 480);
+        SetKey(0, 0);
+      }
+      if (ch == kEnter) {
+        ChooserResult = 1;
+        SetKey(0, kF9);
+        AbortFlag = 0;
+      } else if (IsExtended(kF10)) {
+        ChooserResult = 1;
+        AbortFlag = 0;
+      }
+    }
+    ChosenFileName = FileNameList[CatalogCellTable[c.row * kGridSide + c.column]];
+  }
+}
+
+void ShowTransmitCatalog() {
+  ShowPleaseWait();
+  SetKey(0, 0);
+  ViewfileCount = static_cast<std::uint16_t>(CountViewfiles());
+  for (;;) {
+    int cells = 0;
+    if (!LoadPage(cells)) continue;
+    if (cells > 0) {
+      if (cells < kCatalogCells) ClearPleaseWait();
+      SetKey(0, 0);
+      NavigateCatalog(cells);
+    }
+    const std::string composition = FolderForMode() + ChosenFileName;
+    if (ChooserResult == 1 && !Exists(composition)) ChooserResult = 3;
+    if (ChooserResult == 1 && IsExtended(kF10)) ReadStxLines(composition);
+    if (ChooserResult == 9) SetKey(0, kF1);
+    if (ChooserResult == 3) continue;
+    LastKey.character = 0;
+    return;
+  }
+}
+
+}  // namespace station

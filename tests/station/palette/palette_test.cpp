@@ -31,7 +31,7 @@ TEST(PaletteColourModel, ColourWordsAreCubeIndexes) {
     const char* name;
     std::uint16_t word;
     std::uint8_t index;
-  } cases[] = {{"white", 32767, 251}, {"black", 0, 0}, {"red", 31744, 210}, {"green", 992, 36}, {"blue", 31, 5}};
+  } cases[] = {{"white", 32767, 251}, {"black", 0, 0}, {"red", 31744, 210}, {"green", 992, 36}, {"blue", 31, 5}, {"FAX label ink", 6, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CubeIndexOfRgb15(c.word), c.index);

@@ -10,9 +10,9 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/lastsaved.h"
-#include "station/edition.h"
 
 namespace station {
 

@@ -8,14 +8,14 @@
 #include "pc/machine.h"
 #include "pc/runtime.h"
 #include "station/core/colors.h"
-#include "station/core/palette.h"
 #include "station/core/lastkey.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
-#include "station/edition.h"
 
 namespace station {
 

@@ -16,6 +16,7 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
@@ -23,7 +24,6 @@
 #include "station/transmit/compose.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
-#include "station/edition.h"
 
 namespace station {
 

@@ -10,13 +10,13 @@
 #include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/sstvtx.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
-#include "station/edition.h"
 
 namespace station {
 

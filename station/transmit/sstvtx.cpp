@@ -10,18 +10,18 @@
 #include "station/core/inputtext.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/palette.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
-#include "station/edition.h"
 
 namespace station {
 

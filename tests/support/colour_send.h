@@ -19,9 +19,9 @@
 #include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
-#include "station/edition.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/station_folder.h"
 

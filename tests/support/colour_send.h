@@ -1,7 +1,8 @@
 // A picture sent by the station's colour SSTV transmitter in-process, the speaker recorded to a
 // WAV file: the card drawn on the graphics screen, "G" pressed, the run ended after the picture.
 // Inline, as the setup file's encoder, so that the transmitter comes from the edition the caller
-// links.
+// links: the 256-colour edition draws the card in the colour cube's indexes (each component at
+// its 4-bit level) on the palette driver.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,11 @@
 #include "pc/pit.h"
 #include "station/core/colors.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/signalgen/signalgen.h"
@@ -34,13 +37,19 @@ inline void DrawCardAndTransmit() {
   using namespace station;
   ScreenWidth = 640;
   ScreenHeight = 480;
-  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kPaletteEdition ? "PAL256" : "HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) BuildCubePalette();
+  const auto level = [](std::uint8_t v) { return static_cast<std::uint16_t>((v * 15 + 127) / 255); };
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 320; ++x) {
       const std::uint8_t* p = g_sent_card.at(x, y);
-      pc::PutPixel(x, y, PixelColor(PackRgb15(p[0] >> 3, p[1] >> 3, p[2] >> 3)));
+      if constexpr (kPaletteEdition) {
+        pc::PutPixel(x, y, CubeIndexOf4Bit(level(p[0]), level(p[1]), level(p[2])));
+      } else {
+        pc::PutPixel(x, y, PixelColor(PackRgb15(p[0] >> 3, p[1] >> 3, p[2] >> 3)));
+      }
     }
   }
   ModeNumber = g_sent_mode;
@@ -73,7 +82,7 @@ inline Sent TransmitCard(const TempStationFolder& folder, std::uint16_t mode, co
   g_sent_card = card;
   g_sent_mode = mode;
   g_sent_cw = options.cw_at_start;
-  folder.Install("HICOL32.BGI");
+  folder.Install(station::kPaletteEdition ? "PAL256.BGI" : "HICOL32.BGI");
   folder.WriteFile("tx.txt", "key G\nat " + std::to_string(seconds) + " end\n");
   Sent sent;
   sent.wav = folder / "sent.wav";
@@ -85,7 +94,7 @@ inline Sent TransmitCard(const TempStationFolder& folder, std::uint16_t mode, co
   o.Set("audio-rate", std::to_string(options.rate));
   o.Set("max-seconds", std::to_string(seconds + 10));
   for (const auto& [name, value] : options.machine) o.Set(name, value);
-  sent.exit_code = pc::RunProgramWith(o, {"VELDO30.EXE"}, DrawCardAndTransmit);
+  sent.exit_code = pc::RunProgramWith(o, {station::kEdition.program_file}, DrawCardAndTransmit);
   const auto& log = pc::Channel0Log();
   for (std::size_t i = 0; i + 1 < log.size(); ++i) {
     if (log[i].divisor == 12160 && log[i + 1].divisor != 12160) {

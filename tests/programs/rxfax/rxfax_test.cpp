@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/correlation.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 
@@ -44,21 +45,16 @@ signalgen::FaxOptions Fax(double lpm, int phasing_lines) {
 // Pearson correlation of received rows r0.. against source rows 0.., the received row shifted
 // cyclically by dx columns (received column x + dx shows source column x).
 double Correlation(const RgbImage& got, const signalgen::Picture& src, int r0, int dx, int row_step, int col_step) {
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  long n = 0;
+  testsupport::Correlation corr;
   for (int y = 0; y < src.height && r0 + y < got.height - 31; y += row_step) {
     for (int x = 0; x < kWidth; x += col_step) {
       const int gx = ((x + dx) % kWidth + kWidth) % kWidth;
       const double a = Luma(src.at(x, y));
       const double b = got.at(gx, r0 + y)[0];
-      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
-      ++n;
+      corr.Add(a, b);
     }
   }
-  const double cov = sab / n - (sa / n) * (sb / n);
-  const double va = saa / n - (sa / n) * (sa / n);
-  const double vb = sbb / n - (sb / n) * (sb / n);
-  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+  return corr.Value();
 }
 
 struct Fit {

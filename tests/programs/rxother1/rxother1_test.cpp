@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/correlation.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 
@@ -31,22 +32,17 @@ class BwSstvReceive : public testing::TestWithParam<testsupport::StationEdition>
 // Pearson correlation of channel c of received rows r0.. against channel c of the source rows,
 // received column x + dx against source column x.
 double ChannelCorrelation(const RgbImage& got, const signalgen::Picture& src, int c, int r0, int dx) {
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  long n = 0;
+  testsupport::Correlation corr;
   for (int y = 0; y < src.height; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const int gx = x + dx;
       if (gx < 0 || gx >= kWidth) continue;
       const double a = src.at(x, y)[c];
       const double b = got.at(gx, r0 + y)[c];
-      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
-      ++n;
+      corr.Add(a, b);
     }
   }
-  const double cov = sab / n - (sa / n) * (sb / n);
-  const double va = saa / n - (sa / n) * (sa / n);
-  const double vb = sbb / n - (sb / n) * (sb / n);
-  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+  return corr.Value();
 }
 
 // Phasing from 5 s to 15 s, the picture from 15 s with a red, a green and a blue line per row.

@@ -21,6 +21,7 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/correlation.h"
 #include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/speaker_model.h"
@@ -247,20 +248,15 @@ double TextCorrelation(const testsupport::RgbImage& source, const testsupport::R
   double best = -1;
   for (int dy = 0; dy <= 30; ++dy) {
     for (int dx = -10; dx <= 10; ++dx) {
-      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      int n = 0;
+      testsupport::Correlation corr;
       for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
           const int rx = x + dx, ry = y + dy;
           if (ry >= received.height || rx < 0 || rx >= received.width) continue;
-          const double u = Luma(source.at(x, y)), v = Luma(received.at(rx, ry));
-          sa += u, sb += v, saa += u * u, sbb += v * v, sab += u * v;
-          ++n;
+          corr.Add(Luma(source.at(x, y)), Luma(received.at(rx, ry)));
         }
       }
-      const double cov = sab / n - sa / n * sb / n;
-      const double var = (saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n);
-      if (var > 0) best = std::max(best, cov / std::sqrt(var));
+      if (corr.n > 0) best = std::max(best, corr.Value());
     }
   }
   return best;

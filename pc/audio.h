@@ -6,7 +6,8 @@
 //       wav:FILE  a recording (any rate libsndfile reads from 4000 to 192000 Hz; 8/16/24-bit,
 //                 float; stereo: the left channel); it starts at virtual time 0 and reads as
 //                 silence after its end
-//       capture   the host's default recording device (SDL2), through a bounded ring buffer
+//       capture   the host's default recording device (SDL2), through a ring buffer of 10 s;
+//                 meant for --clock=real
 //       loopback  the PC's speaker output wired to the interface input
 //   --audio-out=wav:FILE | playback                      (default none)
 //       wav:FILE  the speaker recorded as a 16-bit mono WAV file, complete at ShutdownAudio
@@ -15,11 +16,13 @@
 //                            square: the channel 2 square wave itself
 //   --audio-rate=N           sample rate of the outputs and of capture (default 44100)
 //
-// Time-indexed inputs (silence, a recording, the loopback) give the sample due at the virtual
-// time of each access, so a run is repeatable to the bit and a recording plays as fast as the
-// program reads it. Capture gives the samples that have arrived (meant for --clock=real).
-// Live playback lags the speaker by a tenth of a second; in simulated time the run waits for the
-// device, so what is heard keeps its pace.
+// Every input gives the samples due by the virtual time of each access, so a run on a recording
+// is repeatable to the bit and a recording plays as fast as the program reads it. Capture is
+// indexed the same way, 100 ms behind: sample n, heard n / rate after the device started, is
+// the sample due at index n + rate / 10 (counted from the virtual time the device started); a
+// read waits for samples that have not arrived yet. In real time that lags the host clock by
+// 100 ms. Playback renders the speaker at its virtual times, exactly as into a WAV file,
+// and plays it a tenth of a second late; when the device falls behind, the run waits for it.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +48,14 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max);
 
 enum class SpeakerShape { kTone, kSquare };
 constexpr float kSpeakerAmplitude = 0.5f;  // -6 dB of full scale
+// Length of the raised-cosine ramp on every on and off edge of the speaker.
+constexpr Time kSpeakerRamp = kUnitsPerSecond / 200;
 
 // Renders the speaker timeline (pc::SpeakerTimeline) into samples at a fixed rate: sample n
-// lies at virtual time n / rate. Phase-continuous across divisor changes while on, silent while
-// off, phase 0 when the tone starts. Renders forward only.
+// lies at virtual time n / rate. Phase-continuous across divisor changes, phase 0 when the tone
+// starts from silence. Each gate edge starts a raised-cosine ramp of kSpeakerRamp at the edge's
+// own time: the tone rises from zero after it is switched on and fades out, still sounding,
+// after it is switched off, so no edge clicks and none moves. Renders forward only.
 class SpeakerRender {
  public:
   void Start(int rate, SpeakerShape shape, float amplitude = kSpeakerAmplitude);
@@ -62,6 +69,7 @@ class SpeakerRender {
 
  private:
   float Value(Time t);
+  double RampProgress(Time t) const;
   int rate_ = 44100;
   SpeakerShape shape_ = SpeakerShape::kTone;
   float amplitude_ = kSpeakerAmplitude;
@@ -74,6 +82,10 @@ class SpeakerRender {
   bool seg_on_ = false;
   double last_phase_ = 0.0;
   bool last_on_ = false;
+  // The envelope's ramp: progress ramp_from_ (0 silent, 1 full) at ramp_time_, moving up or down.
+  Time ramp_time_ = 0;
+  double ramp_from_ = 0.0;
+  bool ramp_up_ = false;
 };
 
 }  // namespace pc

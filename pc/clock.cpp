@@ -17,16 +17,26 @@ ClockKind g_kind = ClockKind::kSimulated;
 namespace {
 using namespace clock_detail;
 
+// Real time: how often the host clock is looked at while the program computes or busy-waits,
+// and how far virtual time may lead before the machine sleeps. A sleep is then at least that
+// long, so a busy-waiting program wakes the host a few hundred times a second at most.
+constexpr Time kPaceInterval = kUnitsPerSecond / 1000;
+constexpr Time kPaceLead = kUnitsPerSecond / 100;
+// A blocking wait with nothing that could end it lets real time pass in steps this long.
+constexpr Time kIdleStep = kUnitsPerSecond / 10;
+
 std::vector<EventSource*> g_sources;
+Time g_sources_next = kNever;  // the earliest event of the sources
+Time g_pace_at = kNever;       // the next pacing check (real time only)
 std::chrono::steady_clock::time_point g_real_origin;
 Time g_real_offset = 0;
 bool g_dispatching = false;
-unsigned g_idle_hints = 0;
 
 void Recompute() {
   Time next = kNever;
   for (EventSource* s : g_sources) next = std::min(next, s->NextEvent());
-  g_next_event = next;
+  g_sources_next = next;
+  g_next_event = std::min(next, g_pace_at);
 }
 
 Time HostUnits() {
@@ -34,11 +44,30 @@ Time HostUnits() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   return g_real_offset + static_cast<Time>((static_cast<__int128>(ns) * kUnitsPerSecond) / 1000000000);
 }
+
+// Sleeps until the host clock reaches virtual time t.
+void SleepUntilHost(Time t) {
+  for (Time host = HostUnits(); host < t; host = HostUnits()) {
+    const auto ns = static_cast<long long>((static_cast<__int128>(t - host) * 1000000000) / kUnitsPerSecond);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  }
+}
+
+// Real time: virtual time moves to t (later than now) once the host has got there.
+void AdvanceRealTo(Time t) {
+  SleepUntilHost(t);
+  g_now = t;
+  g_pace_at = t + kPaceInterval;
+  g_next_event = std::min(g_sources_next, g_pace_at);
+}
+
+void Pace() {
+  g_pace_at = g_now + kPaceInterval;
+  if (g_now - HostUnits() > kPaceLead) SleepUntilHost(g_now);
+}
 }  // namespace
 
 namespace clock_detail {
-void UpdateRealNow() { g_now = std::max(g_now, HostUnits()); }
-
 void DispatchDue() {
   if (g_dispatching) return;  // an event's own platform calls do not re-enter
   g_dispatching = true;
@@ -46,6 +75,7 @@ void DispatchDue() {
   struct Guard {
     ~Guard() { g_dispatching = false; }
   } guard;
+  if (g_now >= g_pace_at) Pace();
   for (int rounds = 0; rounds < 100000; ++rounds) {
     EventSource* due = nullptr;
     Time when = kNever;
@@ -67,31 +97,35 @@ void ResetClock(ClockKind kind, Time start) {
   g_kind = kind;
   g_now = start;
   g_sources.clear();
-  g_next_event = kNever;
+  g_sources_next = kNever;
+  g_pace_at = kind == ClockKind::kReal ? start + kPaceInterval : kNever;
+  g_next_event = g_pace_at;
   g_real_origin = std::chrono::steady_clock::now();
   g_real_offset = start;
-  g_idle_hints = 0;
 }
 
 ClockKind CurrentClockKind() { return g_kind; }
 
+Time HostNow() { return g_kind == ClockKind::kReal ? HostUnits() : g_now; }
+
+void AlignHostClock() {
+  g_real_origin = std::chrono::steady_clock::now();
+  g_real_offset = g_now;
+}
+
+void SlipHostClock(Time units) { g_real_offset += units; }
+
 void WaitUntil(Time t) {
-  if (g_kind == ClockKind::kSimulated) {
-    while (g_now < t) {
-      Time step = std::min(t, g_next_event);
-      if (step > g_now) g_now = step;
-      if (g_now >= g_next_event) DispatchDue();
+  while (g_now < t) {
+    const Time step = std::min(t, g_sources_next);
+    if (step > g_now) {
+      if (g_kind == ClockKind::kReal) {
+        AdvanceRealTo(step);
+      } else {
+        g_now = step;
+      }
     }
-    return;
-  }
-  for (;;) {
-    UpdateRealNow();
     if (g_now >= g_next_event) DispatchDue();
-    if (g_now >= t) return;
-    Time wake = std::min(t, g_next_event);
-    Time left = wake - g_now;
-    auto ns = static_cast<long long>((static_cast<__int128>(left) * 1000000000) / kUnitsPerSecond);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<long long>(ns, 2000000)));
   }
 }
 
@@ -104,20 +138,13 @@ void WaitForEvent() {
     DispatchDue();
     return;
   }
-  UpdateRealNow();
-  if (g_now >= g_next_event) {
-    DispatchDue();
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::microseconds(500));
-  UpdateRealNow();
+  // Nothing scheduled (headless without a script): real time passes all the same.
+  const Time next = g_sources_next == kNever ? g_now + kIdleStep : g_sources_next;
+  if (next > g_now) AdvanceRealTo(next);
   if (g_now >= g_next_event) DispatchDue();
 }
 
-void IdleHint() {
-  if (g_kind != ClockKind::kReal) return;
-  if (++g_idle_hints % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
+void IdleHint() {}
 
 void AddEventSource(EventSource* source) {
   if (std::find(g_sources.begin(), g_sources.end(), source) == g_sources.end()) g_sources.push_back(source);

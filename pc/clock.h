@@ -2,8 +2,12 @@
 //
 // Virtual time counts in units of 1/16 of an input clock of the timer chip (1193181 Hz), so the
 // timer's counts are exact integers and a strobe-delay round can still cost a fraction of a
-// microsecond. In simulated time every platform call spends a fixed cost (below) and blocking
-// waits jump to their end; in real time the host's monotonic clock is the time base.
+// microsecond. Every platform call spends a fixed cost (below) and blocking waits jump to their
+// end. In simulated time that is all; in real time the same virtual time is paced against the
+// host's monotonic clock: about once per millisecond of virtual time, and at every blocking wait,
+// the machine sleeps while virtual time is ahead of the host. A run in real time thus takes the
+// same virtual-time path as in simulated time, only never faster than the wall clock; when the
+// host falls behind, the machine runs flat out until it has caught up.
 #pragma once
 
 #include <cstdint>
@@ -61,24 +65,17 @@ extern Time g_now;
 extern Time g_next_event;
 extern ClockKind g_kind;
 void DispatchDue();
-void UpdateRealNow();
 }  // namespace clock_detail
 
 void ResetClock(ClockKind kind, Time start = 0);
 ClockKind CurrentClockKind();
 
-inline Time Now() {
-  if (clock_detail::g_kind == ClockKind::kReal) clock_detail::UpdateRealNow();
-  return clock_detail::g_now;
-}
+inline Time Now() { return clock_detail::g_now; }
 
-// Spends the cost of a platform call: advances simulated time, then lets due events fire.
+// Spends the cost of a platform call: advances virtual time, then lets due events fire (the
+// real-time pacing check is one of them).
 inline void Spend(Time units) {
-  if (clock_detail::g_kind == ClockKind::kSimulated) {
-    clock_detail::g_now += units;
-  } else {
-    clock_detail::UpdateRealNow();
-  }
+  clock_detail::g_now += units;
   if (clock_detail::g_now >= clock_detail::g_next_event) clock_detail::DispatchDue();
 }
 
@@ -89,8 +86,18 @@ void WaitUntil(Time t);
 // event left the machine stops: nothing could ever wake the program.
 void WaitForEvent();
 
-// A busy wait saw no progress: in real time this may sleep a little; in simulated time it is free.
+// A busy wait saw no progress. Free in both clocks: real time is paced by the clock itself.
 void IdleHint();
+
+// Real time: the host's monotonic clock in virtual-time units, on the same origin as Now() (the
+// two agree while the machine keeps pace). Simulated time: Now().
+Time HostNow();
+// Real time: moves the host clock's origin so that it agrees with Now(). The machine calls it
+// once it is set up, so that the set-up's host time is not made up for by running flat out.
+void AlignHostClock();
+// Real time: lets virtual time run that much further ahead of the host clock from now on. A
+// sound device whose own clock runs faster than the host's takes over the pace this way.
+void SlipHostClock(Time units);
 
 void AddEventSource(EventSource* source);
 void RemoveEventSource(EventSource* source);

@@ -198,6 +198,7 @@ void SetUpMachine(const Options& options) {
   AddEventSource(&g_time_limit);
   StartSpinWatch(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated);
   StartFrontEnd(options);
+  AlignHostClock();
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ double SpeakerFrequencyAt(Time t) {
 void SetToneListener(ToneListener listener) { g_listener = listener; }
 
 void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient) {
-  if (CurrentClockKind() != ClockKind::kSimulated || divisor == 0) return;
+  if (divisor == 0) return;
   const Time now = Now();
   const PollRound last = g_poll;
   // A round: one latch since the last call, at the same place in the round, no event fired

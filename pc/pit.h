@@ -63,7 +63,8 @@ void SetToneListener(ToneListener listener);
 // two rounds in a row have taken the same virtual time with one latch each and no event fired
 // in them, the further rounds that would certainly read the same quotient, before any event
 // falls due, are spent at once: virtual time moves exactly as far as those rounds one by one
-// would move it, and the rounds that can see the change still run. Real time: does nothing.
+// would move it, and the rounds that can see the change still run. Real time runs on the same
+// virtual time (paced against the host by an event), so the skip holds there too.
 void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient);
 
 // Channel 0's state, here so that the bus can serve the latch command and the reads of port 40h

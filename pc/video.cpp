@@ -42,8 +42,7 @@ void AttributeColours(std::uint8_t attr, bool mono, std::uint32_t& fg, std::uint
   }
 }
 
-Frame RenderTextScreen() {
-  Frame f;
+void RenderTextScreen(Frame& f) {
   f.width = kScreenColumns * 8;
   f.height = kScreenRows * 16;
   f.rgb.assign(static_cast<std::size_t>(f.width * f.height), 0);
@@ -62,7 +61,6 @@ Frame RenderTextScreen() {
       }
     }
   }
-  return f;
 }
 
 }  // namespace
@@ -108,12 +106,17 @@ void BiosTeletype(std::uint8_t ch) {
 }
 
 Frame CaptureFrame() {
+  Frame f;
+  CaptureFrame(f);
+  return f;
+}
+
+void CaptureFrame(Frame& f) {
   if (g_renderer) {
-    Frame f;
     g_renderer(f);
-    return f;
+  } else {
+    RenderTextScreen(f);
   }
-  return RenderTextScreen();
 }
 
 bool WritePng(const Frame& frame, const std::string& path) {

@@ -31,6 +31,8 @@ void BiosTeletype(std::uint8_t ch);
 // The monitor's picture now (text screen rendered with the code page 865 8x16 font, or the
 // graphics screen through its driver's colour model).
 Frame CaptureFrame();
+// The same into f, reusing its storage (for a front end that looks many times a second).
+void CaptureFrame(Frame& f);
 bool WritePng(const Frame& frame, const std::string& path);
 
 }  // namespace pc

@@ -1,5 +1,5 @@
 #include "station/edition.h"
 
 namespace station {
-const char* EditionName() { return kPaletteEdition ? "VELDO14" : "VELDO30"; }
+const char* EditionName() { return kEdition.name; }
 }  // namespace station

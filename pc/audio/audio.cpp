@@ -19,6 +19,11 @@ constexpr int kLoopbackRate = 44100;
 constexpr int kSilenceRate = 11025;
 constexpr std::size_t kTimelineKeep = 4096;  // entries kept before rendered ones are dropped
 constexpr Time kPumpInterval = kUnitsPerSecond / 100;
+// Captured sound is read a tenth of a second (in whole samples) after it was heard: the device
+// delivers in blocks of 10 ms, and the margin absorbs its jitter and the host's scheduling.
+constexpr int kCaptureLatencyDivisor = 10;
+// Playback starts with a tenth of a second of silence: the device plays the speaker that late.
+constexpr int kPlaybackLeadDivisor = 10;
 
 std::int64_t DueBy(Time t, int rate) {
   if (t < 0) return 0;
@@ -30,6 +35,8 @@ struct Input {
   AudioInputKind kind = AudioInputKind::kSilence;
   int rate = kSilenceRate;
   std::int64_t next = 0;  // index of the next sample to deliver
+  std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
+  std::int64_t drift_check = 0;  // capture: the device's pace is checked at this sample
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -101,6 +108,29 @@ void PumpOutputs(Time t) {
 
 void OnTone(const ToneEvent& e) { PumpOutputs(e.t); }
 
+Time SamplesToUnits(std::size_t n, int rate) {
+  return static_cast<Time>((static_cast<__int128>(n) * kUnitsPerSecond) / rate);
+}
+
+// A capture device whose clock runs faster than the host's piles up samples: once the machine
+// keeps pace and more than twice the latency waits, virtual time moves ahead by the excess.
+void KeepCapturePace() {
+  const std::size_t latency = static_cast<std::size_t>(g_in.rate / kCaptureLatencyDivisor);
+  g_in.drift_check = g_in.next + static_cast<std::int64_t>(latency);
+  if (CurrentClockKind() != ClockKind::kReal || Now() < HostNow()) return;
+  const std::size_t backlog = LiveCaptureBacklog();
+  if (backlog > 2 * latency) SlipHostClock(SamplesToUnits(backlog - latency, g_in.rate));
+}
+
+// A playback device whose clock runs faster than the host's drains its queue: once less than
+// half the lead is left, virtual time moves ahead so that the queue fills up again.
+void KeepPlaybackPace() {
+  if (CurrentClockKind() != ClockKind::kReal) return;
+  const std::size_t lead = static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor);
+  const std::size_t queued = LivePlaybackQueued();
+  if (queued < lead / 2) SlipHostClock(SamplesToUnits(lead - queued, g_out.rate));
+}
+
 // Keeps live playback fed between tone changes.
 class Pump : public EventSource {
  public:
@@ -108,6 +138,7 @@ class Pump : public EventSource {
   Time NextEvent() const override { return next; }
   void Fire(Time now) override {
     PumpOutputs(now);
+    KeepPlaybackPace();
     next = now + kPumpInterval;
   }
 };
@@ -154,8 +185,15 @@ int AudioInputRate() { return g_in.rate; }
 
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {
-    case AudioInputKind::kCapture:
-      return LiveCapturePop(out, max);
+    case AudioInputKind::kCapture: {
+      const std::int64_t due = DueBy(t, g_in.rate) - g_in.lag;
+      if (due <= g_in.next) return 0;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
+      LiveCaptureTake(out, n);
+      g_in.next += static_cast<std::int64_t>(n);
+      if (g_in.next >= g_in.drift_check) KeepCapturePace();
+      return n;
+    }
     case AudioInputKind::kLoopback: {
       const std::size_t n = g_in.loopback.RenderUntil(t, out, max);
       TrimTimeline(t);
@@ -227,6 +265,9 @@ void InitAudio(const Options& options) {
     g_in.rate = g_out.rate;
     std::string error;
     if (!StartLiveCapture(g_in.rate, &error)) LaunchError("no audio capture: " + error);
+    // Sample n, heard n / rate after the device started, is read that long after now plus the
+    // latency; virtual time keeps pace with the host, and a read waits for a late device.
+    g_in.lag = DueBy(Now(), g_in.rate) - 1 + g_in.rate / kCaptureLatencyDivisor;
   } else {
     LaunchError("--audio-in must be wav:FILE, capture, loopback or silence, not \"" + in + "\"");
   }
@@ -237,7 +278,7 @@ void InitAudio(const Options& options) {
     g_out.wav_render.Start(g_out.rate, g_out.shape);
   } else if (out == "playback") {
     std::string error;
-    if (!StartLivePlayback(g_out.rate, &error)) LaunchError("no audio playback: " + error);
+    if (!StartLivePlayback(g_out.rate, static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor), &error)) LaunchError("no audio playback: " + error);
     g_out.playback = true;
     g_out.play_render.Start(g_out.rate, g_out.shape);
     g_pump.next = Now() + kPumpInterval;

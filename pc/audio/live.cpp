@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -42,14 +43,51 @@ class Ring {
   std::atomic<std::size_t> tail_{0};
 };
 
+// Capture holds this many seconds: how far the machine may fall behind before sound is lost.
+constexpr int kCaptureSeconds = 10;
+// How long a read waits for samples that have not arrived before it gives silence instead.
+constexpr auto kCaptureStall = std::chrono::seconds(1);
+
 Ring g_capture;
 Ring g_playback;
 SDL_AudioDeviceID g_capture_device = 0;
 SDL_AudioDeviceID g_playback_device = 0;
-int g_playback_rate = 44100;
+int g_capture_rate = 44100;
+bool g_playback_started = false;
+
+// Samples the device delivered while the ring was full, not yet accounted for by the reader.
+std::atomic<std::size_t> g_capture_lost{0};
+// The reader's side: samples taken from the ring, where the lost ones belong in the stream (they
+// come back as silence there) and how many are still to come, silence given out for a stalled
+// device (that many late samples are skipped), and whether the device is stalled now.
+struct CaptureReader {
+  std::size_t taken = 0;
+  std::size_t gap_at = 0;
+  std::size_t gap = 0;
+  std::size_t skip = 0;
+  bool stalled = false;
+};
+CaptureReader g_reader;
 
 void CaptureCallback(void*, Uint8* stream, int len) {
-  g_capture.Push(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(len) / sizeof(float));
+  const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+  const std::size_t pushed = g_capture.Push(reinterpret_cast<const float*>(stream), n);
+  if (pushed < n) g_capture_lost.fetch_add(n - pushed, std::memory_order_relaxed);
+}
+
+// Takes up to n samples from the ring, skipping late ones that silence already stood in for.
+std::size_t TakeArrived(float* out, std::size_t n) {
+  while (g_reader.skip > 0) {
+    float drop[256];
+    const std::size_t got = g_capture.Pop(drop, std::min(g_reader.skip, std::size(drop)));
+    if (got == 0) break;
+    g_reader.skip -= got;
+  }
+  if (g_reader.skip > 0) return 0;
+  if (g_reader.gap > 0) n = std::min(n, g_reader.gap_at - g_reader.taken);  // up to the gap
+  const std::size_t got = g_capture.Pop(out, n);
+  g_reader.taken += got;
+  return got;
 }
 
 void PlaybackCallback(void*, Uint8* stream, int len) {
@@ -82,7 +120,10 @@ SDL_AudioDeviceID Open(bool capture, int rate, SDL_AudioCallback callback, std::
 }  // namespace
 
 bool StartLiveCapture(int rate, std::string* error) {
-  g_capture.Reset(static_cast<std::size_t>(rate));  // one second
+  g_capture.Reset(static_cast<std::size_t>(rate) * kCaptureSeconds);
+  g_capture_lost = 0;
+  g_reader = CaptureReader{};
+  g_capture_rate = rate;
   g_capture_device = Open(true, rate, &CaptureCallback, error);
   if (g_capture_device == 0) return false;
   SDL_PauseAudioDevice(g_capture_device, 0);
@@ -96,19 +137,59 @@ void StopLiveCapture() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::size_t LiveCapturePop(float* out, std::size_t max) { return g_capture.Pop(out, max); }
+void LiveCaptureTake(float* out, std::size_t n) {
+  if (const std::size_t lost = g_capture_lost.exchange(0, std::memory_order_relaxed); lost > 0) {
+    std::fprintf(stderr, "audio capture overflowed: %.1f s of sound lost\n",
+                 static_cast<double>(lost) / g_capture_rate);
+    // The lost samples followed what the ring holds now; silence takes their place there.
+    if (g_reader.gap == 0) g_reader.gap_at = g_reader.taken + g_capture.Size();
+    g_reader.gap += lost;
+  }
+  std::size_t done = 0;
+  auto waited_from = std::chrono::steady_clock::now();
+  while (done < n) {
+    if (g_reader.gap > 0 && g_reader.taken == g_reader.gap_at) {
+      const std::size_t k = std::min(n - done, g_reader.gap);
+      std::fill(out + done, out + done + k, 0.0f);
+      done += k;
+      g_reader.gap -= k;
+      g_reader.taken += k;
+      g_reader.gap_at += k;
+      continue;
+    }
+    const std::size_t got = TakeArrived(out + done, n - done);
+    done += got;
+    if (done == n) break;
+    if (got > 0) {
+      g_reader.stalled = false;
+      waited_from = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (!g_reader.stalled && std::chrono::steady_clock::now() - waited_from < kCaptureStall) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (!g_reader.stalled) std::fprintf(stderr, "no sound from the audio capture device: reading silence\n");
+    g_reader.stalled = true;
+    std::fill(out + done, out + n, 0.0f);
+    g_reader.skip += n - done;
+    done = n;
+  }
+}
 
-bool StartLivePlayback(int rate, std::string* error) {
-  g_playback_rate = rate;
-  g_playback.Reset(static_cast<std::size_t>(rate / 4));
-  // The speaker is rendered up to the present moment only, so the device plays it a tenth of a
-  // second late: that much silence goes first, and the device never runs dry.
-  const std::vector<float> lead(static_cast<std::size_t>(rate / 10), 0.0f);
-  g_playback.Push(lead.data(), lead.size());
+std::size_t LiveCaptureBacklog() { return g_capture.Size(); }
+
+bool StartLivePlayback(int rate, std::size_t lead, std::string* error) {
+  g_playback.Reset(static_cast<std::size_t>(rate / 4) + lead);
+  // The speaker is rendered up to the present moment only, so the device plays it that much
+  // late: the lead's silence goes first, and the device does not run dry.
+  const std::vector<float> silence(lead, 0.0f);
+  g_playback.Push(silence.data(), silence.size());
+  // The device starts with the first samples, once the program runs: until then the machine's
+  // set-up takes host time that the speaker's timeline does not have.
   g_playback_device = Open(false, rate, &PlaybackCallback, error);
-  if (g_playback_device == 0) return false;
-  SDL_PauseAudioDevice(g_playback_device, 0);
-  return true;
+  g_playback_started = false;
+  return g_playback_device != 0;
 }
 
 std::size_t LivePlaybackRoom(Time) {
@@ -117,10 +198,17 @@ std::size_t LivePlaybackRoom(Time) {
   return g_playback.Room();
 }
 
-void LivePlaybackPush(const float* samples, std::size_t n) { g_playback.Push(samples, n); }
+void LivePlaybackPush(const float* samples, std::size_t n) {
+  g_playback.Push(samples, n);
+  if (!g_playback_started) SDL_PauseAudioDevice(g_playback_device, 0);
+  g_playback_started = true;
+}
+
+std::size_t LivePlaybackQueued() { return g_playback.Size(); }
 
 void FinishLivePlayback() {
   if (g_playback_device == 0) return;
+  if (!g_playback_started) SDL_PauseAudioDevice(g_playback_device, 0);
   for (int i = 0; i < 2000 && g_playback.Size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   SDL_CloseAudioDevice(g_playback_device);
   g_playback_device = 0;

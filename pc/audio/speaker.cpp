@@ -18,6 +18,9 @@ double SquareIntegral(double phase) {
   return x < 0.5 ? x : 1.0 - x;
 }
 
+// The raised cosine of ramp progress p in [0, 1].
+double Envelope(double p) { return 0.5 - 0.5 * std::cos(std::numbers::pi * p); }
+
 }  // namespace
 
 void SpeakerRender::Start(int rate, SpeakerShape shape, float amplitude) {
@@ -32,6 +35,14 @@ void SpeakerRender::Start(int rate, SpeakerShape shape, float amplitude) {
   seg_on_ = false;
   last_phase_ = 0.0;
   last_on_ = false;
+  ramp_time_ = 0;
+  ramp_from_ = 0.0;
+  ramp_up_ = false;
+}
+
+double SpeakerRender::RampProgress(Time t) const {
+  const double moved = static_cast<double>(t - ramp_time_) / static_cast<double>(kSpeakerRamp);
+  return std::clamp(ramp_up_ ? ramp_from_ + moved : ramp_from_ - moved, 0.0, 1.0);
 }
 
 Time SpeakerRender::SampleTime(std::int64_t n) const {
@@ -50,11 +61,19 @@ float SpeakerRender::Value(Time t) {
     auto it = std::upper_bound(line.begin(), line.end(), seg_time_,
                                [](Time v, const ToneEvent& e) { return v < e.t; });
     for (; it != line.end() && it->t <= t; ++it) {
-      if (seg_on_ && seg_time_ != std::numeric_limits<Time>::min()) {
+      if (seg_time_ != std::numeric_limits<Time>::min()) {
         seg_phase_ += seg_rate_ * static_cast<double>(it->t - seg_time_);
         seg_phase_ -= std::floor(seg_phase_);
       }
-      if (it->on && !seg_on_) seg_phase_ = 0.0;  // the counter starts afresh with the gate
+      if (it->on != seg_on_) {
+        // An edge starts a ramp from wherever the envelope is; a tone that starts from silence
+        // starts afresh with the gate, one that comes back while still fading goes on.
+        const double p = RampProgress(it->t);
+        if (it->on && p == 0.0) seg_phase_ = 0.0;
+        ramp_from_ = p;
+        ramp_time_ = it->t;
+        ramp_up_ = it->on;
+      }
       seg_on_ = it->on;
       seg_rate_ = static_cast<double>(kPitHz) / it->divisor / static_cast<double>(kUnitsPerSecond);
       seg_time_ = it->t;
@@ -62,7 +81,8 @@ float SpeakerRender::Value(Time t) {
     seg_end_ = it == line.end() ? kNever : it->t;
     if (seg_time_ == std::numeric_limits<Time>::min()) seg_time_ = t;  // nothing sounded yet
   }
-  if (!seg_on_) {
+  const double p = RampProgress(t);
+  if (p == 0.0) {
     last_on_ = false;
     return 0.0f;
   }
@@ -80,7 +100,7 @@ float SpeakerRender::Value(Time t) {
   }
   last_phase_ = phase;
   last_on_ = true;
-  return amplitude_ * v;
+  return p == 1.0 ? amplitude_ * v : static_cast<float>(amplitude_ * Envelope(p) * v);
 }
 
 std::size_t SpeakerRender::RenderUntil(Time t, float* out, std::size_t max) {

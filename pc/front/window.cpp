@@ -1,12 +1,17 @@
 // The window front end (SDL2): shows the monitor's picture scaled with its aspect kept, turns
 // host keys into BIOS character and scan codes, and ends the machine when the window closes.
-// Its event source refreshes the picture about 40 times a second of the machine's clock, so it
-// runs inside busy waits as well as blocking ones.
+// Its event source takes the host's events 40 times a second of the machine's clock, so it runs
+// inside busy waits as well as blocking ones, and shows the picture when it has changed (in real
+// time looking 5 times a second, less often while nothing changes). In real time a key arrives at the virtual
+// time matching the host time it was pressed at (later, when the machine is catching up).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
@@ -24,13 +29,39 @@ SDL_Texture* g_texture = nullptr;
 int g_tex_w = 0, g_tex_h = 0;
 bool g_skip_text = false;  // the key already went in as a key event
 Uint32 g_last_present = 0;
+Frame g_shown;         // the picture last shown
+Frame g_scratch;       // the picture taken at a refresh
+bool g_stale = true;   // show afresh at the next refresh (the window was exposed or resized)
+int g_quiet = 0;       // refreshes in a row that found the picture unchanged
+Time g_next_look = 0;  // real time: when the picture is next looked at
+
+// Keys waiting for their virtual time.
+struct PendingKey {
+  Time at;
+  std::uint8_t ch, scan;
+};
+std::deque<PendingKey> g_pending;
 
 constexpr Time kRefresh = kUnitsPerSecond / 40;
+// Real time: the picture is looked at 5 times a second while it changes (a received line takes
+// 0.125 s in the fastest FAX mode, 0.45 s in M1), and at once after any input.
+constexpr Time kLook = kUnitsPerSecond / 5;
 
 
 void Present() {
-  Frame f = CaptureFrame();
-  if (f.width <= 0 || f.height <= 0) return;
+  g_last_present = SDL_GetTicks();
+  CaptureFrame(g_scratch);
+  if (g_scratch.width <= 0 || g_scratch.height <= 0) return;
+  // The window keeps what it shows: an unchanged picture costs only the comparison.
+  if (!g_stale && g_scratch.width == g_shown.width && g_scratch.height == g_shown.height &&
+      g_scratch.rgb == g_shown.rgb) {
+    ++g_quiet;
+    return;
+  }
+  g_stale = false;
+  g_quiet = 0;
+  std::swap(g_shown, g_scratch);
+  const Frame& f = g_shown;
   if (g_texture == nullptr || f.width != g_tex_w || f.height != g_tex_h) {
     if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
     g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
@@ -54,7 +85,6 @@ void Present() {
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
   SDL_RenderPresent(g_renderer);
-  g_last_present = SDL_GetTicks();
 }
 
 // The key-table name of a key press that is not plain text; empty for keys left to text input.
@@ -119,8 +149,33 @@ bool MapKey(const SDL_Keysym& k, std::uint8_t& ch, std::uint8_t& scan) {
   return true;
 }
 
-// Typed text in UTF-8 to code page 865 bytes, each pushed as one key.
-void PushText(const char* utf8) {
+// The virtual time of an event that SDL stamped at host tick ms: in real time the host time it
+// happened at, never before now; in simulated time now.
+Time EventTime(Uint32 ms) {
+  const Time now = Now();
+  if (CurrentClockKind() != ClockKind::kReal) return now;
+  const Uint32 ago = SDL_GetTicks() - ms;
+  return std::max(now, HostNow() - FromMillis(static_cast<std::int64_t>(ago)));
+}
+
+// A key goes into the keyboard buffer at its time, after any key still waiting.
+void Deliver(Time at, std::uint8_t ch, std::uint8_t scan) {
+  if (g_pending.empty() && at <= Now()) {
+    PushKey(ch, scan);
+  } else {
+    g_pending.push_back({at, ch, scan});
+  }
+}
+
+void DeliverDueKeys() {
+  while (!g_pending.empty() && g_pending.front().at <= Now()) {
+    PushKey(g_pending.front().ch, g_pending.front().scan);
+    g_pending.pop_front();
+  }
+}
+
+// Typed text in UTF-8 to code page 865 bytes, each delivered as one key.
+void PushText(Time at, const char* utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8);
   while (*p != 0) {
     unsigned cp = *p++;
@@ -147,13 +202,15 @@ void PushText(const char* utf8) {
         default: break;
       }
     }
-    if (ch != 0) PushKey(ch, scan);
+    if (ch != 0) Deliver(at, ch, scan);
   }
 }
 
 void PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    g_quiet = 0;  // the picture is likely to change now
+    g_next_look = 0;
     switch (e.type) {
       case SDL_QUIT:
         StopMachine("the window was closed", kExitPowerOff);
@@ -161,14 +218,17 @@ void PumpEvents() {
         std::uint8_t ch, scan;
         g_skip_text = false;
         if (MapKey(e.key.keysym, ch, scan)) {
-          PushKey(ch, scan);
+          Deliver(EventTime(e.key.timestamp), ch, scan);
           g_skip_text = true;
         }
         break;
       }
       case SDL_TEXTINPUT:
-        if (!g_skip_text) PushText(e.text.text);
+        if (!g_skip_text) PushText(EventTime(e.text.timestamp), e.text.text);
         g_skip_text = false;
+        break;
+      case SDL_WINDOWEVENT:
+        g_stale = true;
         break;
       default: break;
     }
@@ -178,12 +238,22 @@ void PumpEvents() {
 class WindowPump : public EventSource {
  public:
   Time next = 0;
-  Time NextEvent() const override { return next; }
+  Time NextEvent() const override { return g_pending.empty() ? next : std::min(next, g_pending.front().at); }
   void Fire(Time now) override {
+    DeliverDueKeys();
+    if (now < next) return;
     next = now + kRefresh;
     PumpEvents();
+    if (CurrentClockKind() == ClockKind::kReal) {
+      // A picture that stays the same is looked at less and less often, down to 2.5 times a
+      // second; any event brings the full rate back.
+      if (now < g_next_look) return;
+      Present();
+      g_next_look = now + (kLook << std::min(g_quiet, 2));
+      return;
+    }
     const Uint32 ms = SDL_GetTicks();
-    if (CurrentClockKind() == ClockKind::kSimulated && ms - g_last_present < 10) {
+    if (ms - g_last_present < 10) {
       // Simulated time can run far ahead of the host: keep the host from spinning on refreshes.
       SDL_Delay(1);
       return;
@@ -216,6 +286,11 @@ bool StartWindowFrontEnd(const Options& options) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_StartTextInput();
   g_last_present = 0;
+  g_shown = Frame{};
+  g_stale = true;
+  g_quiet = 0;
+  g_next_look = 0;
+  g_pending.clear();
   g_pump.next = Now();
   AddEventSource(&g_pump);
   return true;
@@ -223,6 +298,8 @@ bool StartWindowFrontEnd(const Options& options) {
 
 void StopWindowFrontEnd(int) {
   RemoveEventSource(&g_pump);
+  g_pending.clear();
+  g_stale = true;
   if (g_renderer != nullptr) Present();
   if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
   if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);

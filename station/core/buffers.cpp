@@ -6,10 +6,9 @@
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/settings.h"
-#ifndef STATION_256
 #include "station/core/colors.h"
-#endif
+#include "station/core/settings.h"
+#include "station/edition.h"
 
 namespace station {
 
@@ -47,23 +46,12 @@ bool ScreenImageExists() {
 
 // The screen is kept as 8 image blocks one below the other. The 32768-colour edition keeps
 // columns 0..319 of the top 8 x (ScreenHeight div 8) rows; the 256-colour edition columns
-// 0..320 of rows 0..479, whatever the screen height.
-#ifdef STATION_256
-constexpr int kBlockRight = 320;
-int BlockRows() { return 60; }
-unsigned BlockBytes() { return pc::ImageSize(0, 0, kBlockRight, 59); }
-constexpr unsigned kWhite = 255;
-constexpr unsigned kBlack = 0;
-constexpr unsigned kCubeWhite = 251;  // the colour-cube index of ColorWord 32767
-void SetProgressColor() { pc::SetColor(kWhite); }
-void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, kBlack); }
-#else
-constexpr int kBlockRight = 319;
-int BlockRows() { return ScreenHeight / 8; }
-unsigned BlockBytes() { return 640u * BlockRows() + 4; }
-void SetProgressColor() { pc::SetColor(DrawColor(32767)); }
+// 0..320 of rows 0..479, whatever the screen height, and draws the progress in index 255.
+constexpr int kBlockRight = kPaletteEdition ? 320 : 319;
+int BlockRows() { return kPaletteEdition ? 60 : ScreenHeight / 8; }
+unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight, 59) : 640u * BlockRows() + 4; }
+void SetProgressColor() { pc::SetColor(kPaletteEdition ? 255 : DrawColor(32767)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
-#endif
 
 // The image head of a block read back: width - 1 and height - 1 as GetImage wrote them. The
 // pixels it claims must lie within the block.
@@ -79,17 +67,11 @@ bool BlockFits(const std::uint8_t* block, unsigned size) {
 
 void SaveScreenImage() {
   SetBlackFill();
-#ifdef STATION_256
-  pc::Bar(ScreenWidth - 210, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  // 256-colour edition: a narrower bar, the text further left and in index 255.
+  pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
-  pc::SetColor(kWhite);
-  pc::OutTextXY(ScreenWidth - 220, ScreenHeight - 25, "PLEASE WAIT");
-#else
-  pc::Bar(ScreenWidth - 230, ScreenHeight - 30, ScreenWidth, ScreenHeight);
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
-  pc::SetColor(DrawColor(32767));
-  pc::OutTextXY(ScreenWidth - 200, ScreenHeight - 25, "PLEASE WAIT");
-#endif
+  SetProgressColor();
+  pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -115,11 +97,7 @@ void RestoreScreenImage() {
   SetBlackFill();
   pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
-#ifdef STATION_256
-  pc::SetColor(kCubeWhite);
-#else
   pc::SetColor(DrawColor(32767));
-#endif
   pc::OutTextXY(60, ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();

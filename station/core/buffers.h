@@ -6,17 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "station/edition.h"
+
 namespace station {
 
 constexpr int kLineBufferCells = 4097;  // cells 0..4096 of 4 bytes
 constexpr int kTxTextLines = 15;
 constexpr unsigned kTxTextLineMax = 50;
 
-#ifdef STATION_256
-constexpr const char* ScreenImageFile = "SCRIMAG2.IMG";
-#else
-constexpr const char* ScreenImageFile = "SCRIMAGE.IMG";
-#endif
+constexpr const char* ScreenImageFile = kEdition.screen_image_file;
 
 // Shown instead of the rest of the picture when a block of the screen image file claims more
 // pixels than the block holds.

@@ -1,3 +1,4 @@
+// The hi-colour side of the colour seam: colour words into the driver's colour slots.
 #include "station/core/colors.h"
 
 #include "pc/graph.h"
@@ -32,22 +33,5 @@ std::uint16_t PixelColor(std::uint16_t w) {
 }
 
 void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b) { pc::SetRGBPalette(pc::kPixelColorSlot, r, g, b); }
-
-std::uint16_t PackRgb15(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
-  return static_cast<std::uint16_t>(r * 1024 + g * 32 + b);
-}
-
-std::uint16_t ColorNumberToRgb15(std::uint16_t n) {
-  if (n <= 249) {
-    const std::uint16_t r = n / 42, g = (n % 42) / 6, b = n % 6;
-    return PackRgb15(static_cast<std::uint16_t>(6 * r), static_cast<std::uint16_t>(5 * g),
-                     static_cast<std::uint16_t>(6 * b));
-  }
-  if (n <= 255) {
-    const auto v = static_cast<std::uint16_t>(5 * (n - 249));
-    return PackRgb15(v, v, v);
-  }
-  return 0;
-}
 
 }  // namespace station

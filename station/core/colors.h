@@ -1,23 +1,42 @@
-// Colour routines: the one place that turns a 15-bit ColorWord into the hi-colour driver's
-// colour slots, and the builders of colour words from components and colour numbers.
+// The colour seam: every screen sets its drawing, fill and pixel colour through DrawColor,
+// FillColor and PixelColor, given a 15-bit colour word, and passes the result on to the graphics
+// library: SetColor(DrawColor(w)), SetFillStyle(SolidFill, FillColor(w)),
+// PutPixel(x, y, PixelColor(w)). Which routines stand behind the calls is chosen at build time:
+// the hi-colour routines (core/colors.cpp) in the 32768-colour edition and the setup programs,
+// the palette routines (palette/colors.cpp) in the 256-colour edition. Also the builders of
+// colour words from components and colour numbers, the same in both.
 #pragma once
 
 #include <cstdint>
 
 namespace station {
 
-// Set the drawing, fill or pixel colour of the graphics driver and return w, so that callers
-// write SetColor(DrawColor(w)), SetFillStyle(SolidFill, FillColor(w)), PutPixel(x, y, PixelColor(w)).
-// DrawColor and FillColor split w as 5-6-5 for a 65536-colour driver, 5-5-5 for a hi-colour one,
-// and send nothing to a palette driver; PixelColor always sends 5-5-5.
+// Hi-colour: DrawColor and FillColor split w as 5-6-5 for a 65536-colour driver, 5-5-5 for a
+// hi-colour one, and send nothing to a palette driver; PixelColor always sends 5-5-5; each
+// returns w. Palette: each returns the colour-cube index of w (DrawColorIndex and its kin).
 std::uint16_t DrawColor(std::uint16_t w);
 std::uint16_t FillColor(std::uint16_t w);
 std::uint16_t PixelColor(std::uint16_t w);
-// The pixel colour from three components, passed on unchanged.
+// The pixel colour from three components, passed on unchanged (hi-colour); nothing (palette).
 void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b);
+
 // r * 1024 + g * 32 + b in 16-bit arithmetic, without masking.
-std::uint16_t PackRgb15(std::uint16_t r, std::uint16_t g, std::uint16_t b);
+constexpr std::uint16_t PackRgb15(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+  return static_cast<std::uint16_t>(r * 1024 + g * 32 + b);
+}
 // The ColorWord of a composition colour number: 0..249 a 6 x 7 x 6 cube, 250..255 greys, else 0.
-std::uint16_t ColorNumberToRgb15(std::uint16_t n);
+constexpr std::uint16_t ColorNumberToRgb15(std::uint16_t n) {
+  if (n <= 249) {
+    const auto r = static_cast<std::uint16_t>(n / 42), g = static_cast<std::uint16_t>((n % 42) / 6),
+               b = static_cast<std::uint16_t>(n % 6);
+    return PackRgb15(static_cast<std::uint16_t>(6 * r), static_cast<std::uint16_t>(5 * g),
+                     static_cast<std::uint16_t>(6 * b));
+  }
+  if (n <= 255) {
+    const auto v = static_cast<std::uint16_t>(5 * (n - 249));
+    return PackRgb15(v, v, v);
+  }
+  return 0;
+}
 
 }  // namespace station

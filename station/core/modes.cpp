@@ -3,6 +3,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 
 namespace station {
 
@@ -23,17 +24,10 @@ std::uint16_t DisplayLayout = 0;
 std::uint16_t TileIndex = 0, TileWidth = 0, TileHeight = 0, TileOriginX = 0, TileOriginY = 0;
 
 namespace {
-#ifdef STATION_256
-constexpr const char* kUnusedFaxCaption = "......................";
-constexpr std::uint16_t kAvt94Divisor = 34960;
-constexpr std::uint16_t kAvt188Divisor = 34955;
-constexpr std::int16_t kM1LineStartOffset = 6;
-#else
-constexpr const char* kUnusedFaxCaption = "                      ";
-constexpr std::uint16_t kAvt94Divisor = 34963;
-constexpr std::uint16_t kAvt188Divisor = 34963;
-constexpr std::int16_t kM1LineStartOffset = 5;
-#endif
+constexpr const char* kUnusedFaxCaption = kEdition.unused_fax_caption;
+constexpr std::uint16_t kAvt94Divisor = kEdition.avt94_divisor;
+constexpr std::uint16_t kAvt188Divisor = kEdition.avt188_divisor;
+constexpr std::int16_t kM1LineStartOffset = kEdition.m1_line_start_offset;
 constexpr const char* kNoCaption = "                      ";
 constexpr std::uint16_t kFaxDivisor = 37289;
 }  // namespace

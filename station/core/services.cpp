@@ -34,9 +34,6 @@ std::uint16_t RtcYear = 0, RtcMonth = 0, RtcDay = 0;
 
 namespace {
 
-// The texts that differ between the two editions.
-constexpr const char* kProgramFile = kPaletteEdition ? "VELDO14.EXE" : "VELDO30.EXE";
-constexpr const char* kVersionStart = kPaletteEdition ? "FAX PROGRAM VERSION 1.41   " : "FAX PROGRAM VERSION 3.01   ";
 constexpr const char* kCreditText = "   SSTV and FAX for radio amateurs";
 
 constexpr std::array<const char*, 12> kMonthNameTable = {
@@ -59,14 +56,14 @@ std::uint8_t ReadCmosRegister(std::uint8_t r) {
 
 std::string VersionText() {
   pc::File program;
-  program.Assign(kProgramFile);
+  program.Assign(kEdition.program_file);
   program.Reset(1);
   std::uint32_t stamp = program.GetFTime();
   program.Close();
   pc::DateTime dt;
   pc::UnpackTime(stamp, dt);
   std::string month = dt.month >= 1 && dt.month <= 12 ? kMonthNameTable[dt.month - 1u] : "";
-  std::string text = std::string(kVersionStart) + pc::Str(dt.day, 2) + "." + month + " " + pc::Str(dt.year) + kCreditText;
+  std::string text = std::string(kEdition.version_start) + pc::Str(dt.day, 2) + "." + month + " " + pc::Str(dt.year) + kCreditText;
   return text.substr(0, 80);
 }
 
@@ -78,7 +75,7 @@ void GraphicsOn(std::uint16_t driver, std::uint16_t mode) {
   int result = pc::GraphResult();
   if (result != pc::grOk) {
     pc::GotoXY(1, 11);
-    pc::Writeln(std::string("Please run KIRPO") + kEditionDigits + ".EXE !!!" + kBel);
+    pc::Writeln(std::string("Please run KIRPO") + kEdition.digits + ".EXE !!!" + kBel);
     pc::Writeln();
     pc::Writeln("Graphic error: " + pc::GraphErrorMsg(result) + kBel);
     pc::Writeln();

@@ -5,16 +5,12 @@
 #include <string>
 
 #include "station/core/setupdata.h"
+#include "station/edition.h"
 
 namespace station {
 
-#ifdef STATION_256
-constexpr const char* kSetupFileName = kSetupFileName14;
-constexpr const char* ContestSerialFile = "VELDO14.CST";
-#else
-constexpr const char* kSetupFileName = kSetupFileName30;
-constexpr const char* ContestSerialFile = "VELDO30.CST";
-#endif
+constexpr const char* kSetupFileName = kEdition.setup_file;
+constexpr const char* ContestSerialFile = kEdition.contest_serial_file;
 // Stands for an empty OwnCall (Morse identification is then off).
 constexpr const char* kCreditCall = "NOCALL";
 

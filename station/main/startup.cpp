@@ -38,12 +38,6 @@ namespace station {
 
 namespace {
 
-// The texts that differ between the two editions.
-constexpr const char* kEditionLine = kPaletteEdition ? "2 5 6    c o l o u r" : "3 2 7 6 8    c o l o u r";
-constexpr std::int32_t kMinimumDiskSpace = kPaletteEdition ? 250000 : 500000;
-constexpr const char* kMinimumDiskText =
-    kPaletteEdition ? "MINIMUM DISK SPACE 250.000 Bytes" : "MINIMUM DISK SPACE 500.000 Bytes";
-
 constexpr char kBel = 7;
 constexpr std::uint8_t kEsc = 27;
 
@@ -135,7 +129,7 @@ void TitleScreen() {
     pc::GotoXY(20, 5 + row);
     pc::Write(BannerRow(row));
   }
-  textscreen::WriteLineAt(0, 16, kEditionLine);
+  textscreen::WriteLineAt(0, 16, kEdition.edition_line);
   pc::TextColor(10);
   textscreen::WriteLineAt(0, 22, VersionText());
 
@@ -144,9 +138,9 @@ void TitleScreen() {
   pc::SearchRec rec;
   pc::FindFirst(ScreenImageFile, pc::kAnyFile, rec);
   if (pc::DosError == 0) size = rec.size;
-  if (pc::DiskFree(0) < kMinimumDiskSpace - size) {
+  if (pc::DiskFree(0) < kEdition.minimum_disk_space - size) {
     textscreen::WriteLineAt(0, 18, "INSUFFICIENT DISK SPACE!!");
-    textscreen::WriteLineAt(0, 20, std::string(kMinimumDiskText) + kBel);
+    textscreen::WriteLineAt(0, 20, std::string(kEdition.minimum_disk_text) + kBel);
     pc::Halt(0);
   }
 
@@ -186,7 +180,7 @@ void InitDefaults() {
   ChooserAutoSelect = 0;
   ChooserPage = 0;
   ChooserCursor = ChooserCursorRecord{};
-  Interlace = 1;
+  Interlace = kEdition.start_interlace;
   Segment1Start = 2;
   MeasuredLineLength = 630;
 }

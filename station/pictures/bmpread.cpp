@@ -24,6 +24,10 @@ namespace {
 
 constexpr unsigned kDrawBuffer = 2048;
 constexpr unsigned kLoadBuffer = 4096;
+// 256-colour edition: LoadPicture's row buffer is the smaller one, LoadPictureTurned's the larger.
+constexpr unsigned kLoadPictureBuffer = kPaletteEdition ? kDrawBuffer : kLoadBuffer;
+// Bytes of a converted pixel: a colour word, or a palette index in the 256-colour edition.
+constexpr std::int32_t kOutBytes = kPaletteEdition ? 1 : 2;
 constexpr std::uint8_t kEsc = 27;
 constexpr unsigned kNameMax = 50;
 
@@ -65,17 +69,36 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
   }
 }
 
+// 256-colour edition: the palette index of pixel p: an 8-bit file's own index, else the
+// colour-cube index of the 16-bit word or of the top four bits of each 24-bit component.
+std::uint8_t PixelIndex(const std::uint8_t* row, std::int32_t p) {
+  switch (BmpHeader.biBitCount) {
+    case 8: return row[p];
+    case 16: return CubeIndex(Word(row + 2 * p));
+    default: {
+      const std::uint8_t* b = row + 3 * p;
+      return static_cast<std::uint8_t>((b[2] & 0xF0) / 48 * 42 + (b[1] & 0xF0) / 40 * 6 + (b[0] & 0xF0) / 48);
+    }
+  }
+}
+
 // Pixels first, first + step, ... of the row in the buffer from byte 4 on, written there in place
-// as count colour words, each repeat times. Reading runs ahead of writing when a pixel takes
-// more room than it did in the file, so that case converts from the last pixel back.
+// as count colour words (palette indexes in the 256-colour edition), each repeat times. Reading
+// runs ahead of writing when a pixel takes more room than it did in the file, so that case
+// converts from the last pixel back.
 void ConvertRow(std::uint8_t* buffer, std::int32_t count, std::int32_t step, std::int32_t repeat) {
   std::uint8_t* row = buffer + 4;
   const std::int32_t in_bytes = (BmpHeader.biBitCount >> 3) * step;
   auto one = [&](std::int32_t j) {
-    const std::uint16_t w = PixelWord(row, j * step);
-    for (std::int32_t r = 0; r < repeat; ++r) PutWord(row + 2 * (j * repeat + r), w);
+    if constexpr (kPaletteEdition) {
+      const std::uint8_t index = PixelIndex(row, j * step);
+      for (std::int32_t r = 0; r < repeat; ++r) row[j * repeat + r] = index;
+    } else {
+      const std::uint16_t w = PixelWord(row, j * step);
+      for (std::int32_t r = 0; r < repeat; ++r) PutWord(row + 2 * (j * repeat + r), w);
+    }
   };
-  if (2 * repeat > in_bytes) {
+  if (kOutBytes * repeat > in_bytes) {
     for (std::int32_t j = count - 1; j >= 0; --j) one(j);
   } else {
     for (std::int32_t j = 0; j < count; ++j) one(j);
@@ -153,6 +176,8 @@ enum class Scale { Double, Full, Half, Third };
 
 void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string_view name_view) {
   const std::string name(name_view);
+  // 256-colour edition: a missing file ends the program.
+  if (kPaletteEdition && !FileFound(name)) pc::Halt(1);
   if (!ReadBmpHeader(name)) return;
   // Row arithmetic in 64 bits: a hostile height near the 32-bit limits must not overflow; the
   // coordinates keep their low 16 bits as with 32-bit arithmetic.
@@ -163,7 +188,7 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
   const std::int64_t wide_block = scale == Scale::Double ? 2 * w : w / step;
 
   Reader reader;
-  if (!reader.Open(name, kDrawBuffer, 2 * wide_block)) return;
+  if (!reader.Open(name, kDrawBuffer, kOutBytes * wide_block)) return;
   const auto block_width = static_cast<std::int32_t>(wide_block);  // fits the buffer now
   LoadDacPalette();
   reader.BlockHead(block_width);
@@ -211,6 +236,8 @@ void Banner(const std::string& name) {
 // The shared part of both loads; turned sets pixels instead of putting blocks.
 void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
+  // 256-colour edition: the colour cube first, even for a missing file.
+  if (kPaletteEdition && !turned) BuildCubePalette();
   if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);
@@ -219,12 +246,21 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
   {
     Reader reader;
     ZoomMark = 2;
-    if (!reader.Open(name, kLoadBuffer, turned ? 0 : 2 * w)) {
+    if (!reader.Open(name, turned ? kLoadBuffer : kLoadPictureBuffer, turned ? 0 : kOutBytes * w)) {
       ZoomMark = 0;
       return;  // a file these readers do not take: nothing drawn, nothing saved
     }
     {
-      if (reader.palette_read) LoadDacPalette();
+      if constexpr (kPaletteEdition) {
+        // An 8-bit file shows in its own palette, any other depth in the colour cube.
+        if (BmpHeader.biBitCount == 8) {
+          LoadDacPalette();
+        } else {
+          BuildCubePalette();
+        }
+      } else if (reader.palette_read) {
+        LoadDacPalette();
+      }
       auto width = static_cast<std::int32_t>(w);  // fits the buffer now
       while (width > 0 && x + (width - 1) >= sw) --width;
       reader.BlockHead(width);
@@ -232,18 +268,21 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
         LoadKeys();
         reader.ReadRow();
         if (turned) {
-          for (std::int32_t p = 0; p < w; ++p)
-            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i),
-                         PixelColor(PixelWord(reader.buffer + 4, p)));
+          for (std::int32_t p = 0; p < w; ++p) {
+            const unsigned colour = kPaletteEdition ? PixelIndex(reader.buffer + 4, p)
+                                                    : PixelColor(PixelWord(reader.buffer + 4, p));
+            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i), colour);
+          }
           continue;
         }
         ConvertRow(reader.buffer, static_cast<std::int32_t>(w), 1, 1);
-        if (width > 0) Put(x, y + h - i, reader.buffer, op);
+        // 256-colour edition: only the rows that land on the screen.
+        if (width > 0 && (!kPaletteEdition || h - i <= sh)) Put(x, y + h - i, reader.buffer, op);
       }
     }
   }
   ZoomMark = 0;
-  if (AbortFlag == 1 && flag != 255) {
+  if (AbortFlag == 1 && (flag != 255 || (kPaletteEdition && !turned))) {
     pc::ClearDevice();
     return;
   }

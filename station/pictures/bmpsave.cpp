@@ -14,6 +14,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/pictures/chooserstate.h"
@@ -65,10 +66,24 @@ int ProgressColumn(std::uint16_t x1) {
   return x1 <= w - 3 ? x1 + 15 : x1 - 2;
 }
 
-void ProgressPixel(std::uint16_t x1, int row) {
+// The progress pixel: white; in the 256-colour edition palette index 255 for SavePicture.
+void ProgressPixel(std::uint16_t x1, int row, bool picture) {
   const int w = ScreenWidth;
   if (x1 > w - 3) BlackBar(x1 - 5, row, w, row);
-  pc::PutPixel(ProgressColumn(x1), row, PixelColor(kWhite));
+  pc::PutPixel(ProgressColumn(x1), row, kPaletteEdition && picture ? 255u : PixelColor(kWhite));
+}
+
+// 256-colour edition: the palette block after the header, PicturePalette as blue, green, red, 0
+// in 8-bit values.
+void WritePaletteBlock(pc::File& file) {
+  std::uint8_t block[kPaletteBlockBytes];
+  for (int i = 0; i < 256; ++i) {
+    block[4 * i] = static_cast<std::uint8_t>(PicturePalette[i].blue * 4);
+    block[4 * i + 1] = static_cast<std::uint8_t>(PicturePalette[i].green * 4);
+    block[4 * i + 2] = static_cast<std::uint8_t>(PicturePalette[i].red * 4);
+    block[4 * i + 3] = 0;
+  }
+  file.BlockWrite(block, sizeof block);
 }
 
 // The strip of the free-space and progress texts, and the alarm when a save is refused.
@@ -109,14 +124,20 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   }
   const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
   file.BlockWrite(reserved, sizeof reserved);
+  std::uint32_t offbits = sizeof(BmpHeaderRecord);
+  if constexpr (kPaletteEdition) {
+    WritePaletteBlock(file);
+    offbits += kPaletteBlockBytes;
+  }
 
-  const std::uint32_t row_bytes = BmpRowBytes(width, 16);
+  // A pixel of the image block is a colour word, or a palette index in the 256-colour edition.
+  const std::uint32_t row_bytes = BmpRowBytes(width, kSavedBits);
   std::vector<std::uint8_t> row(row_bytes, 0);
   auto save_row = [&](int screen_row) {
     pc::GetImage(x0, screen_row, x1, screen_row, buffer);
-    std::memcpy(row.data(), buffer + 4, width * 2);
+    std::memcpy(row.data(), buffer + 4, width * (kSavedBits / 8u));
     file.BlockWrite(row.data(), row_bytes);
-    ProgressPixel(x1, screen_row);
+    ProgressPixel(x1, screen_row, turned_layout_allowed);
   };
   if (DisplayLayout == 1 || DisplayLayout == 202) {
     for (int k = static_cast<int>(height); k >= 0; --k) save_row(y0 + k);
@@ -125,7 +146,7 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   }
 
   pc::FreeMem(buffer, buffer_bytes);
-  FillBmpHeader(width, height, 16, sizeof(BmpHeaderRecord));
+  FillBmpHeader(width, height, kSavedBits, offbits);
   file.Seek(0);
   file.BlockWrite(&BmpHeader, sizeof BmpHeader);
   file.Close();
@@ -168,7 +189,8 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
     WhiteText(w / 2, h - 45, "Bytes free on disk: " + free_text);
     WhiteText(w / 2, h - 35, "Enter filename or Call without EXT:");
     pc::SetColor(DrawColor(kWhite));
-    InputText = textscreen::GraphicInputLine(w / 2, h - 15, "Input filename (Call) Max.6 Chr: ").substr(0, kInputTextMax);
+    const char* prompt = kPaletteEdition ? "Input filename (Call) Max.6 Char: " : "Input filename (Call) Max.6 Chr: ";
+    InputText = textscreen::GraphicInputLine(w / 2, h - 15, prompt).substr(0, kInputTextMax);
     UpcaseInputText();
     const std::string answer = InputText;
 
@@ -307,7 +329,8 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
     }
   }
   SetSaveKey();
-  if (refused) BlackBar(w / 2, h - 60, w, h);
+  // 256-colour edition: the lower right strip is cleared whether saved or refused.
+  if (refused || kPaletteEdition) BlackBar(w / 2, h - 60, w, h);
   BlackBar(w - 3, 0, w, h);
   if (ColorSstvMode()) BlackBar(w / 2, h - 60, w, h);
   pc::SetColor(DrawColor(kBlack));
@@ -320,7 +343,7 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
   const int w = ScreenWidth, h = ScreenHeight;
   const std::string folder = SstvColorPictureFolder;
   const std::int32_t free = FreeSpaceOfFolder(folder);
-  if (free < kSaveMinimumFree) {
+  if (free < kSnapshotMinimumFree) {
     RefuseSave(free == -1 ? "Disk Error" : "Insufficient disk space !!!");
     ClearSaveMarks(x1, y1, h - 50);
     return;

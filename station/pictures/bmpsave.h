@@ -3,12 +3,16 @@
 // A file holds the 54-byte header, then the pixel rows bottom-up: the area (x0, y0)-(x1, y1)
 // gives biWidth x1 - x0 (columns x0..x1-1) and biHeight y1 - y0, and y1 - y0 + 1 rows are
 // stored, row y1 first and row y0 last. A 16-bit pixel is the driver's colour word, low byte
-// first; rows are padded with zero bytes to a multiple of 4 bytes.
+// first; rows are padded with zero bytes to a multiple of 4 bytes. The 256-colour edition saves
+// 8 bits a pixel, the palette index, with the picture palette (blue, green, red, 0, each times 4)
+// in 1024 bytes after the header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "station/edition.h"
 
 namespace station {
 
@@ -40,8 +44,13 @@ extern BmpHeaderRecord BmpHeader;
 
 constexpr const char* kSaveTempFile = "IMAGE.IMG";
 constexpr const char* kSnapshotPrefix = "-SNAP-";
-// Below this many free bytes on the destination drive nothing is saved.
-constexpr std::int32_t kSaveMinimumFree = 653600;
+// Below this many free bytes on the destination drive nothing is saved; the 256-colour edition,
+// with one byte a pixel, asks less, and less again for a snapshot.
+constexpr std::int32_t kSaveMinimumFree = kPaletteEdition ? 576800 : 653600;
+constexpr std::int32_t kSnapshotMinimumFree = kPaletteEdition ? 326800 : 653600;
+// The 256-colour edition's files: 8 bits a pixel after the 1024-byte palette.
+constexpr std::uint16_t kSavedBits = kPaletteEdition ? 8 : 16;
+constexpr std::uint32_t kPaletteBlockBytes = 1024;
 constexpr unsigned kSaveRowBufferBytes = 4096;
 // At most this many names are looked at by the numbering.
 constexpr int kNumberingListMax = 250;

@@ -10,6 +10,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/lastsaved.h"
 
@@ -226,7 +227,9 @@ void KeyTurn(int count, bool& paged) {
     ChosenFileName = "#";
     ClearTxText();
     TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
-    TxText[2] = ("1;255;5;170;230; REPLAY BY " + OwnCall).substr(0, kTxTextLineMax);
+    // 256-colour edition: the text on background colour number 0.
+    const char* replay_by = kPaletteEdition ? "1;255;0;170;230; REPLAY BY " : "1;255;5;170;230; REPLAY BY ";
+    TxText[2] = (replay_by + OwnCall).substr(0, kTxTextLineMax);
   } else {
     ChosenFileName = CursorEntry();
   }

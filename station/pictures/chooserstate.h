@@ -14,7 +14,7 @@ extern std::uint8_t ListContext;
 extern std::uint8_t AbortFlag;
 // The answer: empty, a bare file name, "*" (the current picture) or "#" (TxText as written).
 extern std::string ChosenFileName;  // at most 50 characters
-extern std::string FileMask;        // at most 30 characters
+extern std::string FileMask;        // at most 30 characters (50 in the 256-colour edition)
 
 // Entries 0..288 of at most 13 characters; an unused entry holds ten spaces.
 constexpr int kFileNameListEntries = 289;

@@ -9,8 +9,10 @@
 #include "pc/runtime.h"
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
@@ -20,7 +22,8 @@ namespace station {
 namespace {
 
 constexpr unsigned kRowBuffer = 2048;
-constexpr unsigned kRowPixels = (kRowBuffer - 4) / 2;
+// A row pixel is a colour word, or one byte, the palette index, in the 256-colour edition.
+constexpr unsigned kRowPixels = kPaletteEdition ? kRowBuffer - 4 : (kRowBuffer - 4) / 2;
 constexpr unsigned kPieceBytes = 6400;
 constexpr unsigned kTopUpLimit = kPieceBytes - 255;
 constexpr int kTableSize = 4096;
@@ -114,13 +117,30 @@ bool ReadCode(std::uint16_t& code) {
   return true;
 }
 
+void EndGifPixel();
+
+// 256-colour edition: the palette index itself is the pixel.
+void PutGifPixelIndexed(std::uint8_t p) {
+  if (G.x < kRowPixels) G.row[4 + G.x] = p;
+  EndGifPixel();
+}
+
 void PutGifPixel(std::uint8_t p) {
+  if constexpr (kPaletteEdition) {
+    PutGifPixelIndexed(p);
+    return;
+  }
   const PaletteEntry& e = PicturePalette[p];
   const std::uint16_t colour = PackRgb15(e.red >> 1, e.green >> 1, e.blue >> 1);
   if (G.x < kRowPixels) {
     G.row[4 + 2 * G.x] = static_cast<std::uint8_t>(colour);
     G.row[5 + 2 * G.x] = static_cast<std::uint8_t>(colour >> 8);
   }
+  EndGifPixel();
+}
+
+// After a pixel: on to the next column; at the row's end the row is put on the screen.
+void EndGifPixel() {
   ++G.x;
   if (G.x < G.width) return;
   std::int32_t shown = G.width;
@@ -260,6 +280,8 @@ bool ReadGifHeader(const std::string& name) {
   for (int i = 0; i < 256; ++i)
     PicturePalette[i] = {static_cast<std::uint8_t>(table[3 * i] >> 2), static_cast<std::uint8_t>(table[3 * i + 1] >> 2),
                          static_cast<std::uint8_t>(table[3 * i + 2] >> 2)};
+  // 256-colour edition: the picture's own colours go into the colour registers before its rows.
+  if constexpr (kPaletteEdition) LoadDacFromTable(&PicturePalette[0].red);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
@@ -35,6 +36,9 @@ constexpr std::size_t kViewerTextMax = 25;
 constexpr std::size_t kRenameLineMax = 60;
 constexpr const char* kPathPrompt = "PATH to BMP files ..................: ";
 constexpr std::uint16_t kGreen = 992, kWhite = 32767;
+// 256-colour edition: the cells' help texts in palette index 35, the labels in index 255.
+constexpr unsigned kHelpInk = kPaletteEdition ? 35 : kGreen;
+constexpr unsigned kLabelIndex = 255;
 
 int g_listed = 0;             // names taken by ListBmpFiles
 std::string g_label;          // the last label text, kept when a name has none
@@ -122,7 +126,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
   }
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
   pc::Bar(cx, cy, cx + ScreenWidth / d, cy + ScreenHeight / d);
-  pc::SetColor(kGreen);
+  pc::SetColor(kHelpInk);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   HelpTexts(layout, cx, cy);
   const auto x = static_cast<std::int16_t>(cx), y = static_cast<std::int16_t>(cy);
@@ -134,7 +138,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
 // The name without its extension and the picture's bit depth over the cell.
 void Label(const std::string& name, int d, int cx, int cy) {
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::SetColor(DrawColor(kWhite));
+  pc::SetColor(kPaletteEdition ? kLabelIndex : DrawColor(kWhite));
   const std::size_t dot = name.find('.');
   const int p = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
   if (p > 1) g_label = name.substr(0, p - 1);

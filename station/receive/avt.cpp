@@ -10,9 +10,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
@@ -44,6 +46,7 @@ constexpr std::uint8_t kAlt5 = 124;
 constexpr std::uint16_t kCallColor = 0x7D05;
 constexpr std::uint16_t kYellow = 24288;
 constexpr std::uint16_t kGrey = 0x1CE7;
+constexpr unsigned kGreyIndex = 1;  // 256-colour edition: the picture area's fill
 constexpr std::uint16_t kLastCell = kLineBufferCells - 1;
 constexpr std::uint16_t kMinLineSamples = 500;
 constexpr std::uint16_t kFullScreenMode = 34;
@@ -72,6 +75,7 @@ void SetUp() {
   PictureLines = 200;
   PictureWidth = 270;
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the colour cube
   MarkerColor = 736;
   AvtRow = 0;
   if (FullScreen()) {
@@ -109,13 +113,15 @@ void DrawTimerOffsets(int x, int y, int row_step) {
 
 void DrawPartnerCalls() {
   if (QsoPartnerCalls[1].empty()) return;
-  RxBlackBar(400, 430, 640, 455);
+  // 256-colour edition: the calls two text rows higher.
+  const int y = kPaletteEdition ? 400 : 430;
+  RxBlackBar(400, y, 640, y + 25);
   std::string first = " Call: ";
   for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
   std::string second = "       ";
   for (int i = 4; i <= 6; ++i) second += QsoPartnerCalls[i] + " ";
-  RxText(400, 430, MarkerColor, first.substr(0, 60).c_str());
-  RxText(400, 445, MarkerColor, second.substr(0, 60).c_str());
+  RxText(400, y, MarkerColor, first.substr(0, 60).c_str());
+  RxText(400, y + 15, MarkerColor, second.substr(0, 60).c_str());
 }
 
 void DrawPanel() {
@@ -159,7 +165,7 @@ void DrawFullScreenLayout() {
     int dx, y;
     const char* text;
   };
-  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, "3.01"}, {62, 100, "RECEIVE"},
+  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, kEdition.short_version}, {62, 100, "RECEIVE"},
                                   {50, 115, "SSTV"},     {52, 130, "COLOR"}, {50, 150, "MODE"},
                                   {46, 165, "AVT"},      {46, 180, "188"}};
   for (const Label& l : kLabels) RxText(w - l.dx, l.y, MarkerColor, l.text);
@@ -174,7 +180,7 @@ void DrawFullScreenLayout() {
     RxText(0, 410 + 10 * i, MarkerColor, kLeftColumn[i]);
     RxText(400, 410 + 10 * i, MarkerColor, kRightColumn[i]);
   }
-  pc::SetFillStyle(pc::SolidFill, FillColor(kGrey));
+  pc::SetFillStyle(pc::SolidFill, kPaletteEdition ? kGreyIndex : FillColor(kGrey));
   pc::Bar(0, 0, 525, 395);
 }
 
@@ -227,9 +233,15 @@ void SampleUntilKey() {
     WaitSlot();
     ReadSample();
     if (PictureX <= kLastCell) LineBuffer[PictureX][run.write_slot] = static_cast<std::uint8_t>(Sample & 0xFF);
-    PixelColorRgb(PreviousLineSample(Segment1Start, run.read_slot), PreviousLineSample(Segment2Start, run.read_slot),
-                  PreviousLineSample(Segment3Start, run.read_slot));
-    PutLinePixel(AvtRow, 0);
+    const std::uint16_t r = PreviousLineSample(Segment1Start, run.read_slot);
+    const std::uint16_t g = PreviousLineSample(Segment2Start, run.read_slot);
+    const std::uint16_t b = PreviousLineSample(Segment3Start, run.read_slot);
+    if constexpr (kPaletteEdition) {
+      PutLinePixel(AvtRow, CubeIndexOf4Bit(r, g, b));  // 256-colour edition: a cube index
+    } else {
+      PixelColorRgb(r, g, b);
+      PutLinePixel(AvtRow, 0);
+    }
     if (LineTick() && (PictureX >= kMinLineSamples || ForcedLineEnd == 1)) EndLine();
     ++PictureX;
     if (PictureX == 1 && pc::KeyPressed()) {
@@ -272,7 +284,8 @@ Resume HandleKeys() {
   const bool extended = LastKey.character == 0;
   const std::uint8_t code = LastKey.code;
   Resume resume = Resume::kPanel;
-  if (extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
+  // 256-colour edition: no line offset keys, and "!" is only the tone key's.
+  if (!kPaletteEdition && extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
   if (LastKey.character == ' ') Pause();
   if (IsRxLetter('n') && !FullScreen()) {
     MovePictureDown(0, 0, 320, 240);
@@ -307,7 +320,7 @@ Resume HandleKeys() {
     LastKey.character = 0;
     LastKey.code = kConsumedKey;
   }
-  if (LastKey.character == '!') TwoToneUntilKey();
+  if (!kPaletteEdition && LastKey.character == '!') TwoToneUntilKey();
   if (LastKey.code == kPageUp && !FullScreen()) {
     ZoomPicture(0, 0, 320, AvtRow);
     LastKey.character = kConsumedKey;

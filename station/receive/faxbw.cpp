@@ -1,5 +1,6 @@
 #include "station/receive/faxbw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/graph.h"
@@ -10,9 +11,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/rxframe.h"
@@ -20,9 +23,19 @@
 
 namespace station {
 
-const std::uint8_t LogGrayTable[kLogGrayEntries] = {0,  9,  13, 16, 18, 19, 20, 21, 22, 23, 23,
-                                                    24, 25, 25, 26, 26, 27, 27, 27, 28, 28, 28,
-                                                    29, 29, 29, 29, 30, 30, 30, 30, 31, 31};
+namespace {
+constexpr std::array<std::uint8_t, 32> kLogGray32 = {0,  9,  13, 16, 18, 19, 20, 21, 22, 23, 23, 24, 25, 25, 26, 26,
+                                                     27, 27, 27, 28, 28, 28, 29, 29, 29, 29, 30, 30, 30, 30, 31, 31};
+constexpr std::array<std::uint8_t, 16> kLogGray16 = {0, 2, 6, 9, 10, 11, 11, 12, 13, 13, 14, 14, 14, 15, 15, 15};
+}  // namespace
+
+const std::array<std::uint8_t, kLogGrayEntries> LogGrayTable = [] {
+  if constexpr (kPaletteEdition) {
+    return kLogGray16;
+  } else {
+    return kLogGray32;
+  }
+}();
 
 namespace {
 
@@ -38,7 +51,11 @@ constexpr std::uint8_t kF9 = 67;
 constexpr std::uint8_t kShiftF10 = 93;
 constexpr std::uint8_t kAltF10 = 113;
 constexpr std::uint16_t kStatusColor = 0x5EE0;
-constexpr std::uint16_t kTopLineColor = 0x0100;
+// 256-colour edition: the caption in grey-ramp index 196, the top line in the cube index of
+// 0x35E0 (colour 256 would be no palette index).
+constexpr unsigned kGrayCaptionIndex = 196;
+constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;
+constexpr std::uint16_t kGrayMarkerIndex = 128;
 constexpr std::uint16_t kWhite = 0x7FFF;
 constexpr std::uint16_t kNoaaMode = 4;  // 120 lines per minute
 
@@ -67,28 +84,29 @@ void DrawStatus() {
   const int h = ScreenHeight;
   for (int y = h - 30; y <= h; ++y) LineColor(0, 0, y, w, y);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(1, h - 30, kStatusColor, run.noaa ? "NOAA special mode" : ModeCaption(ModeNumber));
-  RxText(201, h - 30, MarkerColor, "   aI: Save screen   L: Load picture      C: Clear ");
+  RxInkText(1, h - 30, kPaletteEdition ? kGrayCaptionIndex : DrawColor(kStatusColor),
+            run.noaa ? "NOAA special mode" : ModeCaption(ModeNumber));
+  RxMarkerText(201, h - 30, "   aI: Save screen   L: Load picture      C: Clear ");
   std::string label;
   RxInterlaceLabel(Interlace, label);
   const std::string line2 = "Intl: " + label + "     R: Man.sync." + "   8: Display " + '\x18' + "     " +
                             "2: Display " + '\x19' + "     Space: Pause";
-  RxText(1, h - 20, MarkerColor, line2.c_str());
-  RxText(1, h - 10, MarkerColor,
+  RxMarkerText(1, h - 20, line2.c_str());
+  RxMarkerText(1, h - 10,
          run.noaa ? "B: Interlace  M: Menu     6: Log. graysc.   4: Lin. graysc.    P: Pos.  N: Neg."
                   : "B: Interlace  M: Menu     aF10: TX-mode      F9: QSO partner   P: Pos.  N: Neg.");
   TopLine();
 }
 
-// Moves the picture by four of its sixteen strips (up in layout 1, down in layout 2) and clears
-// the band that comes free.
+// Moves the picture by four of its sixteen strips (up in layout 1, down in layout 2; always up
+// in the 256-colour edition) and clears the band that comes free.
 void ScrollPicture() {
   const int w = ScreenWidth;
   const int h = ScreenHeight;
   const int s = (h - 32) / 16;
   const unsigned size = pc::ImageSize(0, 0, w - 1, s - 1);
   void* block = pc::GetMem(size);
-  if (DisplayLayout == 2) {
+  if (DisplayLayout == 2 && !kPaletteEdition) {
     for (int k = 11; k >= 0; --k) {
       pc::GetImage(0, k * s, w - 1, k * s + s - 1, block);
       pc::PutImage(0, (k + 4) * s, block, pc::NormalPut);
@@ -120,7 +138,6 @@ void SampleUntilKey() {
   for (;;) {
     WaitSlot();
     ReadSample();
-    const std::uint16_t g = FaxGrayLevel(Sample, run.log_gray);
     if (DisplayLayout == 1) {
       run.plot_x = PictureX;
       run.plot_y = PictureY;
@@ -128,7 +145,13 @@ void SampleUntilKey() {
       run.plot_x = static_cast<std::int16_t>(MaxX - PictureX);
       run.plot_y = static_cast<std::int16_t>(MaxY - 30 - PictureY);
     }
-    pc::PutPixel(run.plot_x, run.plot_y, PixelColor(PackRgb15(g, g, g)));
+    if constexpr (kPaletteEdition) {
+      // 256-colour edition: the sample is the grey-ramp index.
+      pc::PutPixel(run.plot_x, run.plot_y, FaxGrayIndex(Sample, run.log_gray));
+    } else {
+      const std::uint16_t g = FaxGrayLevel(Sample, run.log_gray);
+      pc::PutPixel(run.plot_x, run.plot_y, PixelColor(PackRgb15(g, g, g)));
+    }
     if (PictureX == ManualSyncColumn && ManualSyncPasses > 0) ApplyManualSync();
     if (LineTick()) {
       if (InterlaceCount >= Interlace && Interlace > 1) {
@@ -199,6 +222,22 @@ void CharacterKeys() {
   }
 }
 
+// 256-colour edition, Alt-I: the picture (to row 450 once it scrolled) saved, the key turned into
+// Space so that the pause follows.
+void SaveAndPause() {
+  ListContext = 0;
+  const std::uint16_t bottom = PictureScrolled == 0 ? PictureY : 450;
+  SavePicture(0, 0, ScreenWidth, bottom);
+  TileIndex = 1;
+  ChosenFileName.clear();
+  ZoomMark = 0;
+  PictureX = 0;
+  LastKey.character = ' ';
+  LastKey.code = 0;
+  LastKey.extended = 0;
+  PictureScrolled = 0;
+}
+
 }  // namespace
 
 std::uint16_t FaxGrayLevel(std::uint16_t sample, bool log) {
@@ -206,6 +245,14 @@ std::uint16_t FaxGrayLevel(std::uint16_t sample, bool log) {
   if (NegativeMode != 0) g = static_cast<std::uint16_t>(31 - g);
   if (log) g = LogGrayTable[g & 31];
   return g;
+}
+
+std::uint8_t FaxGrayIndex(std::uint16_t sample, bool log) {
+  constexpr std::uint16_t kTopLevel = 15;
+  std::uint16_t s = sample;
+  if (log) s = LogGrayTable[std::min<std::uint16_t>(s, kTopLevel) % LogGrayTable.size()];
+  const auto index = static_cast<std::uint8_t>(std::min<unsigned>(16u * s, 255u));
+  return NegativeMode != 0 ? static_cast<std::uint8_t>(255 - index) : index;
 }
 
 void RxInterlaceLabel(std::uint16_t index, std::string& text) {
@@ -223,6 +270,12 @@ void ReceiveFaxBw() {
   PictureY = 0;
   MarkerColor = 736;
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: the grey ramp in the colour registers, the marker texts in its index 128.
+    BuildGrayRampPalette();
+    MarkerColor = kGrayMarkerIndex;
+    GrayRampScreen = 1;
+  }
   DisplayLayout = 1;
   NegativeMode = 0;
   PictureScrolled = 0;
@@ -231,8 +284,16 @@ void ReceiveFaxBw() {
     DrawStatus();
     SampleUntilKey();
     ReadKeyCode();
+    bool saved = false;
+    if constexpr (kPaletteEdition) {
+      // 256-colour edition: Alt-I before the character keys; the pause follows the save, then
+      // the next line tick.
+      saved = LastKey.character == 0 && LastKey.code == kAltI;
+      if (saved) SaveAndPause();
+    }
     CharacterKeys();
-    if (LastKey.character == 0 && LastKey.code == kAltI) {
+    if (saved) SkipToNextLine();
+    if (!kPaletteEdition && LastKey.character == 0 && LastKey.code == kAltI) {
       ListContext = 0;
       const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
       SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));

@@ -9,9 +9,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/faxbw.h"
@@ -30,7 +32,7 @@ constexpr std::uint8_t kAltF10 = 113;
 constexpr std::uint16_t kYellow = 0x7FE0;
 constexpr std::uint16_t kGreen = 0x02E0;
 constexpr std::uint16_t kWhite = 0x7FFF;
-constexpr std::uint16_t kTopLineColor = 0x0100;
+constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;  // 256-colour: a cube colour
 constexpr std::uint16_t kStartLevel = 216;
 constexpr std::uint16_t kWrappedSaveBottom = 450;
 
@@ -86,7 +88,8 @@ void SampleUntilKey() {
   for (;;) {
     if (PictureX == ManualSyncColumn && ManualSyncPasses > 0) ApplyManualSync();
     ReadSample();
-    const std::uint16_t v = static_cast<std::uint16_t>(Sample << ExtraShift);
+    // 256-colour edition: the 4-bit level as it comes, without ExtraShift.
+    const std::uint16_t v = kPaletteEdition ? Sample : static_cast<std::uint16_t>(Sample << ExtraShift);
     std::uint16_t r = 0, g = 0, b = 0;
     if (PictureX < kLineBufferCells) {
       std::uint8_t* cell = LineBuffer[PictureX];
@@ -96,8 +99,12 @@ void SampleUntilKey() {
       b = cell[2];
     }
     WaitSlot();
-    PixelColorRgb(r, g, b);
-    pc::PutPixel(PictureX, PictureY, PackRgb15(r, g, b));
+    if constexpr (kPaletteEdition) {
+      pc::PutPixel(PictureX, PictureY, CubeIndexOf4Bit(r, g, b));  // 256-colour edition
+    } else {
+      PixelColorRgb(r, g, b);
+      pc::PutPixel(PictureX, PictureY, PackRgb15(r, g, b));
+    }
     if (LineTick()) {
       ++run.component;
       if (run.component > 2) {
@@ -138,7 +145,9 @@ void SaveKey() {
   RxBlackBar(w - 5, 0, w, h - 30);
   ListContext = 0;
   if (run.wrapped == 0) {
-    const std::uint16_t bottom = PictureScrolled == 0 ? PictureY : kWrappedSaveBottom;
+    // 256-colour edition: a scrolled picture is saved down to H-40.
+    const std::uint16_t scrolled_bottom = kPaletteEdition ? static_cast<std::uint16_t>(h - 40) : kWrappedSaveBottom;
+    const std::uint16_t bottom = PictureScrolled == 0 ? PictureY : scrolled_bottom;
     SavePicture(0, 0, static_cast<std::uint16_t>(w), bottom);
   }
   SkipToNextLine();
@@ -161,10 +170,16 @@ Next HandleKey() {
   Next next = Next::kSample;
   if (IsExtended(kAltI)) SaveKey();
   if (IsExtended(kAltY)) {
-    ChosenFileName.clear();
-    ZoomMark = 0;
-    PictureX = 0;
-    PictureY = 0;
+    if constexpr (kPaletteEdition) {
+      // 256-colour edition: on from just above the wrap point; the file name and zoom mark stay.
+      PictureX = 0;
+      PictureY = static_cast<std::uint16_t>(ScreenHeight - 40);
+    } else {
+      ChosenFileName.clear();
+      ZoomMark = 0;
+      PictureX = 0;
+      PictureY = 0;
+    }
     PictureScrolled = 1;
     ClearKey();
   }
@@ -209,6 +224,7 @@ void ReceiveFaxColor() {
   SetModeParameters(ModeNumber);
   FaxSampleDivisor();
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the colour cube
   Next next = Next::kScreenStart;
   for (;;) {
     if (next == Next::kScreenStart) {

@@ -10,6 +10,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooser.h"
@@ -54,12 +55,13 @@ void ContinueBar() {
   CentredText(MaxX / 2, ScreenHeight - 10, "Press any key to continue");
 }
 
-// PageUp zooms the picture (again); PageUp and Alt-P wait for the next key.
+// PageUp zooms the picture (again); PageUp and Alt-P wait for the next key. 256-colour edition:
+// the hint a row lower, and one zoom or any other key ends the screen.
 void ZoomKeys() {
-  CentredText(ScreenWidth / 2, ScreenHeight - 30, "PRESS <PageUp> KEY TO ZOOM PICTURE");
+  CentredText(ScreenWidth / 2, ScreenHeight - (kPaletteEdition ? 20 : 30), "PRESS <PageUp> KEY TO ZOOM PICTURE");
   for (;;) {
     ReadKeyCode();
-    const bool zoom = IsExtended(kPgUp), again = zoom || IsExtended(kAltP);
+    const bool zoom = IsExtended(kPgUp), again = !kPaletteEdition && (zoom || IsExtended(kAltP));
     if (zoom) {
       ZoomMark = 240;
       ZoomPicture(0, 0, 320, 240);

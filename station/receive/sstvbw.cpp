@@ -11,9 +11,11 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/sstvfree.h"
@@ -30,6 +32,9 @@ constexpr std::uint8_t kF5 = 63;
 constexpr std::uint8_t kF6 = 64;
 constexpr std::uint8_t kF9 = 67;
 constexpr std::uint16_t kYellow = 0x7FE0;
+constexpr std::uint16_t kGrayMarkerIndex = 128;
+constexpr std::uint8_t kToneKey = 171;
+constexpr std::uint8_t kCtrlU = 21;
 constexpr std::uint16_t kFreeRunDivisor = 65535;
 constexpr std::uint16_t kMinLineSamples = 80;
 constexpr std::uint16_t kMinFrameRows = 20;
@@ -69,7 +74,7 @@ void SetUp() {
   SetModeParameters(ModeNumber);
   SetRxSstvParameters();
   ClearKey();
-  MarkerColor = 736;
+  MarkerColor = kPaletteEdition ? kGrayMarkerIndex : 736;  // 256-colour edition: a grey-ramp index
   ModeDetected = 0;
   ZoomMark = 0;
   PictureX = 0;
@@ -93,17 +98,18 @@ void DrawStatus() {
   const int w = ScreenWidth;
   const int h = ScreenHeight;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(1, h - 30, kYellow, ModeCaption(ModeNumber));
-  RxText(305, h - 30, MarkerColor, "F9: QSO partner info      L: Load picture");
-  RxText(1, h - 20, MarkerColor,
+  // 256-colour edition: the caption in the marker index too.
+  RxInkText(1, h - 30, kPaletteEdition ? MarkerInk() : DrawColor(kYellow), ModeCaption(ModeNumber));
+  RxMarkerText(305, h - 30, "F9: QSO partner info      L: Load picture");
+  RxMarkerText(1, h - 20,
          "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
   if (ContestMode == 1) {
     RxBlackBar(w - 200, h - 10, w, h);
     const std::string line = "aI: Save screen    C: Clear screen     N: Next picture    Contest qso no: " +
                              pc::Str(ContestNumber, 5);
-    RxText(1, h - 10, MarkerColor, line.c_str());
+    RxMarkerText(1, h - 10, line.c_str());
   } else {
-    RxText(1, h - 10, MarkerColor,
+    RxMarkerText(1, h - 10,
            "aI: Save screen    C: Clear screen     N: Next picture    M: Menu     Esc: EXIT");
   }
 }
@@ -220,7 +226,14 @@ bool HandleKey() {
       break;
     default: break;
   }
-  HandleToneKeys();
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: character 171 opens the test-tone dialog (its tone keys then play
+    // 1200 Hz as well), Ctrl-U plays 1200 Hz; the tone keys come after Alt-I and F9.
+    if (LastKey.character == kToneKey) TestToneDialog();
+    if (LastKey.character == kCtrlU) ToneUntilKey(1200);
+  } else {
+    HandleToneKeys();
+  }
   if (LastKey.character == 0 && LastKey.code == kAltI) SaveKey();
   if (LastKey.character == 0 && LastKey.code == kF9) {
     QsoPartnerDialog();
@@ -228,6 +241,7 @@ bool HandleKey() {
     LastKey.code = 0;
     LastKey.extended = 0;
   }
+  if constexpr (kPaletteEdition) HandleToneKeys();
   return IsF5OrF6();
 }
 
@@ -263,6 +277,10 @@ void ClearNextTile(std::uint16_t) {
 void ReceiveSstvBw() {
   if (pc::KeyPressed()) return;
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) {
+    BuildGrayRampPalette();  // 256-colour edition: the grey ramp, marker texts in its indexes
+    GrayRampScreen = 1;
+  }
   SetUp();
   for (;;) {
     DrawStatus();
@@ -277,7 +295,7 @@ void ReceiveSstvBw() {
       SetUp();
       continue;
     }
-    if (SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    if (!kPaletteEdition && SaveBeforeTransmit == 1) ScreenImageSaved = 1;
     if (IsRxExitKey()) break;
   }
   LeaveRxLoop();

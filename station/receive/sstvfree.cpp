@@ -11,9 +11,11 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
@@ -515,6 +517,7 @@ void ReceiveSstvFreeRun() {
   Point point = Point::kRestart;
   for (;;) {
     if (point == Point::kRestart) {
+      if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the cube, each restart
       ResetPicture(0, 0, 0, 1);
       pc::ClearDevice();
       point = Point::kTop;

@@ -10,9 +10,11 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/rxframe.h"
@@ -49,8 +51,22 @@ std::uint16_t Saturated(std::uint16_t component) {
 
 void PlotPixel() {
   const ColourSample c = LineComponents(read_slot);
-  PixelColorRgb(Saturated(c.red), Saturated(c.green), Saturated(c.blue));
-  PutLinePixel(PictureY, 0);
+  if constexpr (kPaletteEdition) {
+    PutLinePixel(PictureY, CubeIndexOf4Bit(c.red, c.green, c.blue));  // 256-colour edition: levels 1..16
+  } else {
+    PixelColorRgb(Saturated(c.red), Saturated(c.green), Saturated(c.blue));
+    PutLinePixel(PictureY, 0);
+  }
+}
+
+// The picture from the top: with the line buffer cleared in the 256-colour edition.
+void PictureHome() {
+  if constexpr (kPaletteEdition) {
+    ResetPicture(0, 0, 0, 1);
+  } else {
+    PictureX = 0;
+    PictureY = 0;
+  }
 }
 
 void DrawPanel() {
@@ -83,6 +99,7 @@ void SampleUntilKey() {
     if (SyncActive() || ForcedLineEnd == 1) {
       ++PictureY;
       EndColourLine(write_slot, read_slot);
+      if constexpr (kPaletteEdition) SyncedLineSegments();
       PictureX = 0;
       // The samples of the line begin where the pulse ends; a very long pulse is cut short.
       SyncReadCount = 0;
@@ -112,6 +129,14 @@ void Pause() {
 }
 
 }  // namespace
+
+void SyncedLineSegments() {
+  Segment1Start = 0;
+  MeasuredLineLength = static_cast<std::int16_t>(ModeNumber == 25 ? PictureX - 5 : PictureX);
+  const auto t = static_cast<std::int16_t>((MeasuredLineLength - 0) / 3);
+  Segment2Start = t;
+  Segment3Start = static_cast<std::int16_t>(2 * t);
+}
 
 void AdjustLineOffsets() {
   if (LastKey.character != 0) return;
@@ -147,14 +172,15 @@ void ReceiveSstvSynced() {
   write_slot = 1;
   TransmitDone = 0;
   MarkerColor = 736;
+  if constexpr (kPaletteEdition) SetRxSstvParameters();
   SetTimerDivisor(65535);
   DisplayLayout = 1;
   GraphicsOn(GraphDriver, GraphMode);
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the colour cube
 
   for (;;) {
     // Restart point: an empty screen, the picture from the top.
-    PictureX = 0;
-    PictureY = 0;
+    PictureHome();
     pc::ClearDevice();
     bool restart = false;
     while (!restart) {
@@ -162,7 +188,8 @@ void ReceiveSstvSynced() {
       SampleUntilKey();
       ReadKeyCode();
       const bool extended = LastKey.character == 0;
-      if (extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      // 256-colour edition: no line offset keys.
+      if (!kPaletteEdition && extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
       if (IsRxLetter('a')) DetectMode();
       if (LastKey.character == ' ') Pause();
       if (LastKey.code == kPageUp) {
@@ -171,17 +198,13 @@ void ReceiveSstvSynced() {
         restart = true;
       }
       if (IsRxLetter('c')) restart = true;
-      if (IsRxLetter('z')) {
-        PictureX = 0;
-        PictureY = 0;
-      }
+      if (IsRxLetter('z')) PictureHome();
       if (IsRxLetter('p')) ChangePalette(320, PictureY);
       if (LastKey.character == 0 && LastKey.code == kAltI) {
         ListContext = 0;
         DisplayLayout = 1;
         SavePicture(0, 0, 320, PictureY);
-        PictureX = 0;
-        PictureY = 0;
+        PictureHome();
         DisplayLayout = PreviousLayout;
       }
       if (LastKey.character == 0 && LastKey.code == kF9) {

@@ -10,16 +10,18 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 
 namespace station {
 
 std::uint16_t MarkerColor = 736;
 std::uint8_t NegativeMode = 0;
 std::uint8_t PictureScrolled = 0;
-std::uint16_t Interlace = 1;
+std::uint16_t Interlace = kEdition.start_interlace;
 std::uint16_t InterlaceCount = 0;
 std::uint16_t ManualSyncColumn = 0;
 std::uint8_t ManualSyncPasses = 0;
+std::uint8_t GrayRampScreen = 0;
 
 namespace {
 constexpr std::uint8_t kEsc = 27;
@@ -38,6 +40,15 @@ void RxText(int x, int y, std::uint16_t color, const char* text) {
   pc::OutTextXY(x, y, text);
 }
 
+void RxInkText(int x, int y, unsigned ink, const char* text) {
+  pc::SetColor(ink);
+  pc::OutTextXY(x, y, text);
+}
+
+unsigned MarkerInk() { return kPaletteEdition && GrayRampScreen != 0 ? MarkerColor : DrawColor(MarkerColor); }
+
+void RxMarkerText(int x, int y, const char* text) { RxInkText(x, y, MarkerInk(), text); }
+
 bool IsRxLetter(char lower) {
   return LastKey.character == static_cast<std::uint8_t>(lower) ||
          LastKey.character == static_cast<std::uint8_t>(lower - 'a' + 'A');
@@ -55,9 +66,12 @@ void RxPause() {
   const int h = ScreenHeight;
   std::uint16_t color = 0;
   RxBlackBar(0, h - 22, w, h);
-  RxText(500, h - 10, 0x4000, "Space: Pause off");
+  // 256-colour edition, grey-ramp screens: the texts in the marker index and in the grey of the
+  // stepped value itself.
+  const bool gray = kPaletteEdition && GrayRampScreen != 0;
+  RxInkText(500, h - 10, gray ? MarkerInk() : DrawColor(0x4000), "Space: Pause off");
   while (!pc::KeyPressed()) {
-    RxText(300, h - 10, color, "Pause = ON");
+    RxInkText(300, h - 10, gray ? color : DrawColor(color), "Pause = ON");
     pc::Delay(15);
     color = color >= 250 ? 0 : static_cast<std::uint16_t>(color + 1);
   }
@@ -72,12 +86,14 @@ void RxTimerOffsetKeys() {
     RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (LastKey.code == kRight ? -1 : 1));
   }
   RxBlackBar(0, 0, 200, 15);
-  RxText(0, 0, 0x7FFF, ("RX timeroffset: " + pc::Str(RxTimerOffset, 5)).c_str());
+  const bool gray = kPaletteEdition && GrayRampScreen != 0;
+  RxInkText(0, 0, gray ? MarkerInk() : DrawColor(0x7FFF), ("RX timeroffset: " + pc::Str(RxTimerOffset, 5)).c_str());
   SetTimerDivisor(static_cast<std::uint16_t>(PitDivisor + RxTimerOffset));
 }
 
 void LeaveRxLoop() {
   GraphicsOff();
+  GrayRampScreen = 0;
   LastKey.already_read = 1;
 }
 

@@ -23,6 +23,10 @@ extern std::uint16_t InterlaceCount;
 extern std::uint16_t ManualSyncColumn;
 extern std::uint8_t ManualSyncPasses;
 
+// 256-colour edition: 1 while a black-and-white receive screen shows the grey ramp; MarkerColor
+// is then a palette index (128), not a colour word. Always 0 in the 32768-colour edition.
+extern std::uint8_t GrayRampScreen;
+
 // True when LastKey is a key that leaves every receive loop: "l", "L", "m", "M", Esc, F1..F10,
 // Shift-, Ctrl- and Alt-F1..F10, F12.
 bool IsRxExitKey();
@@ -40,6 +44,12 @@ void LeaveRxLoop();
 // receive screens.
 void RxBlackBar(int x1, int y1, int x2, int y2);
 void RxText(int x, int y, std::uint16_t color, const char* text);
+// A text in a colour as the graphics library takes it (a palette index on a palette screen).
+void RxInkText(int x, int y, unsigned ink, const char* text);
+// The marker colour as the graphics library takes it: DrawColor(MarkerColor), or MarkerColor
+// itself on a grey-ramp screen; and a text in it.
+unsigned MarkerInk();
+void RxMarkerText(int x, int y, const char* text);
 // Writes a panel's key list, one text every 15 rows from (x, y).
 template <std::size_t N>
 void RxTextLines(int x, int y, std::uint16_t color, const char* const (&lines)[N]) {

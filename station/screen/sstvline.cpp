@@ -4,8 +4,10 @@
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/screen/rxframe.h"
 
 namespace station {
@@ -26,6 +28,8 @@ std::uint16_t SavedPictureLines = 0;
 std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot) {
   const auto cell = static_cast<std::int16_t>(start + static_cast<std::int16_t>(PictureX));
   if (cell < 0 || cell >= kLineBufferCells) return 0;
+  // 256-colour edition: the 4-bit levels as stored, without ExtraShift.
+  if constexpr (kPaletteEdition) return LineBuffer[cell][read_slot];
   return static_cast<std::uint16_t>(LineBuffer[cell][read_slot] << ExtraShift);
 }
 
@@ -47,8 +51,12 @@ void PutLinePixel(std::uint16_t y, unsigned color) {
 
 void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
   const ColourSample c = LineComponents(read_slot);
-  PixelColorRgb(c.red, c.green, c.blue);
-  PutLinePixel(y, pc::kPixelColorSlot);
+  if constexpr (kPaletteEdition) {
+    PutLinePixel(y, CubeIndexOf4Bit(c.red, c.green, c.blue));  // 256-colour edition: a cube index
+  } else {
+    PixelColorRgb(c.red, c.green, c.blue);
+    PutLinePixel(y, pc::kPixelColorSlot);
+  }
 }
 
 void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
@@ -67,7 +75,7 @@ void DrawSstvTitle(std::uint16_t call_color) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
   RxText(400, 1, kYellow, "VELDO");
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxText(400, 25, kYellow, "Version 3.01");
+  RxText(400, 25, kYellow, kEdition.panel_version);
 }
 
 }  // namespace station

@@ -29,10 +29,11 @@ extern std::uint16_t SavedPictureY;
 extern std::uint16_t SavedPictureLines;
 
 // Sample start + PictureX of the previous line (byte read_slot of its LineBuffer cell), shifted
-// left by ExtraShift; 0 for a position outside LineBuffer.
+// left by ExtraShift (not in the 256-colour edition); 0 for a position outside LineBuffer.
 std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot);
 // The three components of pixel PictureX from byte read_slot of the previous line's segments,
-// in red, green, blue order and shifted to 5 bits. Positions outside LineBuffer give 0.
+// in red, green, blue order and shifted to 5 bits (4-bit levels in the 256-colour edition).
+// Positions outside LineBuffer give 0.
 struct ColourSample {
   std::uint16_t red, green, blue;
 };
@@ -41,7 +42,8 @@ ColourSample LineComponents(std::uint8_t read_slot);
 // inside the picture (left of Segment2Start and of PictureWidth); otherwise the same work goes to
 // a point off the screen.
 void PutLinePixel(std::uint16_t y, unsigned color);
-// Sets the pixel colour from LineComponents and puts it as PutLinePixel does.
+// Sets the pixel colour from LineComponents and puts it as PutLinePixel does (the 256-colour
+// edition puts the cube index of the components).
 void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y);
 // The line end: the slots swap (the line just taken becomes the previous one) and the segment
 // positions follow from the PictureX samples that it held.

@@ -11,8 +11,10 @@
 #include "station/core/inputtext.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/screen/rxframe.h"
 
 namespace station {
@@ -50,9 +52,25 @@ void SetWord(std::uint8_t* p, std::size_t i, std::uint16_t v) {
   p[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
   p[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
 }
-// Pixel i of a block (after its two header words).
-std::uint16_t Pixel(const std::uint8_t* p, std::size_t i) { return Word(p, i + 2); }
-void SetPixel(std::uint8_t* p, std::size_t i, std::uint16_t v) { SetWord(p, i + 2, v); }
+// Pixel i of a block (after its two header words): a colour word on the hi-colour screen, one
+// byte, the palette index, in the 256-colour edition.
+std::uint16_t Pixel(const std::uint8_t* p, std::size_t i) {
+  if constexpr (kPaletteEdition) return p[4 + i];
+  return Word(p, i + 2);
+}
+void SetPixel(std::uint8_t* p, std::size_t i, std::uint16_t v) {
+  if constexpr (kPaletteEdition) {
+    p[4 + i] = static_cast<std::uint8_t>(v);
+  } else {
+    SetWord(p, i + 2, v);
+  }
+}
+
+// The grey-tone stretch works on 32 grey levels, or in the 256-colour edition on the 256
+// indexes of the grey ramp.
+constexpr long kTopGray = kPaletteEdition ? 255 : 31;
+constexpr int kGrayDigits = kPaletteEdition ? 3 : 2;
+constexpr unsigned kStretchProgressIndex = 200;
 
 // Reads the key that is waiting and tells whether it is Esc.
 bool EscWaiting() {
@@ -66,56 +84,65 @@ bool EscWaiting() {
 void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
   const int w = ScreenWidth;
   const int h = ScreenHeight;
-  const std::string min_prompt = "Enter minimum graytone (00..30): ";
+  if constexpr (kPaletteEdition) BuildGrayRampPalette();
+  const std::string min_prompt =
+      kPaletteEdition ? "Enter minimum graytone (000..254): " : "Enter minimum graytone (00..30): ";
   long minimum = 0;
-  long maximum = 31;
+  long maximum = kTopGray;
   {
     HeapBlock strip(pc::ImageSize(0, h - 30, w - 1, h - 1));
     pc::GetImage(0, h - 30, w - 1, h - 1, strip.data);
     RxBlackBar(0, h - 30, w, h);
     pc::SetColor(DrawColor(kWhite));
     pc::OutTextXY(w / 2, h - 30, min_prompt);
-    pc::OutTextXY(w / 2, h - 15, "Enter maximum graytone (00..31): ");
+    pc::OutTextXY(w / 2, h - 15,
+                  kPaletteEdition ? "Enter maximum graytone (000..255): " : "Enter maximum graytone (00..31): ");
 
-    // The levels allow a minimum of 0..30 only; anything else is asked for again.
+    // The levels allow a minimum below the top only; anything else is asked for again.
     for (;;) {
       const std::string typed = textscreen::GraphicInputLine(w / 2, h - 30, min_prompt);
       minimum = typed.empty() ? 0 : pc::Val(typed);
-      if (minimum >= 0 && minimum <= 30) break;
+      if (minimum >= 0 && minimum <= kTopGray - 1) break;
       RxBlackBar(w / 2, h - 30, w, h - 16);
     }
     RxBlackBar(w / 2, h - 30, w, h - 16);
     pc::SetColor(DrawColor(kWhite));
-    pc::OutTextXY(w / 2, h - 30, min_prompt + pc::Str(minimum, 2));
+    pc::OutTextXY(w / 2, h - 30, min_prompt + pc::Str(minimum, kGrayDigits));
 
-    const std::string max_prompt = "Enter maximum graytone (" + pc::Str(minimum + 1, 2) + "..31): ";
+    const std::string max_prompt = "Enter maximum graytone (" + pc::Str(minimum + 1, kGrayDigits) + ".." +
+                                   pc::Str(kTopGray) + "): ";
     do {
       RxBlackBar(w / 2, h - 15, w, h);
       pc::SetColor(DrawColor(kWhite));
       const std::string typed = textscreen::GraphicInputLine(w / 2, h - 15, max_prompt);
-      maximum = typed.empty() ? 31 : pc::Val(typed);
-    } while (maximum <= minimum || maximum > 31);
+      maximum = typed.empty() ? kTopGray : pc::Val(typed);
+    } while (maximum <= minimum || maximum > kTopGray);
 
     pc::PutImage(0, h - 30, strip.data, pc::NormalPut);
   }
-  const double factor = 31.0 / static_cast<double>(maximum - minimum);
+  const double factor = static_cast<double>(kTopGray) / static_cast<double>(maximum - minimum);
   RxBlackBar(0, h - 10, w, h);
   for (int x = x1; x <= x2; ++x) {
     for (int y = y1; y <= y2; ++y) {
-      pc::GetPixel(x, y);
-      const long m = pc::LastPixelWord() & 31;
+      // 256-colour edition: the pixel's palette index is its grey.
+      const long m = kPaletteEdition ? static_cast<long>(pc::GetPixel(x, y) & 255)
+                                     : (pc::GetPixel(x, y), static_cast<long>(pc::LastPixelWord() & 31));
       long o = 0;
       if (m < minimum) {
         o = 0;
       } else if (m > maximum) {
-        o = 31;
+        o = kTopGray;
       } else {
         o = static_cast<long>(static_cast<double>(m - minimum) * factor);
       }
       const auto g = static_cast<std::uint16_t>(o);
-      pc::PutPixel(x, y, PixelColor(PackRgb15(g, g, g)));
+      if constexpr (kPaletteEdition) {
+        pc::PutPixel(x, y, g);
+      } else {
+        pc::PutPixel(x, y, PixelColor(PackRgb15(g, g, g)));
+      }
     }
-    pc::PutPixel(x, h - 1, PixelColor(kGreen));
+    pc::PutPixel(x, h - 1, kPaletteEdition ? kStretchProgressIndex : PixelColor(kGreen));
     if (pc::KeyPressed()) {
       ReadKeyCode();
       const std::uint8_t c = LastKey.character;
@@ -207,6 +234,13 @@ void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
 }
 
 void ChangePalette(std::uint16_t width, std::uint16_t last_row) {
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: no pixel changes; the palette turns the other way (red from green,
+    // green from blue, blue from red), and the whole screen with it.
+    for (PaletteEntry& e : PicturePalette) e = {e.green, e.blue, e.red};
+    LoadDacPalette();
+    return;
+  }
   HeapBlock block(kWorkBlock);
   std::uint8_t* b = block.data;
   for (int y = 0; y <= last_row; ++y) {
@@ -265,7 +299,12 @@ void QsoPartnerDialog() {
   pc::PutImage(0, 300, saved.data, pc::NormalPut);
 
   if (!QsoPartnerCalls[1].empty() && ModeNumber > 25) {
-    RxBlackBar(350, 430, ScreenWidth, 455);
+    // 256-colour edition: the bar clears the panel line above the texts.
+    if constexpr (kPaletteEdition) {
+      RxBlackBar(350, 400, ScreenWidth, 425);
+    } else {
+      RxBlackBar(350, 430, ScreenWidth, 455);
+    }
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
     pc::OutTextXY(400, 445,

@@ -12,9 +12,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
@@ -27,7 +29,10 @@ namespace station {
 
 namespace {
 
-constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF, kLabelInk = 1;
+constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
+// The label texts: colour word 1; in the 256-colour edition palette index 1, which is the cube
+// index of colour word 6.
+constexpr std::uint16_t kLabelInk = kPaletteEdition ? 6 : 1;
 constexpr std::uint8_t kF1 = 59, kF10 = 68, kPageUp = 73, kAltT = 20, kAltC = 46, kAltN = 49;
 constexpr int kPlaneStride[4] = {120, 120, 120, 250};
 
@@ -205,7 +210,10 @@ void SendBwPicture() {
     FaxX = 0;
     LineEnded = 0;
     while (LineEnded == 0 && !pc::KeyPressed()) {
-      SendFaxBwPixel(static_cast<std::uint16_t>(1500 + 25 * Grey(ReadPixel(FaxX, FaxY))));
+      // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
+      const std::uint16_t pixel = ReadPixel(FaxX, FaxY);
+      SendFaxBwPixel(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel))
+                                     : static_cast<std::uint16_t>(1500 + 25 * Grey(pixel)));
       if (FaxX < ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));
@@ -219,8 +227,13 @@ void SendColorPicture() {
     ColorLine = 0;
     while (ColorLine < 3 && !pc::KeyPressed()) {
       const std::uint16_t w = ReadPixel(FaxX, FaxY);
-      const std::uint16_t v = (w >> (10 - 5 * ColorLine)) & 31;
-      SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 26 * v));
+      if constexpr (kPaletteEdition) {
+        // 256-colour edition: the 6-bit component of the palette entry in steps of 12 Hz.
+        SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 12 * PaletteComponent(w, ColorLine)));
+      } else {
+        const std::uint16_t v = (w >> (10 - 5 * ColorLine)) & 31;
+        SendFaxColorPixel(static_cast<std::uint16_t>(1500 + 26 * v));
+      }
     }
   } while (NextRow(counter));
 }
@@ -341,7 +354,7 @@ void RenderPictureLabel() {
   TxBlackBar(x0, h - 60, w, h);
   const bool bw = ModeNumber < 16;
   const std::string caption = std::string(ModeCaption(ModeNumber)).substr(0, 12) + (bw ? "B/W" : "COLOR");
-  TxScreenText(x0 + 8, h - 60, kLabelInk, "VELDO 3.01");
+  TxScreenText(x0 + 8, h - 60, kLabelInk, kEdition.fax_label);
   TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
   TxScreenText(x0 + 8, h - 20, kLabelInk, RtcDateText);
   TxScreenText(x0 + 170, h - 60, kLabelInk, caption);

@@ -7,8 +7,10 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
@@ -109,7 +111,9 @@ void Transmit() {
     for (y = 0; y < kPictureRows && !pc::KeyPressed(); y = static_cast<std::uint16_t>(y + XStep)) {
       std::uint16_t x = 0;
       do {
-        ToneOn(static_cast<std::uint16_t>(1500 + 25 * Grey(PixelWord(x, y))));
+        // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
+        ToneOn(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(PixelWord(x, y)))
+                               : static_cast<std::uint16_t>(1500 + 25 * Grey(PixelWord(x, y))));
         WaitSlot();
         x = static_cast<std::uint16_t>(x + XStep);
       } while (!LineTick());

@@ -11,9 +11,11 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
@@ -75,6 +77,13 @@ std::uint16_t HeaderTone(std::uint16_t k, int c, std::uint16_t i) {
   const std::uint16_t w = PixelWord(320 + k, 2 + i);
   const std::uint16_t v = c == 0 ? Component(w, 2) : c == 1 ? Component(w, 1) : 0;
   return static_cast<std::uint16_t>(1500 + 25 * v);
+}
+
+// The tone of colour c of a picture pixel: from its 5-bit component, or in the 256-colour edition
+// from the 6-bit component of its palette entry in steps of 13 Hz.
+std::uint16_t PictureTone(std::uint16_t pixel, int c) {
+  if constexpr (kPaletteEdition) return static_cast<std::uint16_t>(1500 + 13 * PaletteComponent(pixel, c));
+  return static_cast<std::uint16_t>(1500 + 26 * Component(pixel, c));
 }
 
 // The line layout the colour receivers work with after a transmission in this mode.
@@ -149,7 +158,7 @@ void Transmit() {
       pc::Delay(500);
       SendCwId(CwAtStart);
     }
-    if (IsM1()) AttentionBeep();
+    if (IsM1() || kPaletteEdition) AttentionBeep();  // 256-colour edition: in every mode
     if (VisByte > 0) SendVisCode(VisByte);
     StartLineClock();
     if (!IsAvt()) SendIdHeader();
@@ -163,7 +172,7 @@ void Transmit() {
       for (int segment = 0; !tick; ++segment) {
         const int colour = segment <= 2 ? SegmentColour(segment) : -1;
         for (std::uint16_t x = 0; !tick && (colour < 0 || x < SegmentSlots); ++x) {
-          ToneOn(colour < 0 ? 1500 : static_cast<std::uint16_t>(1500 + 26 * Component(PixelWord(x, row), colour)));
+          ToneOn(colour < 0 ? 1500 : PictureTone(PixelWord(x, row), colour));
           WaitSlot();
           tick = LineTick();
         }

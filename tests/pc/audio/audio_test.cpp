@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,10 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "pc/audio/live.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/interface.h"
@@ -20,6 +24,7 @@
 #include "pc/modules.h"
 #include "pc/pit.h"
 #include "station/core/timing.h"
+#include "tests/support/speaker_model.h"
 #include "tests/support/station_folder.h"
 
 namespace pc {
@@ -102,35 +107,45 @@ TEST_F(AudioTest, SpeakerTonesAreRecordedAtTheirFrequencies) {
     const std::size_t from = (k * 200 + 10) * 44100 / 1000, to = (k * 200 + 190) * 44100 / 1000;
     EXPECT_NEAR(MeasureHz(a.left, a.rate, from, to), SpeakerHz(tones[k]), 1.0) << tones[k];
   }
-  for (std::size_t i = 1200 * 44100 / 1000 + 10; i < a.left.size(); ++i) ASSERT_EQ(a.left[i], 0.0f) << i;
+  // Silent once the fade after the switch-off is over.
+  for (std::size_t i = 1205 * 44100 / 1000 + 10; i < a.left.size(); ++i) ASSERT_EQ(a.left[i], 0.0f) << i;
 }
 
-// The recording of a tone whose divisor changes while it sounds matches one unbroken phase.
-TEST_F(AudioTest, DivisorChangeWhileSoundingKeepsThePhase) {
+// The recording of a tone sequence matches the ideal one sample by sample: one unbroken phase
+// across divisor changes, phase 0 when the tone starts from silence, and every gate edge shaped
+// by a 5 ms raised cosine that starts at the edge's own time (rising after the switch-on, fading
+// after the switch-off). The sequence has a switch-on while the last tone is still fading.
+TEST_F(AudioTest, ToneEdgesAreRampedWithoutMovingAnyChange) {
+  struct Step {
+    int at_ms;
+    int hz;  // 0 switches off
+  };
+  const Step steps[] = {{10, 1500}, {33, 1900}, {60, 0}, {80, 1200}, {120, 0}, {122, 2300}, {150, 0}};
   for (const char* rate : {"44100", "22050"}) {
     Options o;
-    o.Set("audio-out", "wav:" + (dir_ / "change.wav").string());
+    o.Set("audio-out", "wav:" + (dir_ / "edges.wav").string());
     o.Set("audio-rate", rate);
     Start(o);
-    WaitUntil(FromMillis(10));
-    station::ToneOn(1500);
-    const Time on = SpeakerTimeline().back().t;
-    WaitUntil(FromMillis(33));
-    station::ToneOn(1900);
-    const Time change = SpeakerTimeline().back().t;
-    WaitUntil(FromMillis(60));
-    ShutdownAudio();
-    const Audio a = ReadWav(dir_ / "change.wav");
-    double worst = 0;
-    for (std::size_t n = 0; n < a.left.size(); ++n) {
-      const Time t = static_cast<Time>(static_cast<__int128>(n) * kUnitsPerSecond / a.rate);
-      double phase = 0;
-      if (t >= on) phase = SpeakerHz(1500) * ToSeconds(std::min(t, change) - on);
-      if (t >= change) phase += SpeakerHz(1900) * ToSeconds(t - change);
-      const double ideal = t >= on ? 0.5 * std::sin(2 * std::numbers::pi * phase) : 0.0;
-      worst = std::max(worst, std::abs(a.left[n] - ideal));
+    for (const Step& s : steps) {
+      WaitUntil(FromMillis(s.at_ms));
+      if (s.hz != 0) {
+        station::ToneOn(static_cast<std::uint16_t>(s.hz));
+      } else {
+        station::ToneOff();
+      }
     }
+    const std::vector<ToneEvent> timeline = SpeakerTimeline();
+    WaitUntil(FromMillis(170));
+    ShutdownAudio();
+    const Audio a = ReadWav(dir_ / "edges.wav");
+    ASSERT_GT(a.left.size(), 0u);
+
+    const std::vector<double> ideal = testsupport::IdealSpeaker(timeline, a.rate, a.left.size());
+    double worst = 0;
+    for (std::size_t n = 0; n < a.left.size(); ++n) worst = std::max(worst, std::abs(a.left[n] - ideal[n]));
     EXPECT_LT(worst, 2e-3) << rate;  // 16-bit rounding and sub-sample timing only
+    // No step beyond what the highest tone itself makes between two samples.
+    EXPECT_LT(testsupport::LargestStep(a.left), testsupport::ToneStep(SpeakerHz(2300), a.rate) + 0.01) << rate;
   }
 }
 
@@ -328,6 +343,36 @@ TEST_F(LiveAudio, CaptureFeedsTheInterface) {
   ShutdownAudio();
   const int expected = static_cast<int>(31 * (1900.0 - 1550) / 750);
   EXPECT_GE(levels[expected], 95) << "captured 1900 Hz reads level " << expected;
+}
+
+// A machine that falls more than the capture ring's 10 s behind loses sound: the terminal says
+// so, and the stream keeps its length, with silence where the lost samples belonged, so that
+// what follows is read at its own time.
+TEST_F(LiveAudio, CaptureOverflowSaysSoAndKeepsTheStreamInPlace) {
+  constexpr int kRate = 8000;  // the disk driver's 10 ms blocks: 80 samples
+  std::vector<float> numbered(kRate * 14);
+  for (std::size_t k = 0; k < numbered.size(); ++k) numbered[k] = static_cast<float>(k % 4000) / 4000.0f + 0.0001f;
+  {
+    std::ofstream out(dir_ / "in.raw", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(numbered.data()), static_cast<std::streamsize>(numbered.size() * sizeof(float)));
+  }
+  ResetMachineForTest(ClockKind::kReal);
+  std::string error;
+  ASSERT_TRUE(StartLiveCapture(kRate, &error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(11500));  // the machine stalls
+  testing::internal::CaptureStderr();
+  std::vector<float> got(kRate * 13);
+  LiveCaptureTake(got.data(), got.size());
+  const std::string said = testing::internal::GetCapturedStderr();
+  StopLiveCapture();
+  EXPECT_NE(said.find("audio capture overflowed"), std::string::npos) << said;
+  std::size_t k = 0;
+  while (k < got.size() && got[k] == numbered[k]) ++k;
+  EXPECT_EQ(k, static_cast<std::size_t>(kRate) * 10) << "the ring's 10 s come in full";
+  std::size_t gap = k;
+  while (gap < got.size() && got[gap] == 0.0f) ++gap;
+  EXPECT_GT(gap - k, static_cast<std::size_t>(kRate / 2)) << "silence for the lost sound";
+  for (std::size_t n = gap; n < got.size(); ++n) ASSERT_EQ(got[n], numbered[n]) << "sample " << n;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// VELDO30 receiving black-and-white FAX from recordings on the interface, headless in simulated
-// time: the picture against its source, automatic phasing, interlace, scrolling, the negative.
+// The station receiving black-and-white FAX from recordings on the interface, headless in
+// simulated time, in both editions (VELDO14 through its grey ramp): the picture against its
+// source, automatic phasing, interlace, scrolling, the negative.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/correlation.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 
@@ -19,10 +21,14 @@ constexpr int kWidth = 640;
 // A station whose FAX rate's divisor runs 2 counts slow for 16-tick lines of exactly 0.5 s
 // (37287 fits).
 struct FaxStation : testsupport::ReceiveStation {
-  explicit FaxStation(std::uint8_t start_mode) : ReceiveStation(start_mode) {
+  FaxStation(std::uint8_t start_mode, const testsupport::StationEdition& e) : ReceiveStation(start_mode, e) {
     for (int row = 1; row <= 6; ++row) setup.data.ModeTimingTable[row][5] = -2;
   }
+  // The script lines that set interlace 1 (VELDO14 starts at 5) from 2 s on.
+  std::string NoInterlace() const { return testsupport::InterlaceKeys(edition, 1, 2.0); }
 };
+
+class FaxReceive : public testing::TestWithParam<testsupport::StationEdition> {};
 
 double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
 
@@ -39,21 +45,16 @@ signalgen::FaxOptions Fax(double lpm, int phasing_lines) {
 // Pearson correlation of received rows r0.. against source rows 0.., the received row shifted
 // cyclically by dx columns (received column x + dx shows source column x).
 double Correlation(const RgbImage& got, const signalgen::Picture& src, int r0, int dx, int row_step, int col_step) {
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  long n = 0;
+  testsupport::Correlation corr;
   for (int y = 0; y < src.height && r0 + y < got.height - 31; y += row_step) {
     for (int x = 0; x < kWidth; x += col_step) {
       const int gx = ((x + dx) % kWidth + kWidth) % kWidth;
       const double a = Luma(src.at(x, y));
       const double b = got.at(gx, r0 + y)[0];
-      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
-      ++n;
+      corr.Add(a, b);
     }
   }
-  const double cov = sab / n - (sa / n) * (sb / n);
-  const double va = saa / n - (sa / n) * (sa / n);
-  const double vb = sbb / n - (sb / n) * (sb / n);
-  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+  return corr.Value();
 }
 
 struct Fit {
@@ -98,14 +99,32 @@ int RowCode(const RgbImage& got, int row) {
   return code;
 }
 
-TEST(FaxReceive, At120LinesPerMinuteThePictureMatchesItsSource) {
-  FaxStation station(4);
+// The line numbers of the received rows of a 60-line row-code picture after phasing.
+std::vector<int> PictureCodes(const RgbImage& got) {
+  std::vector<int> codes;
+  for (int y = 1; y < got.height - 31; ++y) {
+    const int code = RowCode(got, y);
+    if (code >= 0) codes.push_back(code);
+  }
+  // The phasing rows read as 0 like the first picture line: start at the last of them.
+  std::size_t first = 0;
+  while (first + 1 < codes.size() && codes[first + 1] == 0) ++first;
+  codes.erase(codes.begin(), codes.begin() + static_cast<long>(first));
+  // The stop signal after the last line (59) reads as noise.
+  std::size_t end = 1;
+  while (end < codes.size() && codes[end] > codes[end - 1] && codes[end] <= 59) ++end;
+  codes.resize(end);
+  return codes;
+}
+
+TEST_P(FaxReceive, At120LinesPerMinuteThePictureMatchesItsSource) {
+  FaxStation station(4, GetParam());
   const signalgen::Picture card = signalgen::TestPicture(kWidth, 100);
   signalgen::Signal signal;
   signalgen::AppendFax(signal, card, Fax(120, 10));
   station.Record(signal);
   // Start 5 s, phasing 5 s, 100 lines of 0.5 s, stop 2 s.
-  ASSERT_EQ(station.Run("at 63 snap " + station.Snap("fax.png") + "\nkey Esc\n", 90), 0) << station.result.output;
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 63 snap " + station.Snap("fax.png") + "\nkey Esc\n", 90), 0) << station.result.output;
   const RgbImage got = station.Read("fax.png");
   ASSERT_EQ(got.width, kWidth);
   // Without phasing the line start lies anywhere: search every shift.
@@ -115,14 +134,14 @@ TEST(FaxReceive, At120LinesPerMinuteThePictureMatchesItsSource) {
   EXPECT_NEAR(fit.r0, 17, 2);
 }
 
-TEST(FaxReceive, AutomaticPhasingPutsTheLineStartAtTheLeftEdge) {
-  FaxStation station(4);
+TEST_P(FaxReceive, AutomaticPhasingPutsTheLineStartAtTheLeftEdge) {
+  FaxStation station(4, GetParam());
   const signalgen::Picture card = signalgen::TestPicture(kWidth, 60);
   signalgen::Signal signal;
   signalgen::AppendFax(signal, card, Fax(120, 20));
   station.Record(signal);
   // S in the dark part of the fifth phasing line (phasing runs from 5 s to 15 s).
-  ASSERT_EQ(station.Run("at 7.25 key S\nat 47 snap " + station.Snap("phased.png") + "\nkey Esc\n", 80), 0)
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 7.25 key S\nat 47 snap " + station.Snap("phased.png") + "\nkey Esc\n", 80), 0)
       << station.result.output;
   const RgbImage got = station.Read("phased.png");
 
@@ -147,30 +166,17 @@ TEST(FaxReceive, AutomaticPhasingPutsTheLineStartAtTheLeftEdge) {
   EXPECT_LE(std::abs(fit.dx), 3) << "r0 " << fit.r0;
 }
 
-TEST(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
-  FaxStation station(4);
+TEST_P(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
+  FaxStation station(4, GetParam());
   signalgen::Signal signal;
   signalgen::AppendFax(signal, RowCodePicture(60), Fax(120, 20));
   station.Record(signal);
-  ASSERT_EQ(station.Run("at 2 key B\nat 2.1 key B\nat 7.25 key S\nat 46 snap " + station.Snap("intl.png") +
+  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 3, 2.0) + "at 7.25 key S\nat 46 snap " + station.Snap("intl.png") +
                             "\nkey Esc\n",
                         80),
             0)
       << station.result.output;
-  const RgbImage got = station.Read("intl.png");
-  std::vector<int> codes;
-  for (int y = 1; y < got.height - 31; ++y) {
-    const int code = RowCode(got, y);
-    if (code >= 0) codes.push_back(code);
-  }
-  // The phasing rows read as 0 like the first picture line: start at the last of them.
-  std::size_t first = 0;
-  while (first + 1 < codes.size() && codes[first + 1] == 0) ++first;
-  codes.erase(codes.begin(), codes.begin() + static_cast<long>(first));
-  // The stop signal after the last line (59) reads as noise.
-  std::size_t end = 1;
-  while (end < codes.size() && codes[end] > codes[end - 1] && codes[end] <= 59) ++end;
-  codes.resize(end);
+  const std::vector<int> codes = PictureCodes(station.Read("intl.png"));
   // 60 lines in 40 rows; each row holds a line, every third line took the row of the one before.
   ASSERT_GE(codes.size(), 38u);
   ASSERT_LE(codes.size(), 41u) << ::testing::PrintToString(codes);
@@ -188,13 +194,31 @@ TEST(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
   EXPECT_NEAR(steps_of_two, static_cast<int>(codes.size()) / 2, 1);
 }
 
-TEST(FaxReceive, AFullPictureScrollsUpAndKeepsItsLastRows) {
-  FaxStation station(1);  // 480 lines per minute
+// Before any interlace key the screen uses the edition's start interlace (VELDO30 1: every line
+// its own row; VELDO14 5: every fifth line over the row before).
+TEST_P(FaxReceive, TheStartInterlaceIsTheEditions) {
+  FaxStation station(4, GetParam());
+  signalgen::Signal signal;
+  signalgen::AppendFax(signal, RowCodePicture(60), Fax(120, 20));
+  station.Record(signal);
+  ASSERT_EQ(station.Run("at 7.25 key S\nat 46 snap " + station.Snap("start.png") + "\nkey Esc\n", 80), 0)
+      << station.result.output;
+  const std::vector<int> codes = PictureCodes(station.Read("start.png"));
+  const int n = station.edition.start_interlace;
+  int steps_of_two = 0;
+  for (std::size_t i = 1; i < codes.size(); ++i) steps_of_two += codes[i] - codes[i - 1] == 2;
+  const int rows = static_cast<int>(codes.size());
+  EXPECT_NEAR(rows, 60 - 60 / (n > 1 ? n : 61), 2) << ::testing::PrintToString(codes);
+  EXPECT_NEAR(steps_of_two, n > 1 ? rows / (n - 1) : 0, 1) << ::testing::PrintToString(codes);
+}
+
+TEST_P(FaxReceive, AFullPictureScrollsUpAndKeepsItsLastRows) {
+  FaxStation station(1, GetParam());  // 480 lines per minute
   signalgen::Signal signal;
   signalgen::AppendFax(signal, RowCodePicture(480), Fax(480, 20));
   station.Record(signal);
   // The screen fills at about row 449, 56 s after the station began receiving.
-  ASSERT_EQ(station.Run("at 5.69 key S\nat 56.5 snap " + station.Snap("full.png") + "\nat 61 snap " +
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 5.69 key S\nat 56.5 snap " + station.Snap("full.png") + "\nat 61 snap " +
                             station.Snap("scrolled.png") + "\nkey Esc\n",
                         90),
             0)
@@ -227,12 +251,12 @@ TEST(FaxReceive, AFullPictureScrollsUpAndKeepsItsLastRows) {
   EXPECT_GT(after, before + 5);
 }
 
-TEST(FaxReceive, NegativeAndPositiveKeys) {
-  FaxStation station(4);
+TEST_P(FaxReceive, NegativeAndPositiveKeys) {
+  FaxStation station(4, GetParam());
   signalgen::Signal signal;
   signal.Tone(2300, 30);  // white
   station.Record(signal);
-  ASSERT_EQ(station.Run("at 6 key N\nat 11 key p\nat 16 snap " + station.Snap("neg.png") + "\nkey Esc\n", 40), 0)
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 6 key N\nat 11 key p\nat 16 snap " + station.Snap("neg.png") + "\nkey Esc\n", 40), 0)
       << station.result.output;
   const RgbImage got = station.Read("neg.png");
   // Lines of 0.5 s from about 1.6 s: white until 6 s, black until 11 s, white again.
@@ -241,5 +265,7 @@ TEST(FaxReceive, NegativeAndPositiveKeys) {
   EXPECT_LE(level(13), 30);
   EXPECT_GE(level(24), 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, FaxReceive, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
 
 }  // namespace

@@ -1,6 +1,7 @@
-// VELDO30 in the colour SSTV modes with the interface's sync (M1A, S1A) and the AVT modes, run
-// headless in simulated time from its start mode: the received picture in the snapshot, the
-// saved picture file, and the full-screen layout of AVT 188.
+// The station in both editions in the colour SSTV modes with the interface's sync (M1A, S1A) and
+// the AVT modes, run headless in simulated time from its start mode: the received picture in the
+// snapshot (VELDO14 through its colour cube), the saved picture file, and the full-screen layout
+// of AVT 188.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,11 +19,14 @@ using signalgen::SstvMode;
 
 // A station with the colour SSTV picture folder "PICS\".
 struct Station : testsupport::ReceiveStation {
-  explicit Station(std::uint8_t start_mode) : ReceiveStation(start_mode) {
+  Station(std::uint8_t start_mode, const testsupport::StationEdition& e) : ReceiveStation(start_mode, e) {
     std::filesystem::create_directory(folder / "PICS");
     setup.data.SstvColorPictureFolder = "PICS\\";
   }
 };
+
+class SyncedSstv : public testing::TestWithParam<testsupport::StationEdition> {};
+class AvtReceive : public testing::TestWithParam<testsupport::StationEdition> {};
 
 // The test picture: eight vertical bars, components on at 200 of 255 or off.
 constexpr int kBars = 8;
@@ -58,7 +62,7 @@ int BarsSeen(const RgbImage& img, int y, int x0, int width) {
 
 // M1A and S1A from the start mode: the picture's rows follow the sync pulses, the bars show in
 // the snapshot, and Alt-I with Enter saves the 320 columns down to the current row.
-TEST(Veldo30SyncedSstv, ReceivesThePictureAndSavesIt) {
+TEST_P(SyncedSstv, ReceivesThePictureAndSavesIt) {
   struct Case {
     const char* name;
     std::uint8_t mode;
@@ -66,7 +70,7 @@ TEST(Veldo30SyncedSstv, ReceivesThePictureAndSavesIt) {
   } cases[] = {{"M1A", 25, SstvMode::kMartinM1}, {"S1A", 26, SstvMode::kScottieS1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Station station(c.mode);
+    Station station(c.mode, GetParam());
     signalgen::Signal s(11025);
     s.Tone(1900, 3.0);  // the title screen's wait
     signalgen::SstvOptions o;
@@ -98,7 +102,7 @@ TEST(Veldo30SyncedSstv, ReceivesThePictureAndSavesIt) {
 
 // The test card as another SSTV program sent it in Martin M1 and Scottie S1 (its own line
 // timing, VIS header first): the colour bars come out in the card's order and straight.
-TEST(Veldo30SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
+TEST_P(SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
   const std::filesystem::path dir = testsupport::SharedFixtures() / "peer-sstv";
   if (!std::filesystem::exists(dir / "pysstv_MartinM1_11025.wav")) GTEST_SKIP() << "no peer recordings in " << dir;
   struct Case {
@@ -110,7 +114,7 @@ TEST(Veldo30SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
                                             {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Station station(c.mode);
+    Station station(c.mode, GetParam());
     std::filesystem::copy_file(dir / c.file, station.folder / "in.wav");
     ASSERT_EQ(station.Run("at 30 snap " + station.Snap("rx.png") + "\nwait 0.1 key Esc\n", 32), 0)
         << station.result.output;
@@ -146,8 +150,8 @@ TEST(Veldo30SyncedSstv, ReceivesAnotherProgramsRecordingsStraight) {
 
 // AVT 188 from the start mode: the full-screen layout while the screen waits for the pulses,
 // then the 530-column picture in its grey area.
-TEST(Veldo30Avt, Avt188ReceivesInItsFullScreenLayout) {
-  Station station(34);
+TEST_P(AvtReceive, Avt188ReceivesInItsFullScreenLayout) {
+  Station station(34, GetParam());
   signalgen::Signal s(11025);
   s.Tone(1500, 3.0);
   signalgen::SstvOptions o;
@@ -161,8 +165,12 @@ TEST(Veldo30Avt, Avt188ReceivesInItsFullScreenLayout) {
   ASSERT_EQ(station.Run(script, s.time() + 3), 0) << station.result.output;
   const RgbImage waiting = station.Read("wait.png");
   const RgbImage rx = station.Read("rx.png");
-  auto grey = [](const RgbImage& img, int x, int y) {
+  // The area's fill: grey in VELDO30; palette index 1 in VELDO14, which the colour cube shows
+  // as its darkest blue (0, 0, 11 of 63).
+  const bool palette = std::string(GetParam().name) == testsupport::kVeldo14.name;
+  auto grey = [&](const RgbImage& img, int x, int y) {
     const std::uint8_t* p = img.at(x, y);
+    if (palette) return p[0] == 0 && p[1] == 0 && p[2] > 30 && p[2] < 60;
     return p[0] == p[1] && p[1] == p[2] && p[0] > 30 && p[0] < 90;
   };
   EXPECT_TRUE(grey(waiting, 10, 10) && grey(waiting, 500, 200) && grey(waiting, 525, 395));
@@ -170,5 +178,8 @@ TEST(Veldo30Avt, Avt188ReceivesInItsFullScreenLayout) {
   for (int row : {3, 9}) EXPECT_GE(BarsSeen(rx, row, 0, 530), 7) << "row " << row;
   EXPECT_TRUE(grey(rx, 10, 100)) << "rows not yet received stay grey";
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, SyncedSstv, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
+INSTANTIATE_TEST_SUITE_P(Editions, AvtReceive, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 int TimingRow(int mode) { return mode - 16; }
 
 RunOutput ReceiveFile(const testsupport::TempStationFolder& folder, const fs::path& wav, const Reception& r) {
-  testsupport::SetupFile setup = testsupport::ReceiverSetup(static_cast<std::uint8_t>(r.start_mode));
+  testsupport::SetupFile setup = testsupport::ReceiverSetup(static_cast<std::uint8_t>(r.start_mode), r.edition);
   setup.data.RxAutostart = r.autostart ? 1 : 0;
   for (int mode = 27; mode <= 30; ++mode) setup.data.ModeTimingTable[TimingRow(mode)][7] = static_cast<std::int16_t>(r.rx_offset);
-  setup.WriteTo(folder);
-  folder.Install("HICOL32.BGI");
+  setup.WriteTo(folder, r.edition.setup_file);
+  folder.Install(r.edition.driver_file);
 
   std::vector<std::string> options = {
       "--audio-in=wav:" + wav.string(),
@@ -32,7 +32,7 @@ RunOutput ReceiveFile(const testsupport::TempStationFolder& folder, const fs::pa
     options.push_back("--script=" + (folder / "keys.txt").string());
   }
   RunOutput out;
-  const testsupport::RunResult result = testsupport::RunDeliverable(folder, "VELDO30.EXE", options);
+  const testsupport::RunResult result = testsupport::RunDeliverable(folder, r.edition.program, options);
   out.exit_code = result.exit_code;
   out.output = result.output;
   if (fs::exists(folder / "screen.png")) out.screen = testsupport::ReadPng(folder / "screen.png");

@@ -1,4 +1,4 @@
-// Runs VELDO30.EXE headless on an SSTV recording and measures the received picture against its
+// Runs the station (VELDO30.EXE unless the reception says otherwise) headless on an SSTV recording and measures the received picture against its
 // source: the vertical alignment, the slant of the picture and the colour error.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/png_image.h"
+#include "tests/support/receive_run.h"
 #include "tests/support/station_folder.h"
 
 namespace rxsstv {
@@ -22,6 +23,7 @@ struct Reception {
   // Further launcher options. The interface is trimmed to the sender's black (1500 Hz) and
   // white (2300 Hz) unless these say otherwise.
   std::vector<std::string> options;
+  testsupport::StationEdition edition = testsupport::kVeldo30;
 };
 
 struct RunOutput {

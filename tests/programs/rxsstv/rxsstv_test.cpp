@@ -1,10 +1,12 @@
-// VELDO30.EXE receiving colour SSTV recordings in the free-running modes, headless in simulated
-// time: the picture against its source, the skew keys, autostart.
+// The station receiving colour SSTV recordings in the free-running modes, headless in simulated
+// time: the picture against its source in both editions (VELDO14 through its colour cube), the
+// skew keys, autostart.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "tests/programs/rxsstv/rxsstv_run.h"
 
@@ -78,7 +80,10 @@ struct SkewedCard {
   std::vector<double> wav;
   double scale = 1;
 
-  SkewedCard(const ModeCase& mode, int fitting) : m(mode), ppm(MatchingPpm(mode, fitting)) {
+  testsupport::StationEdition edition = testsupport::kVeldo30;
+
+  SkewedCard(const ModeCase& mode, int fitting, const testsupport::StationEdition& e = testsupport::kVeldo30)
+      : m(mode), ppm(MatchingPpm(mode, fitting)), edition(e) {
     wav = Recording(m.mode, card, ppm);
     scale = rxsstv::ColumnScale(m.mode, m.divisor + fitting, m.ticks, m.slot_divisor, ppm);
   }
@@ -89,19 +94,21 @@ struct SkewedCard {
     r.seconds = m.seconds;
     r.rx_offset = rx_offset;
     r.script = script;
-    return ReceiveAt(wav, card, scale, r);
+    r.edition = edition;
+    return ReceiveAt(wav, testsupport::ShownColours(card, edition), scale, r);
   }
 };
 
-class FreeRunModes : public testing::TestWithParam<ModeCase> {};
+class FreeRunModes : public testing::TestWithParam<std::tuple<ModeCase, testsupport::StationEdition>> {};
 
 // The slant is linear in the receive timer offset: two receptions give the offset that
 // straightens the picture, a third shows it straight. The sender's clock is set so that an
 // offset of -3 fits its lines exactly.
 TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours) {
-  const ModeCase& m = GetParam();
+  const ModeCase& m = std::get<0>(GetParam());
+  const testsupport::StationEdition& edition = std::get<1>(GetParam());
   constexpr int kFitting = -3;
-  const SkewedCard sent(m, kFitting);
+  const SkewedCard sent(m, kFitting, edition);
 
   const Received at0 = sent.Receive(0);
   const Received at1 = sent.Receive(-1);
@@ -123,8 +130,8 @@ TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours)
   EXPECT_LT(std::abs(a.column_shift), 12.0) << Describe(a);
   EXPECT_GE(a.row_offset, 0) << Describe(a);
   EXPECT_LE(a.row_offset, 12) << Describe(a);
-  // Colours within the converter's resolution.
-  EXPECT_LT(a.flat_error, kConverterStep) << Describe(a);
+  // Colours within the resolution of the converter (VELDO14: of its colour cube).
+  EXPECT_LT(a.flat_error, edition.colour_step) << Describe(a);
   // Without autostart nothing moves down: the later lines are all drawn over the last row.
   long lit = 0;
   for (int y = 242; y < 480; ++y) {
@@ -132,11 +139,14 @@ TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours)
   }
   EXPECT_EQ(lit, 0);
   RecordProperty("straight", Describe(a));
-  testsupport::WritePng(testing::TempDir() + "rxsstv_" + m.name + ".png", straight.screen);
+  testsupport::WritePng(testing::TempDir() + "rxsstv_" + edition.name + "_" + m.name + ".png", straight.screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FreeRunModes, testing::ValuesIn(kModes),
-                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FreeRunModes,
+                         testing::Combine(testing::ValuesIn(kModes), testing::ValuesIn(testsupport::kBothEditions)),
+                         [](const testing::TestParamInfo<std::tuple<ModeCase, testsupport::StationEdition>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 
@@ -255,10 +265,13 @@ namespace {
 // Recordings that another SSTV program made of a test card: their line timing is the other
 // program's (some tens of ppm off ours), so the found offset straightens them to within half a
 // step of the offset.
-TEST(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
+class PeerRecordings : public testing::TestWithParam<testsupport::StationEdition> {};
+
+TEST_P(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
+  const testsupport::StationEdition& edition = GetParam();
   const fs::path dir = testsupport::SharedFixtures() / "peer-sstv";
   if (!fs::exists(dir / "testcard_320x256.png")) GTEST_SKIP() << "no peer recordings in " << dir;
-  const RgbImage card = testsupport::ReadPng(dir / "testcard_320x256.png");
+  const RgbImage card = testsupport::ShownColours(testsupport::ReadPng(dir / "testcard_320x256.png"), edition);
   struct Case {
     const char* file;
     const ModeCase& mode;
@@ -270,6 +283,7 @@ TEST(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
     Reception r;
     r.start_mode = m.station_mode;
     r.seconds = m.seconds;
+    r.edition = edition;
     const auto receive = [&](int offset) {
       r.rx_offset = offset;
       TempStationFolder folder;
@@ -292,11 +306,14 @@ TEST(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
     ASSERT_FALSE(straight.screen.rgb.empty());
     const Alignment& a = straight.alignment;
     EXPECT_LT(std::abs(a.slant), std::abs(per_step) / 2 + 0.5) << "offset " << best << ": " << Describe(a);
-    EXPECT_LT(a.flat_error, kConverterStep) << Describe(a);
+    EXPECT_LT(a.flat_error, edition.colour_step) << Describe(a);
     RecordProperty(c.file, "offset " + std::to_string(best) + ": " + Describe(a));
-    testsupport::WritePng(testing::TempDir() + "rxsstv_peer_" + m.name + ".png", straight.screen);
+    testsupport::WritePng(testing::TempDir() + "rxsstv_peer_" + edition.name + "_" + m.name + ".png", straight.screen);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, PeerRecordings, testing::ValuesIn(testsupport::kBothEditions),
+                         testsupport::EditionName);
 
 }  // namespace
 

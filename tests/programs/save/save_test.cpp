@@ -20,33 +20,42 @@ using testsupport::TempStationFolder;
 
 constexpr int kTimeLimit = 250;
 
-testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
-  testsupport::SetupFile setup = testsupport::ReceiverSetup(start_mode);
+testsupport::SetupFile StationSetup(std::uint8_t start_mode, const testsupport::StationEdition& edition) {
+  testsupport::SetupFile setup = testsupport::ReceiverSetup(start_mode, edition);
   setup.data.FaxBwPictureFolder = "FAXPIC\\";
   setup.data.SstvColorPictureFolder = "SSTVPIC\\";
   return setup;
 }
 
 testsupport::RunResult RunStation(const TempStationFolder& folder, const std::string& script, double seconds,
-                           std::vector<std::string> options) {
+                                  std::vector<std::string> options, const testsupport::StationEdition& edition) {
   options.push_back("--free-space=50000000");
-  return testsupport::RunReceiver(folder, script, seconds, options);
+  return testsupport::RunReceiver(folder, script, seconds, options, edition);
 }
+
+class SaveReceived : public testing::TestWithParam<testsupport::StationEdition> {};
+
+// The bytes before the rows: the header, and the palette block of an 8-bit file.
+std::uint32_t OffBits(const testsupport::StationEdition& e) { return e.saved_bits == 8 ? 1078u : 54u; }
 
 int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
 
-bool SamePixel(const pictures::Image& bmp, int x, int y, const RgbImage& screen, int sx, int sy) {
+// The same colour in the file as on the screen: in 5-bit components (VELDO30), or in the 6-bit
+// values of the colour registers (VELDO14, whose palette block holds them times 4).
+bool SamePixel(const pictures::Image& bmp, int x, int y, const RgbImage& screen, int sx, int sy, bool palette) {
   const std::uint8_t* p = screen.at(sx, sy);
+  if (palette) return bmp.Red(x, y) == (p[0] >> 2) * 4 && bmp.Green(x, y) == (p[1] >> 2) * 4 && bmp.Blue(x, y) == (p[2] >> 2) * 4;
   return FiveBits(bmp.Red(x, y)) == FiveBits(p[0]) && FiveBits(bmp.Green(x, y)) == FiveBits(p[1]) &&
          FiveBits(bmp.Blue(x, y)) == FiveBits(p[2]);
 }
 
-TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels) {
+TEST_P(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels) {
+  const testsupport::StationEdition& e = GetParam();
   TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  testsupport::SetupFile setup = StationSetup(4);
+  folder.Install(e.driver_file);
+  testsupport::SetupFile setup = StationSetup(4, e);
   for (int row = 1; row <= 6; ++row) setup.data.ModeTimingTable[row][5] = -2;
-  setup.WriteTo(folder);
+  setup.WriteTo(folder, e.setup_file);
   fs::create_directory(folder / "FAXPIC");
   folder.WriteFile("FAXPIC/K1ABC00.BMP", "older picture");
 
@@ -61,9 +70,10 @@ TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels
   signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal), signal.rate());
 
   // The picture lies on rows 17..77 at 42 s; the call is typed into the dialog.
-  const std::string script = "at 42 snap " + (folder / "before.png").string() +
-                             "\nkey Alt-I\ntype \"k1abc\\r\"\nwait 2 key Esc\n";
-  const auto result = RunStation(folder, script, 80, {"--audio-in=wav:" + (folder / "in.wav").string()});
+  // VELDO14 starts at interlace 5: back to 1 first; its Alt-I pauses after the save.
+  const std::string script = testsupport::InterlaceKeys(e, 1, 2.0) + "at 42 snap " + (folder / "before.png").string() +
+                             "\nkey Alt-I\ntype \"k1abc\\r\"\nwait 2 key x\nwait 1 key Esc\n";
+  const auto result = RunStation(folder, script, 80, {"--audio-in=wav:" + (folder / "in.wav").string()}, e);
   ASSERT_EQ(result.exit_code, 0) << result.output;
 
   EXPECT_EQ(folder.ReadFile("FAXPIC/K1ABC00.BMP"), "older picture");
@@ -74,7 +84,9 @@ TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels
   EXPECT_EQ(pictures::U32(file, 18), 640u);
   EXPECT_GT(height, 70u);
   EXPECT_LT(height, 90u);
-  EXPECT_EQ(file.size(), 54u + (height + 1) * 1280u);
+  EXPECT_EQ(pictures::U16(file, 28), e.saved_bits);
+  EXPECT_EQ(pictures::U32(file, 10), OffBits(e));
+  EXPECT_EQ(file.size(), OffBits(e) + (height + 1) * 640u * e.saved_bits / 8);
 
   const RgbImage screen = testsupport::ReadPng(folder / "before.png");
   const pictures::Image bmp = pictures::ReadWithImageMagick(folder / "FAXPIC/K1ABC01.BMP");
@@ -85,7 +97,7 @@ TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels
   for (int y = 0; y + 1 < bmp.height; ++y) {
     for (int x = 0; x < 640; ++x) {
       ++total;
-      if (SamePixel(bmp, x, y, screen, x, y + 1)) ++same;
+      if (SamePixel(bmp, x, y, screen, x, y + 1, e.saved_bits == 8)) ++same;
       if (bmp.Red(x, y) > 128) ++bright;
     }
   }
@@ -93,13 +105,14 @@ TEST(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixels
   EXPECT_GT(bright, total / 10) << "the picture, not a black screen";
 }
 
-TEST(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterARestart) {
+TEST_P(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterARestart) {
+  const testsupport::StationEdition& e = GetParam();
   TempStationFolder folder;
-  folder.Install("HICOL32.BGI");
-  testsupport::SetupFile setup = StationSetup(27);
+  folder.Install(e.driver_file);
+  testsupport::SetupFile setup = StationSetup(27, e);
   setup.data.RxAutostart = 1;
   setup.data.SaveBeforeTransmit = 1;
-  setup.WriteTo(folder);
+  setup.WriteTo(folder, e.setup_file);
   fs::create_directory(folder / "SSTVPIC");
   folder.WriteFile("SSTVPIC/-SNAP-00.BMP", "first");
   folder.WriteFile("SSTVPIC/-SNAP-01.BMP", "second");
@@ -116,24 +129,32 @@ TEST(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterAR
   // Autosave is switched on while the entry detection waits; the picture ends about two minutes in.
   const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
                                           "--if-high-hz=2300", "--snap-at-exit=" + (folder / "run1.png").string()};
-  const auto first = RunStation(folder, "at 3 key Alt-S\n", 150, audio);
+  const auto first = RunStation(folder, "at 3 key Alt-S\n", 150, audio, e);
   ASSERT_EQ(first.exit_code, kTimeLimit) << first.output;
   ASSERT_TRUE(fs::exists(folder / "SSTVPIC/-SNAP-02.BMP")) << first.output;
   EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-00.BMP"), "first");
   EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-01.BMP"), "second");
   EXPECT_FALSE(fs::exists(folder / "SSTVPIC/IMAGE.IMG"));
-  EXPECT_EQ(folder.ReadFile("SSTVPIC/-SNAP-02.BMP").size(), 54u + 241u * 640u);
+  const std::string snapshot = folder.ReadFile("SSTVPIC/-SNAP-02.BMP");
+  EXPECT_EQ(snapshot.size(), OffBits(e) + 241u * 320u * e.saved_bits / 8);
+  if (e.saved_bits == 8) {
+    // 320 x 240 in one byte a pixel, and the colour cube as the palette block (entry 251, the
+    // cube's white, is 55, 60, 55 of 63: blue, green, red times 4).
+    EXPECT_EQ(pictures::U32(snapshot, 34), 76800u);
+    EXPECT_EQ(pictures::U32(snapshot, 2), 77878u);
+    EXPECT_EQ(snapshot.substr(54 + 4 * 251, 4), std::string("\xDC\xF0\xDC\x00", 4));
+  }
   EXPECT_EQ(folder.ReadFile("VELDO.LSF"), "-SNAP-02\r\nSSTVPIC\\-SNAP-02.BMP\r\n");
 
   // A restart shows the saved name again and, leaving with Esc, keeps the record as it was.
   const auto restart = [&](const TempStationFolder& f, const std::string& snap) {
-    return RunStation(f, "at 3 snap " + (f / snap).string() + "\nkey Esc\n", 10, {});
+    return RunStation(f, "at 3 snap " + (f / snap).string() + "\nkey Esc\n", 10, {}, e);
   };
   ASSERT_EQ(restart(folder, "run2.png").exit_code, 0);
   EXPECT_EQ(folder.ReadFile("VELDO.LSF"), "-SNAP-02\r\nSSTVPIC\\-SNAP-02.BMP\r\n");
   TempStationFolder fresh;
-  fresh.Install("HICOL32.BGI");
-  setup.WriteTo(fresh);
+  fresh.Install(e.driver_file);
+  setup.WriteTo(fresh, e.setup_file);
   ASSERT_EQ(restart(fresh, "fresh.png").exit_code, 0);
 
   // "Last saved file: -SNAP-02" at (400, 100): the name's columns hold text after the restart,
@@ -156,5 +177,7 @@ TEST(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfterAR
   EXPECT_EQ(lit_none, 0);
   EXPECT_EQ(lit1, lit2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
 
 }  // namespace

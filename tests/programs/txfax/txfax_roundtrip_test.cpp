@@ -17,6 +17,7 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/transmit/faxtx.h"
+#include "tests/support/correlation.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 
@@ -82,8 +83,7 @@ Line HeaderLine(int r, int only) {
 // Pearson correlation of lines (slot s at received column s * scale + dx, cyclic) with the
 // received rows from r0 on, channel c (3: luminance).
 double Correlation(const std::vector<Line>& lines, const RgbImage& got, int r0, int dx, double scale, int c, int step) {
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  long n = 0;
+  testsupport::Correlation corr;
   for (std::size_t y = 0; y < lines.size(); ++y) {
     const int gy = r0 + static_cast<int>(y);
     if (gy < 0 || gy >= got.height) continue;
@@ -92,14 +92,10 @@ double Correlation(const std::vector<Line>& lines, const RgbImage& got, int r0, 
       const double a = lines[y][s];
       if (a == kSkip) continue;
       const double b = c == 3 ? Luma(got.at(gx, gy)) : got.at(gx, gy)[c];
-      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
-      ++n;
+      corr.Add(a, b);
     }
   }
-  const double cov = sab / n - (sa / n) * (sb / n);
-  const double va = saa / n - (sa / n) * (sa / n);
-  const double vb = sbb / n - (sb / n) * (sb / n);
-  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+  return corr.Value();
 }
 
 struct Fit {

@@ -21,8 +21,10 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/programs/rxsstv/rxsstv_run.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/correlation.h"
 #include "tests/support/colour_send.h"
 #include "tests/support/receive_run.h"
+#include "tests/support/speaker_model.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -204,6 +206,38 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
 
 namespace {
 
+// A recorded transmission (the lead tone, "DE TX1TST" in Morse, the attention tones, the VIS
+// and the first lines) is the speaker's timeline rendered with every change at its own time and
+// every gate edge ramped: no click anywhere, no Morse element or VIS bit moved.
+TEST(SstvTransmitSound, EdgesAreRampedAndEveryToneChangeStaysInPlace) {
+  testsupport::TempStationFolder folder;
+  testsupport::SendOptions options;
+  options.rate = 44100;
+  options.cw_at_start = true;
+  const testsupport::Sent sent = testsupport::TransmitCard(folder, 27, signalgen::TestPicture(320, 240), 7.5, options);
+  ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
+  const std::vector<pc::ToneEvent> timeline = pc::SpeakerTimeline();
+  ASSERT_GT(sent.lines_from, 0) << "no VIS";
+  long edges = 0;
+  for (std::size_t i = 1; i < timeline.size(); ++i) edges += timeline[i].on != timeline[i - 1].on;
+  ASSERT_GT(edges, 20) << "Morse elements";
+  ASSERT_TRUE(timeline.front().on && timeline.front().divisor == 1193181 / 2300) << "the timeline was trimmed";
+
+  int rate = 0;
+  const std::vector<double> got = signalgen::ReadWav(sent.wav, &rate);
+  ASSERT_EQ(rate, 44100);
+  const std::vector<double> ideal = testsupport::IdealSpeaker(timeline, rate, got.size());
+  double worst = 0;
+  std::vector<float> samples(got.begin(), got.end());
+  for (std::size_t n = 0; n < got.size(); ++n) worst = std::max(worst, std::abs(got[n] - ideal[n]));
+  EXPECT_LT(worst, 2e-3);  // 16-bit rounding only: a change one sample off would cost ~0.1
+  EXPECT_LT(testsupport::LargestStep(samples), testsupport::ToneStep(2300, rate) + 0.01);
+}
+
+}  // namespace
+
+namespace {
+
 double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
 
 // The best correlation of the luminance of source (x0..x1, y0..y1) with the received area moved
@@ -214,20 +248,15 @@ double TextCorrelation(const testsupport::RgbImage& source, const testsupport::R
   double best = -1;
   for (int dy = 0; dy <= 30; ++dy) {
     for (int dx = -10; dx <= 10; ++dx) {
-      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      int n = 0;
+      testsupport::Correlation corr;
       for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
           const int rx = x + dx, ry = y + dy;
           if (ry >= received.height || rx < 0 || rx >= received.width) continue;
-          const double u = Luma(source.at(x, y)), v = Luma(received.at(rx, ry));
-          sa += u, sb += v, saa += u * u, sbb += v * v, sab += u * v;
-          ++n;
+          corr.Add(Luma(source.at(x, y)), Luma(received.at(rx, ry)));
         }
       }
-      const double cov = sab / n - sa / n * sb / n;
-      const double var = (saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n);
-      if (var > 0) best = std::max(best, cov / std::sqrt(var));
+      if (corr.n > 0) best = std::max(best, corr.Value());
     }
   }
   return best;

@@ -1,0 +1,14 @@
+// The palette side of the colour seam (256-colour edition): a colour word becomes the index of its
+// colour-cube entry, and nothing goes to the driver.
+#include "station/core/colors.h"
+
+#include "station/core/palette.h"
+
+namespace station {
+
+std::uint16_t DrawColor(std::uint16_t w) { return DrawColorIndex(w); }
+std::uint16_t FillColor(std::uint16_t w) { return FillColorIndex(w); }
+std::uint16_t PixelColor(std::uint16_t w) { return PixelColorIndex(w); }
+void PixelColorRgb(std::uint16_t, std::uint16_t, std::uint16_t) {}
+
+}  // namespace station

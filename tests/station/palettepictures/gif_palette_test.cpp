@@ -1,0 +1,62 @@
+// The 256-colour edition's GIF reader: the picture's palette goes into the colour registers
+// ("PLEASE WAIT" in index 255 meanwhile) and each pixel is its palette index, so a picture drawn
+// earlier takes the new colours too.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "pc/dac.h"
+#include "pc/graph.h"
+#include "station/core/palette.h"
+#include "station/core/services.h"
+#include "station/pictures/gif.h"
+#include "tests/station/pictread/fixtures.h"
+#include "tests/station/pictures/pictures_support.h"
+
+namespace {
+
+using testsupport::TempStationFolder;
+
+TEST(PaletteGif, PixelsAreIndexesAndThePaletteIsLoaded) {
+  TempStationFolder folder;
+  pictures::PrepareFolder(folder);
+  folder.Install("PAL256.BGI");
+  pictread::GifPicture g;
+  g.width = 300;
+  g.height = 4;
+  g.bits = 2;
+  g.palette = {0x000000, 0xFF0000, 0x00FC00, 0x0000F8};
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) g.pixels.push_back(static_cast<std::uint8_t>((x / 10) % 4));
+  folder.WriteFile("A.GIF", pictread::Gif(g));
+  std::vector<unsigned> row;
+  unsigned wait_text = 0;
+  std::array<std::uint8_t, 3> red{}, blue{}, earlier{};
+  ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                   [&] {
+                                     pictures::SetFolders();
+                                     station::GraphDriver =
+                                         static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
+                                     station::GraphMode = 0;
+                                     station::GraphicsOn(station::GraphDriver, station::GraphMode);
+                                     pc::PutPixel(600, 400, 3);  // drawn before, in index 3
+                                     station::DrawGifFile(0, 100, "A.GIF");
+                                     for (int x = 5; x < 300; x += 10) row.push_back(pc::GetPixel(x, 102));
+                                     for (int y = 20; y < 28; ++y)
+                                       for (int x = 20; x < 108; ++x) wait_text += pc::GetPixel(x, y) == 255;
+                                     pc::GetDacRegister(1, red[0], red[1], red[2]);
+                                     pc::GetDacRegister(3, blue[0], blue[1], blue[2]);
+                                     pc::GetDacRegister(pc::GetPixel(600, 400), earlier[0], earlier[1], earlier[2]);
+                                   }),
+            0);
+  ASSERT_EQ(row.size(), 30u);
+  for (std::size_t k = 0; k < row.size(); ++k) EXPECT_EQ(row[k], k % 4) << "column " << 10 * k + 5;
+  EXPECT_GT(wait_text, 50u) << "PLEASE WAIT in index 255";
+  EXPECT_EQ(red, (std::array<std::uint8_t, 3>{63, 0, 0}));
+  EXPECT_EQ(blue, (std::array<std::uint8_t, 3>{0, 0, 62}));
+  EXPECT_EQ(earlier, blue) << "the earlier pixel shows the new colour of its index";
+}
+
+}  // namespace

@@ -31,6 +31,8 @@ struct Channel2 {
 Channel2 g_c2;
 std::uint8_t g_port61 = 0;
 std::vector<ToneEvent> g_timeline;
+constexpr std::size_t kTimelineCheck = 4096;
+constexpr Time kTimelineKept = 3600 * kUnitsPerSecond;
 std::vector<Channel0Programming> g_c0_log;
 ToneListener g_listener = nullptr;
 // The last call of SkipTimerPolls: its time, the latches and the next event then, and the
@@ -82,6 +84,12 @@ void RecordSpeaker(Time t) {
     g_timeline.push_back(e);
   }
   if (g_listener != nullptr) g_listener(e);
+  // An audio output trims what it has rendered; without one the timeline keeps at least the last
+  // hour of tones (a whole transmission for whoever reads it afterwards), trimmed once an hour so
+  // that a long run stays bounded.
+  if (g_timeline.size() >= kTimelineCheck && g_timeline.front().t < t - 2 * kTimelineKept) {
+    TrimSpeakerTimeline(t - kTimelineKept);
+  }
 }
 
 class PitDevice : public PortDevice {

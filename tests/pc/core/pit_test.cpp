@@ -149,6 +149,25 @@ TEST_F(PitTest, SpeakerTimelineRecordsGateAndPhaseContinuousChanges) {
   EXPECT_EQ(SpeakerFrequencyAt(tl[2].t), 0.0);
 }
 
+TEST_F(PitTest, SpeakerTimelineWithoutAnOutputKeepsTheLastHourOnly) {
+  // A beep every 2 s for five hours, nobody rendering the speaker.
+  OutPort(0x43, 0xB6);
+  OutPort(0x42, (1193181 / 1000) & 0xFF);
+  OutPort(0x42, (1193181 / 1000) >> 8);
+  std::size_t largest = 0;
+  for (int beep = 0; beep < 5 * 1800; ++beep) {
+    OutPort(0x61, InPort(0x61) | 3);
+    WaitUntil(Now() + FromMillis(100));
+    OutPort(0x61, InPort(0x61) & ~3);
+    WaitUntil(Now() + FromMillis(1900));
+    largest = std::max(largest, SpeakerTimeline().size());
+  }
+  const auto& tl = SpeakerTimeline();
+  EXPECT_LE(largest, 2u * 2 * 3600);  // at most two hours of beeps, two entries each
+  EXPECT_LE(tl.front().t, Now() - FromSeconds(3600)) << "the last hour is all there";
+  EXPECT_FALSE(tl.back().on);
+}
+
 // An interrupt-like event: fires every period units and spends cost units each time.
 class Periodic : public EventSource {
  public:

@@ -1,8 +1,7 @@
-// FAX round trips: a composition chosen after F12 is sent by a FAX transmit screen (VELDO30, or
-// VELDO14 to both editions) to a
-// recording (stopped with S after its first rows), and another run of the station receives the
-// recording in the same mode; the received rows are compared with the sent screen and with the
-// picture label of the header.
+// FAX round trips: a composition chosen after F12 is sent by a FAX transmit screen (VELDO30's, and
+// VELDO14's in colour to both editions) to a recording (stopped with S after its first rows), and
+// another run of the station receives the recording in the same mode; the received rows are
+// compared with the sent screen and with the picture label of the header.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,0 +1,125 @@
+// The compositions and viewfiles of the 256-colour edition: colour numbers are palette indexes
+// and a viewfile holds one grey level a pixel, from the colour register of the pixel's index.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "station/core/lastkey.h"
+#include "station/core/modes.h"
+#include "station/core/palette.h"
+#include "station/core/services.h"
+#include "station/core/settings.h"
+#include "station/pictures/chooserstate.h"
+#include "station/transmit/catalog.h"
+#include "station/transmit/compose.h"
+#include "tests/support/station_folder.h"
+
+namespace {
+
+using namespace station;
+namespace fs = std::filesystem;
+
+const std::function<void()>* g_body = nullptr;
+
+int RunOnPaletteScreen(const testsupport::TempStationFolder& folder, const std::string& keys,
+                       const std::function<void()>& body) {
+  folder.Install("PAL256.BGI");
+  folder.WriteFile("VELDO14.EXE", "program");
+  pc::Options o;
+  o.Set("dir", folder.path().string());
+  o.Set("front", "headless");
+  o.Set("max-seconds", "600");
+  if (!keys.empty()) o.Set("keys", keys);
+  g_body = &body;
+  return pc::RunProgramWith(o, {"VELDO14.EXE"}, [] {
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    FaxBwTextFolder = FaxColorTextFolder = SstvBwTextFolder = SstvColorTextFolder = "TEXT\\";
+    ViewfileFolder = "VIEW\\";
+    ModeNumber = 27;
+    ListContext = 1;
+    GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
+    GraphMode = 0;
+    GraphicsOn(GraphDriver, GraphMode);
+    BuildCubePalette();
+    (*g_body)();
+  });
+}
+
+std::uint8_t GreyOf(unsigned index) {
+  const PaletteEntry e = PicturePalette[index];
+  return static_cast<std::uint8_t>((30 * e.red + 59 * e.green + 11 * e.blue) / 25);
+}
+
+// Stripes of indexes 5, 41, 210 and 255 over the quarter screen, read every sixth pixel: at
+// 640 x 480 the viewfile is 52 and 39, then 53 x 40 grey bytes; white (63, 63, 63) is 252.
+TEST(PaletteViewfile, OneGreyByteAPixelFromTheColourRegisters) {
+  testsupport::TempStationFolder folder;
+  fs::create_directory(folder / "TEXT");
+  fs::create_directory(folder / "VIEW");
+  folder.WriteFile("TEXT/TEST.STX", "5;0;0;99;239;@B\r\n41;100;0;199;239;@B\r\n210;200;0;319;119;@B\r\n"
+                                    "255;200;120;319;239;@B\r\n");
+  std::uint8_t greys[256] = {};
+  ASSERT_EQ(RunOnPaletteScreen(folder, "key S",
+                               [&] {
+                                 ClearFileNameList();
+                                 FileNameList[1] = "TEST.STX";
+                                 FileNameCount = 1;
+                                 GenerateViewfiles(1);
+                                 for (unsigned i = 0; i < 256; ++i) greys[i] = GreyOf(i);
+                               }),
+            0);
+  const std::string bytes = folder.ReadFile("VIEW/TEST.ST!");
+  ASSERT_EQ(bytes.size(), 2124u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | static_cast<std::uint8_t>(bytes[1]) << 8, 52);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[2]) | static_cast<std::uint8_t>(bytes[3]) << 8, 39);
+  EXPECT_EQ(greys[255], 252);
+  const auto stripe = [](int x, int y) -> unsigned {
+    if (y > 239 || x > 319) return 0;
+    if (x < 100) return 5;
+    if (x < 200) return 41;
+    return y < 120 ? 210 : 255;
+  };
+  int wrong = 0;
+  for (int l = 1; l <= 40; ++l) {
+    for (int k = 1; k <= 53; ++k) {
+      const auto got = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(4 + (l - 1) * 53 + (k - 1))]);
+      if (got != greys[stripe(6 * k, 6 * l)]) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Colour numbers are palette indexes: 2;12;256;0;0;ABC draws its text in index 12 and no
+// background (256), a bar item of colour 200 fills with index 200.
+TEST(PaletteComposition, ColourNumbersArePaletteIndexes) {
+  testsupport::TempStationFolder folder;
+  unsigned text = 0, other = 0, bar = 0;
+  ASSERT_EQ(RunOnPaletteScreen(folder, "",
+                               [&] {
+                                 ItemX = ItemY = 0;
+                                 LastItemY = 0;
+                                 PlacementCursorX = 10;
+                                 PlacementCursorY = 0;
+                                 DrawTextLine("ABC", 0, 0, 2, 12, 256);
+                                 for (int y = 0; y < 40; ++y)
+                                   for (int x = 0; x < 80; ++x) {
+                                     const unsigned i = pc::GetPixel(x, y);
+                                     if (i == 12) ++text;
+                                     else if (i != 0) ++other;
+                                   }
+                                 DrawBarItem(0, 0, "200;300;300;310;310;@B");
+                                 bar = pc::GetPixel(305, 305);
+                               }),
+            0);
+  EXPECT_GT(text, 20u);
+  EXPECT_EQ(other, 0u);
+  EXPECT_EQ(bar, 200u);
+}
+
+}  // namespace

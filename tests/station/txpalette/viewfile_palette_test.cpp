@@ -1,5 +1,6 @@
-// The compositions and viewfiles of the 256-colour edition: colour numbers are palette indexes
-// and a viewfile holds one grey level a pixel, from the colour register of the pixel's index.
+// The compositions, viewfiles and slide show of the 256-colour edition: colour numbers are
+// palette indexes, a viewfile holds one grey level a pixel, from the colour register of the
+// pixel's index, and the slide show shows one composition a screen, 2 seconds unless told.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,8 +16,10 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/viewer.h"
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
+#include "station/transmit/txshow.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -120,6 +123,33 @@ TEST(PaletteComposition, ColourNumbersArePaletteIndexes) {
   EXPECT_GT(text, 20u);
   EXPECT_EQ(other, 0u);
   EXPECT_EQ(bar, 200u);
+}
+
+// An empty answer to the seconds prompt gives 2 seconds; each composition fills the screen from
+// (0, 20): the second one (a bar of index 77) replaces the first (index 9) after the pause, its
+// name in the title band in index 255.
+TEST(PaletteSlideShow, OneCompositionAScreenTwoSecondsEach) {
+  testsupport::TempStationFolder folder;
+  fs::create_directory(folder / "TEXT");
+  folder.WriteFile("TEXT/A.STX", "9;20;30;300;200;@B\r\n");
+  folder.WriteFile("TEXT/B.STX", "77;20;30;300;200;@B\r\n");
+  std::uint16_t seconds = 0;
+  unsigned second = 0, title = 0;
+  const std::string prompts = (folder / "prompts.txt").string();
+  ASSERT_EQ(RunOnPaletteScreen(folder,
+                               "key Enter; text " + prompts + "; type \"\\r\\r\\r\\r\"; at 4.5 key q",
+                               [&] {
+                                 ShowTransmitFiles();
+                                 seconds = SlideSeconds;
+                                 second = pc::GetPixel(160, 120);
+                                 for (int y = 0; y < 20; ++y)
+                                   for (int x = 0; x < 40; ++x) title += pc::GetPixel(x, y) == 255;
+                               }),
+            0);
+  EXPECT_EQ(seconds, 2);
+  EXPECT_EQ(second, 77u) << "the second composition on the whole screen";
+  EXPECT_GT(title, 5u) << "B in the title band";
+  EXPECT_NE(folder.ReadFile("prompts.txt").find("Second for every pictures ..........: 2"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // host keys into BIOS character and scan codes, and ends the machine when the window closes.
 // Its event source takes the host's events 40 times a second of the machine's clock, so it runs
 // inside busy waits as well as blocking ones, and shows the picture when it has changed (in real
-// time looking 10 times a second, less often while nothing changes). In real time a key arrives at the virtual
+// time looking 5 times a second, less often while nothing changes). In real time a key arrives at the virtual
 // time matching the host time it was pressed at (later, when the machine is catching up).
 #include <SDL.h>
 
@@ -43,9 +43,9 @@ struct PendingKey {
 std::deque<PendingKey> g_pending;
 
 constexpr Time kRefresh = kUnitsPerSecond / 40;
-// Real time: the picture is looked at 10 times a second while it changes, and at once after any
-// input.
-constexpr Time kLook = kUnitsPerSecond / 10;
+// Real time: the picture is looked at 5 times a second while it changes (a received line takes
+// 0.125 s in the fastest FAX mode, 0.45 s in M1), and at once after any input.
+constexpr Time kLook = kUnitsPerSecond / 5;
 
 
 void Present() {

@@ -295,7 +295,7 @@ void GenerateViewfiles(std::uint16_t index) {
     }
     const std::string entry = FileNameList[i];
     PlacementCursorX = 10;
-    PlacementCursorY = 0;
+    PlacementCursorY = kPaletteEdition ? 10 : 0;  // 256-colour edition: from (10, 10)
     pc::ClearDevice();
     GreenText(0, ScreenHeight - 120, "Generate viewfile");
     GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);

@@ -1,12 +1,14 @@
 // The compositions, viewfiles and slide show of the 256-colour edition: colour numbers are
 // palette indexes, a viewfile holds one grey level a pixel, from the colour register of the
-// pixel's index, and the slide show shows one composition a screen, 2 seconds unless told.
+// pixel's index, the slide show shows one composition a screen, 2 seconds unless told, and the
+// screen aids draw in palette indexes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/graph.h"
 #include "pc/machine.h"
@@ -17,6 +19,7 @@
 #include "station/core/settings.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
+#include "station/transmit/aids.h"
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/txshow.h"
@@ -150,6 +153,33 @@ TEST(PaletteSlideShow, OneCompositionAScreenTwoSecondsEach) {
   EXPECT_EQ(second, 77u) << "the second composition on the whole screen";
   EXPECT_GT(title, 5u) << "B in the title band";
   EXPECT_NE(folder.ReadFile("prompts.txt").find("Second for every pictures ..........: 2"), std::string::npos);
+}
+
+// The colour scale's swatch n is palette index n; the XY net's light lines take the brightest
+// picture colour (index 7 here, brighter than register 255), its dark lines index 0.
+TEST(PaletteScreenAids, ColourScaleAndXYNetInPaletteIndexes) {
+  testsupport::TempStationFolder folder;
+  std::vector<unsigned> swatches;
+  unsigned light = 0, dark = 99;
+  ASSERT_EQ(RunOnPaletteScreen(folder, "key x; key x",
+                               [&] {
+                                 ShowColorScale(640, 480, 255);
+                                 for (int n = 0; n < 256; ++n)
+                                   swatches.push_back(pc::GetPixel(40 * (n % 16) + 2, 480 - 224 + 14 * (n / 16) + 2));
+                                 PicturePalette[7] = {63, 63, 0};
+                                 PicturePalette[255] = {20, 20, 20};
+                                 LoadDacPalette();
+                                 pc::SetFillStyle(pc::SolidFill, 7);
+                                 pc::Bar(0, 0, 319, 239);
+                                 ShowXYNet(320, 240, 736);
+                                 light = pc::GetPixel(51, 20);
+                                 dark = pc::GetPixel(50, 20);
+                               }),
+            0);
+  ASSERT_EQ(swatches.size(), 256u);
+  for (unsigned n = 0; n < 256; ++n) EXPECT_EQ(swatches[n], n);
+  EXPECT_EQ(light, 7u);
+  EXPECT_EQ(dark, 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
+#include "station/pictures/viewer.h"
 #include "station/pictures/lastsaved.h"
 #include "station/screen/tools.h"
 #include "station/transmit/faxtx.h"
@@ -62,6 +63,12 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
     ItemY = 0;
     if (!line.empty() && line[0] == '#') {
       const PictureFields p = ParsePictureFields(line);
+      if (kPaletteEdition && how == Renderer::kSlideShow) {
+        // 256-colour edition: the name as written, right-aligned at the top; the position kept.
+        if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
+        ItemX = p.x;
+        ItemY = p.y;
+      }
       DrawPictureItem(Add16(dx, p.x), Add16(dy, p.y), Low(p.m), p.name, 255);
     }
     if (AbortFlag == 1) return;
@@ -84,6 +91,11 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
         ItemY = f.y;
         DrawTextLine(f.rest, dx, dy, Low(f.s), Word(f.c), Word(f.b));
       } else {
+        if constexpr (kPaletteEdition) {
+          // 256-colour edition: the position taken by the placement too, so it counts twice.
+          ItemX = f.x;
+          ItemY = f.y;
+        }
         DrawTextLine(f.rest, Add16(dx, f.x), Add16(dy, f.y), Low(f.s), Word(f.c), Word(f.b));
       }
     }

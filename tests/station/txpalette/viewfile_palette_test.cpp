@@ -130,14 +130,14 @@ TEST(PaletteComposition, ColourNumbersArePaletteIndexes) {
 
 // An empty answer to the seconds prompt gives 2 seconds; each composition fills the screen from
 // (0, 20): the second one (a bar of index 77) replaces the first (index 9) after the pause, its
-// name in the title band in index 255.
+// name and its picture's name in the title band in index 255, its text's position counted twice.
 TEST(PaletteSlideShow, OneCompositionAScreenTwoSecondsEach) {
   testsupport::TempStationFolder folder;
   fs::create_directory(folder / "TEXT");
   folder.WriteFile("TEXT/A.STX", "9;20;30;300;200;@B\r\n");
-  folder.WriteFile("TEXT/B.STX", "77;20;30;300;200;@B\r\n");
+  folder.WriteFile("TEXT/B.STX", "77;20;30;300;200;@B\r\n#5;5;0;NOPE.BMP\r\n1;12;256;30;100;T\r\n");
   std::uint16_t seconds = 0;
-  unsigned second = 0, title = 0;
+  unsigned second = 0, title = 0, picture_name = 0, text_twice = 0, text_once = 0;
   const std::string prompts = (folder / "prompts.txt").string();
   ASSERT_EQ(RunOnPaletteScreen(folder,
                                "key Enter; text " + prompts + "; type \"\\r\\r\\r\\r\"; at 4.5 key q",
@@ -147,11 +147,23 @@ TEST(PaletteSlideShow, OneCompositionAScreenTwoSecondsEach) {
                                  second = pc::GetPixel(160, 120);
                                  for (int y = 0; y < 20; ++y)
                                    for (int x = 0; x < 40; ++x) title += pc::GetPixel(x, y) == 255;
+                                 // "NOPE.BMP" (64 pixels wide) ends 8 pixels left of the middle.
+                                 for (int y = 4; y < 12; ++y)
+                                   for (int x = 248; x < 312; ++x) picture_name += pc::GetPixel(x, y) == 255;
+                                 // The text at (30, 100) of the composition at (0, 20), counted twice.
+                                 for (int y = 0; y < 8; ++y)
+                                   for (int x = 0; x < 8; ++x) {
+                                     text_twice += pc::GetPixel(60 + x, 220 + y) == 12;
+                                     text_once += pc::GetPixel(30 + x, 120 + y) == 12;
+                                   }
                                }),
             0);
   EXPECT_EQ(seconds, 2);
   EXPECT_EQ(second, 77u) << "the second composition on the whole screen";
   EXPECT_GT(title, 5u) << "B in the title band";
+  EXPECT_GT(picture_name, 20u) << "the picture name right-aligned in the title band";
+  EXPECT_GT(text_twice, 5u);
+  EXPECT_EQ(text_once, 0u);
   EXPECT_NE(folder.ReadFile("prompts.txt").find("Second for every pictures ..........: 2"), std::string::npos);
 }
 

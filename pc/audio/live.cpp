@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,9 @@ class Ring {
   }
   std::size_t Size() const { return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire); }
   std::size_t Room() const { return data_.size() - Size(); }
+  // Samples pushed and popped since the reset: positions in the stream that went through.
+  std::size_t Head() const { return head_.load(std::memory_order_acquire); }
+  std::size_t Tail() const { return tail_.load(std::memory_order_acquire); }
   std::size_t Push(const float* in, std::size_t n) {
     const std::size_t h = head_.load(std::memory_order_relaxed);
     n = std::min(n, data_.size() - (h - tail_.load(std::memory_order_acquire)));
@@ -55,15 +60,20 @@ SDL_AudioDeviceID g_playback_device = 0;
 int g_capture_rate = 44100;
 bool g_playback_started = false;
 
-// Samples the device delivered while the ring was full, not yet accounted for by the reader.
-std::atomic<std::size_t> g_capture_lost{0};
-// The reader's side: samples taken from the ring, where the lost ones belong in the stream (they
-// come back as silence there) and how many are still to come, silence given out for a stalled
-// device (that many late samples are skipped), and whether the device is stalled now.
+// Sound the device delivered while the ring was full: count samples lost after the sample of
+// the ring's stream at, so that silence can take their place there.
+struct Gap {
+  std::size_t at = 0;
+  std::size_t count = 0;
+};
+// Filled by the device's thread, taken over by the reader.
+std::mutex g_drops_mutex;
+std::vector<Gap> g_drops;
+// The reader's side: the gaps still ahead in the stream (the first one perhaps partly given out
+// already), silence given out for a stalled device (that many late samples are skipped), and
+// whether the device is stalled now.
 struct CaptureReader {
-  std::size_t taken = 0;
-  std::size_t gap_at = 0;
-  std::size_t gap = 0;
+  std::deque<Gap> gaps;
   std::size_t skip = 0;
   bool stalled = false;
 };
@@ -72,22 +82,62 @@ CaptureReader g_reader;
 void CaptureCallback(void*, Uint8* stream, int len) {
   const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
   const std::size_t pushed = g_capture.Push(reinterpret_cast<const float*>(stream), n);
-  if (pushed < n) g_capture_lost.fetch_add(n - pushed, std::memory_order_relaxed);
+  if (pushed == n) return;
+  const std::size_t at = g_capture.Head();
+  const std::lock_guard<std::mutex> lock(g_drops_mutex);
+  if (!g_drops.empty() && g_drops.back().at == at) {
+    g_drops.back().count += n - pushed;
+  } else {
+    g_drops.push_back({at, n - pushed});
+  }
 }
 
-// Takes up to n samples from the ring, skipping late ones that silence already stood in for.
+// Takes over the gaps the device reported since the last look, and says so on the terminal.
+void CollectDrops() {
+  std::vector<Gap> fresh;
+  {
+    const std::lock_guard<std::mutex> lock(g_drops_mutex);
+    fresh.swap(g_drops);
+  }
+  std::size_t lost = 0;
+  for (const Gap& gap : fresh) {
+    if (!g_reader.gaps.empty() && g_reader.gaps.back().at == gap.at) {
+      g_reader.gaps.back().count += gap.count;
+    } else {
+      g_reader.gaps.push_back(gap);
+    }
+    lost += gap.count;
+  }
+  if (lost > 0) {
+    std::fprintf(stderr, "audio capture overflowed: %.1f s of sound lost\n", static_cast<double>(lost) / g_capture_rate);
+  }
+}
+
+// How many samples of the ring may be popped before the next gap.
+std::size_t BeforeGap(std::size_t n) {
+  if (g_reader.gaps.empty()) return n;
+  return std::min(n, g_reader.gaps.front().at - g_capture.Tail());
+}
+
+// Takes up to n samples from the ring, skipping late ones that silence already stood in for
+// (lost ones among them count as skipped).
 std::size_t TakeArrived(float* out, std::size_t n) {
   while (g_reader.skip > 0) {
+    if (!g_reader.gaps.empty() && g_reader.gaps.front().at == g_capture.Tail()) {
+      Gap& gap = g_reader.gaps.front();
+      const std::size_t k = std::min(g_reader.skip, gap.count);
+      g_reader.skip -= k;
+      gap.count -= k;
+      if (gap.count == 0) g_reader.gaps.pop_front();
+      continue;
+    }
     float drop[256];
-    const std::size_t got = g_capture.Pop(drop, std::min(g_reader.skip, std::size(drop)));
+    const std::size_t got = g_capture.Pop(drop, BeforeGap(std::min(g_reader.skip, std::size(drop))));
     if (got == 0) break;
     g_reader.skip -= got;
   }
   if (g_reader.skip > 0) return 0;
-  if (g_reader.gap > 0) n = std::min(n, g_reader.gap_at - g_reader.taken);  // up to the gap
-  const std::size_t got = g_capture.Pop(out, n);
-  g_reader.taken += got;
-  return got;
+  return g_capture.Pop(out, BeforeGap(n));
 }
 
 void PlaybackCallback(void*, Uint8* stream, int len) {
@@ -121,7 +171,10 @@ SDL_AudioDeviceID Open(bool capture, int rate, SDL_AudioCallback callback, std::
 
 bool StartLiveCapture(int rate, std::string* error) {
   g_capture.Reset(static_cast<std::size_t>(rate) * kCaptureSeconds);
-  g_capture_lost = 0;
+  {
+    const std::lock_guard<std::mutex> lock(g_drops_mutex);
+    g_drops.clear();
+  }
   g_reader = CaptureReader{};
   g_capture_rate = rate;
   g_capture_device = Open(true, rate, &CaptureCallback, error);
@@ -138,23 +191,18 @@ void StopLiveCapture() {
 }
 
 void LiveCaptureTake(float* out, std::size_t n) {
-  if (const std::size_t lost = g_capture_lost.exchange(0, std::memory_order_relaxed); lost > 0) {
-    std::fprintf(stderr, "audio capture overflowed: %.1f s of sound lost\n",
-                 static_cast<double>(lost) / g_capture_rate);
-    // The lost samples followed what the ring holds now; silence takes their place there.
-    if (g_reader.gap == 0) g_reader.gap_at = g_reader.taken + g_capture.Size();
-    g_reader.gap += lost;
-  }
   std::size_t done = 0;
   auto waited_from = std::chrono::steady_clock::now();
   while (done < n) {
-    if (g_reader.gap > 0 && g_reader.taken == g_reader.gap_at) {
-      const std::size_t k = std::min(n - done, g_reader.gap);
+    CollectDrops();
+    if (g_reader.skip == 0 && !g_reader.gaps.empty() && g_reader.gaps.front().at == g_capture.Tail()) {
+      // Silence where the lost sound belongs in the stream.
+      Gap& gap = g_reader.gaps.front();
+      const std::size_t k = std::min(n - done, gap.count);
       std::fill(out + done, out + done + k, 0.0f);
       done += k;
-      g_reader.gap -= k;
-      g_reader.taken += k;
-      g_reader.gap_at += k;
+      gap.count -= k;
+      if (gap.count == 0) g_reader.gaps.pop_front();
       continue;
     }
     const std::size_t got = TakeArrived(out + done, n - done);

@@ -3,8 +3,9 @@
 //
 // Options (read by InitAudio):
 //   --audio-in=wav:FILE | capture | loopback | silence   (default silence)
-//       wav:FILE  a recording (any rate libsndfile reads; 8/16/24-bit, float; stereo: the left
-//                 channel); it starts at virtual time 0 and reads as silence after its end
+//       wav:FILE  a recording (any rate libsndfile reads from 4000 to 192000 Hz; 8/16/24-bit,
+//                 float; stereo: the left channel); it starts at virtual time 0 and reads as
+//                 silence after its end
 //       capture   the host's default recording device (SDL2), through a ring buffer of 10 s;
 //                 meant for --clock=real
 //       loopback  the PC's speaker output wired to the interface input
@@ -30,6 +31,9 @@
 #include "pc/clock.h"
 
 namespace pc {
+
+// The highest sample rate of a recording that the machine takes (--audio-in=wav:FILE).
+constexpr int kMaxRecordingRate = 192000;
 
 enum class AudioInputKind { kSilence, kWav, kCapture, kLoopback };
 

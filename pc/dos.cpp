@@ -26,6 +26,18 @@ namespace fs = std::filesystem;
 fs::path g_station;
 bool g_station_set = false;
 long long g_free_override = -1;  // -1: ask the host
+long long g_bytes_at_start = 0;  // the station folder's files when the machine started
+
+// The bytes of every file in the station folder and its subfolders.
+long long FolderBytes() {
+  std::error_code ec;
+  long long total = 0;
+  for (auto it = fs::recursive_directory_iterator(g_station, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) total += static_cast<long long>(it->file_size(ec));
+  }
+  return total;
+}
 std::string g_drives = "C";
 std::int64_t g_start_seconds = 0;
 Time g_clock_offset = 0;  // what SetDate/SetTime added to the DOS clock, in time units
@@ -335,7 +347,10 @@ std::int32_t DiskFree(std::uint8_t drive) {
   }
   if (!valid) return -1;
   long long free = g_free_override;
-  if (free < 0) {
+  if (free >= 0) {
+    // A drive of that much free space at the start: what the program has written since fills it.
+    free = std::max(0LL, free - std::max(0LL, FolderBytes() - g_bytes_at_start));
+  } else {
     struct statvfs vfs {};
     if (::statvfs(StationFolder().c_str(), &vfs) != 0) return -1;
     free = static_cast<long long>(std::min<unsigned long long>(
@@ -515,7 +530,8 @@ void SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std
 // ---- machine set-up ----
 
 // Options: --dir (the station folder, default the current directory), --free-space=N (what the
-// station drive reports free), --drives (letters of further valid drives, default "C"),
+// station drive reports free at the start; the files the program adds to the folder use it up),
+// --drives (letters of further valid drives, default "C"),
 // --start-time "YYYY-MM-DD HH:MM:SS" (the clocks' start in simulated time).
 void InitDos(const Options& options) {
   std::error_code ec;
@@ -526,6 +542,7 @@ void InitDos(const Options& options) {
     StopMachine("the station folder " + g_station.string() + " does not exist", kExitLaunchError);
   }
   g_free_override = options.Has("free-space") ? std::max<long long>(0, options.GetInt("free-space", 0)) : -1;
+  g_bytes_at_start = g_free_override >= 0 ? FolderBytes() : 0;
   g_drives = Upper(options.Get("drives", "C"));
   DosError = 0;
   g_clock_offset = 0;

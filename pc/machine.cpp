@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <unordered_map>
 
 #include "pc/bus.h"
 #include "pc/clock.h"
@@ -19,6 +20,7 @@ Options g_options;
 ProgramInfo g_program{"PROGRAM.EXE"};
 long g_heap_budget = 400000;
 long g_heap_used = 0;
+std::unordered_map<void*, std::size_t> g_blocks;  // the blocks taken and not given back
 
 // Ends the run when virtual time passes --max-seconds.
 class TimeLimit : public EventSource {
@@ -182,7 +184,7 @@ void SetUpMachine(const Options& options) {
   ResetBus();
   ResetPit();
   g_heap_budget = static_cast<long>(options.GetInt("heap", 400000));
-  g_heap_used = 0;
+  FreeAllMem();
   InitBios(options);
   InitRuntime(options);
   InitDos(options);
@@ -343,7 +345,44 @@ int RunProgramWith(const Options& options, const ProgramInfo& info, void (*progr
   ShutdownAudio();
   ShutdownGraphics();
   ShutdownDos();
+  FreeAllMem();
   return code;
+}
+
+void StartMachine(const Options& options, const ProgramInfo& info) {
+  g_options = options;
+  g_program = info;
+  SetUpMachine(options);
+}
+
+int RunOnMachine(void (*body)(), double max_seconds) {
+  g_time_limit.limit = max_seconds > 0 ? Now() + FromSeconds(max_seconds) : kNever;
+  EventsChanged();
+  int code = 0;
+  try {
+    body();
+  } catch (const ProgramExit& e) {
+    code = e.code;
+    FreeAllMem();
+  } catch (const MachineStop& e) {
+    code = e.code;
+    FreeAllMem();
+  }
+  g_time_limit.limit = kNever;
+  EventsChanged();
+  return code;
+}
+
+void EndMachine() {
+  try {
+    StopFrontEnd(0);
+  } catch (const MachineStop&) {
+  } catch (const ProgramExit&) {
+  }
+  ShutdownAudio();
+  ShutdownGraphics();
+  ShutdownDos();
+  FreeAllMem();
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, void (*program)()) {
@@ -361,14 +400,22 @@ void* GetMem(std::size_t size) {
   void* p = ::operator new(size, std::nothrow);
   if (p == nullptr) RunError(203);
   g_heap_used += static_cast<long>(size);
+  g_blocks[p] = size;
   return p;
 }
 
 void FreeMem(void* block, std::size_t size) {
   Spend(cost::kCall);
   if (block == nullptr) return;
+  g_blocks.erase(block);
   ::operator delete(block);
   g_heap_used -= static_cast<long>(size);
+}
+
+void FreeAllMem() {
+  for (const auto& [block, size] : g_blocks) ::operator delete(block);
+  g_blocks.clear();
+  g_heap_used = 0;
 }
 
 long MaxAvail() { return g_heap_budget - g_heap_used; }
@@ -379,7 +426,7 @@ void ResetMachineForTest(ClockKind kind) {
   ResetClock(kind, 0);
   ResetBus();
   ResetPit();
-  g_heap_used = 0;
+  FreeAllMem();
 }
 
 }  // namespace pc

@@ -85,6 +85,15 @@ int RunProgramWith(const Options& options, const ProgramInfo& info, void (*progr
 
 const ProgramInfo& CurrentProgram();
 
+// One machine kept for many short runs (fuzz targets, replay tests): StartMachine sets it up
+// from the options; each RunOnMachine runs body until it returns, the program ends or the
+// machine stops, at most max_seconds of virtual time from now, and returns the exit code (0
+// when body returned). A run that ends the program gives its heap back, as DOS does at a
+// program's end; EndMachine shuts the machine down.
+void StartMachine(const Options& options, const ProgramInfo& info);
+int RunOnMachine(void (*body)(), double max_seconds);
+void EndMachine();
+
 // The program's command line (ParamCount/ParamStr of the run time).
 int ParamCount();
 std::string ParamStr(int index);
@@ -95,6 +104,8 @@ void* GetMem(std::size_t size);
 void FreeMem(void* block, std::size_t size);
 long MaxAvail();
 long MemAvail();
+// Gives back every block still taken (the program has ended).
+void FreeAllMem();
 
 // Interrupts off and on around timer accesses; they only cost time here.
 inline void DisableInterrupts() { Spend(1); }

@@ -156,6 +156,12 @@ void OpenRecording(const std::string& path) {
     CloseInputFile();
     LaunchError("the recording \"" + path + "\" has no usable audio");
   }
+  if (info.samplerate > kMaxRecordingRate) {
+    // The interface's filters grow with the rate; a header claiming more is not a recording.
+    CloseInputFile();
+    LaunchError("the recording \"" + path + "\" claims " + std::to_string(info.samplerate) +
+                " samples a second; at most " + std::to_string(kMaxRecordingRate) + " are taken");
+  }
   g_in.kind = AudioInputKind::kWav;
   g_in.rate = info.samplerate;
   g_in.channels = info.channels;

@@ -25,6 +25,8 @@ namespace pc {
 namespace graph {
 namespace {
 
+int SignedBits7(std::uint8_t b) { return (b & 0x40) ? static_cast<int>(b & 0x7F) - 128 : b & 0x7F; }
+
 struct Stroke {
   bool draw;
   int x, y;
@@ -37,8 +39,23 @@ struct StrokedFont {
   int org_to_base = 0;
   int org_to_dec = 0;
   std::vector<int> widths;
-  std::vector<std::vector<Stroke>> strokes;
+  // The stroke data as stored, decoded when drawn: characters may share or overlap their
+  // stroke runs, so decoding each one ahead of time could multiply the file many times over.
+  std::vector<std::uint8_t> data;
+  std::vector<std::size_t> starts;  // each character's first stroke in data
 };
+
+// Calls each(stroke) for the strokes of character i up to its end mark (or the end of the data).
+template <typename Each>
+void ForEachStroke(const StrokedFont& f, int i, Each each) {
+  const std::vector<std::uint8_t>& d = f.data;
+  for (std::size_t p = f.starts[static_cast<std::size_t>(i)]; p + 1 < d.size(); p += 2) {
+    const bool op1 = (d[p] & 0x80) != 0, op2 = (d[p + 1] & 0x80) != 0;
+    if (!op1 && !op2) break;
+    if (!op1) continue;  // scan: nothing to draw
+    each(Stroke{op2, SignedBits7(d[p]), SignedBits7(d[p + 1])});
+  }
+}
 
 constexpr int kFontSlots = 11;
 constexpr const char* kFontFiles[kFontSlots] = {nullptr,     "TRIP.CHR", "LITT.CHR", "SANS.CHR",
@@ -54,7 +71,6 @@ unsigned g_size = 1;
 constexpr int kMult[11] = {1, 3, 2, 3, 1, 4, 5, 2, 5, 3, 4};
 constexpr int kDiv[11] = {1, 5, 3, 4, 1, 3, 3, 1, 2, 1, 1};
 
-int SignedBits7(std::uint8_t b) { return (b & 0x40) ? static_cast<int>(b & 0x7F) - 128 : b & 0x7F; }
 
 int Word(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
@@ -77,17 +93,11 @@ std::unique_ptr<StrokedFont> ParseFont(const std::vector<std::uint8_t>& b) {
   const std::size_t widths = offsets + 2 * static_cast<std::size_t>(f->count);
   if (f->count <= 0 || widths + static_cast<std::size_t>(f->count) > b.size() || strokes > b.size()) return nullptr;
   f->widths.resize(static_cast<std::size_t>(f->count));
-  f->strokes.resize(static_cast<std::size_t>(f->count));
+  f->starts.resize(static_cast<std::size_t>(f->count));
+  f->data.assign(b.begin() + static_cast<std::ptrdiff_t>(strokes), b.end());
   for (int c = 0; c < f->count; ++c) {
     f->widths[static_cast<std::size_t>(c)] = b[widths + static_cast<std::size_t>(c)];
-    std::size_t p = strokes + static_cast<std::size_t>(Word(b, offsets + 2 * static_cast<std::size_t>(c)));
-    auto& list = f->strokes[static_cast<std::size_t>(c)];
-    for (; p + 1 < b.size(); p += 2) {
-      const bool op1 = (b[p] & 0x80) != 0, op2 = (b[p + 1] & 0x80) != 0;
-      if (!op1 && !op2) break;
-      if (!op1) continue;  // scan: nothing to draw
-      list.push_back({op2, SignedBits7(b[p]), SignedBits7(b[p + 1])});
-    }
+    f->starts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(Word(b, offsets + 2 * static_cast<std::size_t>(c)));
   }
   return f;
 }
@@ -187,13 +197,13 @@ void OutTextXY(int x, int y, std::string_view text) {
       const int i = ch - f->first;
       if (i < 0 || i >= f->count) continue;
       int px = 0, py = 0;
-      for (const Stroke& st : f->strokes[static_cast<std::size_t>(i)]) {
+      ForEachStroke(*f, i, [&](const Stroke& st) {
         const int nx = x + Scale(advance + st.x, m, d);
         const int ny = y + Scale(f->org_to_cap - st.y, m, d);
         if (st.draw) DrawLine(px, py, nx, ny, v, 0xFFFF);
         px = nx;
         py = ny;
-      }
+      });
       advance += f->widths[static_cast<std::size_t>(i)];
     }
     return;

@@ -53,6 +53,16 @@ unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight
 void SetProgressColor() { pc::SetColor(kPaletteEdition ? 255 : DrawColor(32767)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
 
+// The image head of a block read back: width - 1 and height - 1 as GetImage wrote them. The
+// pixels it claims must lie within the block.
+bool BlockFits(const std::uint8_t* block, unsigned size) {
+  const unsigned long pixels = static_cast<unsigned long>(kBlockRight + 1) * static_cast<unsigned long>(BlockRows());
+  if (pixels == 0 || size < 4) return false;
+  const unsigned long bytes_per_pixel = (size - 4) / pixels;
+  const unsigned long w = (block[0] | block[1] << 8) + 1ul, rows = (block[2] | block[3] << 8) + 1ul;
+  return w * rows * bytes_per_pixel <= size - 4;
+}
+
 }  // namespace
 
 void SaveScreenImage() {
@@ -98,6 +108,14 @@ void RestoreScreenImage() {
   file.Reset(1);
   for (int i = 0; i < 8; ++i) {
     file.BlockRead(buffer, size);
+    if (!BlockFits(static_cast<const std::uint8_t*>(buffer), size)) {
+      // Not a block this station wrote: what is left of the file is not put on the screen.
+      SetBlackFill();
+      pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+      SetProgressColor();
+      pc::OutTextXY(60, ScreenHeight - 25, kScreenImageDamaged);
+      break;
+    }
     pc::PutImage(0, i * h, buffer, pc::NormalPut);
     SetProgressColor();
     pc::Line(330, i * h, 330, i * h + h);

@@ -16,6 +16,10 @@ constexpr unsigned kTxTextLineMax = 50;
 
 constexpr const char* ScreenImageFile = kEdition.screen_image_file;
 
+// Shown instead of the rest of the picture when a block of the screen image file claims more
+// pixels than the block holds.
+constexpr const char* kScreenImageDamaged = "SCREEN IMAGE FILE DAMAGED";
+
 // LineBuffer[cell][byte]: each user gives the bytes its own meaning (line slots of the colour
 // SSTV receivers, red/green/blue rows of colour FAX, bit planes of the FAX label, clock scratch).
 extern std::uint8_t LineBuffer[kLineBufferCells][4];

@@ -38,9 +38,12 @@ bool FileFound(const std::string& name) {
 }
 
 
-std::uint16_t Stride() {
-  std::uint16_t bytes = static_cast<std::uint16_t>((BmpHeader.biBitCount >> 3) * BmpHeader.biWidth);
-  if (bytes % 4 != 0) bytes = static_cast<std::uint16_t>(bytes + 4 - bytes % 4);
+// The row size of the header's width and depth, raised to a multiple of 4, computed without
+// overflow (a width of up to 2^31 pixels of 3 bytes). The readers keep its low 16 bits as the
+// stride; a file whose row size does not fit their buffer is refused before that matters.
+std::int64_t RowBytes() {
+  std::int64_t bytes = static_cast<std::int64_t>(BmpHeader.biBitCount >> 3) * BmpHeader.biWidth;
+  if (bytes % 4 != 0) bytes += 4 - bytes % 4;
   return bytes;
 }
 
@@ -116,14 +119,16 @@ struct Reader {
   }
 
   // False (nothing opened) for files the buffer cannot hold or a depth that is not read: with
-  // fewer than 8 bits the row stride would be 0 and the row loop would never end.
-  bool Open(const std::string& name, unsigned buffer_size, std::int32_t kept_bytes) {
+  // fewer than 8 bits the row stride would be 0 and the row loop would never end. kept_bytes is
+  // what a converted row keeps in the buffer after its 4-byte head.
+  bool Open(const std::string& name, unsigned buffer_size, std::int64_t kept_bytes) {
     const std::int32_t bits = BmpHeader.biBitCount;
     const std::uint16_t offbits = static_cast<std::uint16_t>(BmpHeader.bfOffBits);
-    stride = Stride();
+    const std::int64_t row_bytes = RowBytes();
     if ((bits != 8 && bits != 16 && bits != 24) || BmpHeader.biWidth <= 0 || offbits > buffer_size ||
-        4 + stride > static_cast<std::int32_t>(buffer_size) || 4 + kept_bytes > static_cast<std::int32_t>(buffer_size))
+        4 + row_bytes > buffer_size || 4 + kept_bytes > buffer_size)
       return false;
+    stride = static_cast<std::uint16_t>(row_bytes);
     size = buffer_size;
     buffer = static_cast<std::uint8_t*>(pc::GetMem(size));
     std::memset(buffer, 0, size);
@@ -131,9 +136,9 @@ struct Reader {
     file.Reset(1);
     if (!file.Eof()) file.BlockRead(buffer, offbits);
     if (bits <= 8 && BmpHeader.bfOffBits >= 58) {
-      std::int32_t entries = (static_cast<std::int32_t>(BmpHeader.bfOffBits) - 54) / 4;
+      std::int64_t entries = (static_cast<std::int64_t>(BmpHeader.bfOffBits) - 54) / 4;
       if (entries > 256) entries = 256;
-      for (std::int32_t k = 0; k < entries; ++k) {
+      for (std::int64_t k = 0; k < entries; ++k) {
         const std::uint8_t* e = buffer + 54 + 4 * k;
         PicturePalette[k] = {static_cast<std::uint8_t>(e[2] >> 2), static_cast<std::uint8_t>(e[1] >> 2),
                              static_cast<std::uint8_t>(e[0] >> 2)};
@@ -155,13 +160,13 @@ struct Reader {
   }
 };
 
-void BlackBar(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void BlackBar(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
   pc::Bar(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x2),
           static_cast<std::int16_t>(y2));
 }
 
-void Put(std::int32_t x, std::int32_t y, const std::uint8_t* block, int op) {
+void Put(std::int64_t x, std::int64_t y, const std::uint8_t* block, int op) {
   pc::PutImage(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), block, op);
 }
 
@@ -169,19 +174,22 @@ void Put(std::int32_t x, std::int32_t y, const std::uint8_t* block, int op) {
 // passes; double repeats every pixel and row.
 enum class Scale { Double, Full, Half, Third };
 
-void DrawScaled(Scale scale, std::int32_t x, std::int32_t y, int op, std::string_view name_view) {
+void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string_view name_view) {
   const std::string name(name_view);
   // 256-colour edition: a missing file ends the program.
   if (kPaletteEdition && !FileFound(name)) pc::Halt(1);
   if (!ReadBmpHeader(name)) return;
-  const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
-  const std::int32_t sw = ScreenWidth, sh = ScreenHeight;
+  // Row arithmetic in 64 bits: a hostile height near the 32-bit limits must not overflow; the
+  // coordinates keep their low 16 bits as with 32-bit arithmetic.
+  const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
+  const std::int64_t sw = ScreenWidth, sh = ScreenHeight;
   const std::int32_t step = scale == Scale::Half ? 2 : scale == Scale::Third ? 3 : 1;
   const std::int32_t repeat = scale == Scale::Double ? 2 : 1;
-  const std::int32_t block_width = scale == Scale::Double ? 2 * w : w / step;
+  const std::int64_t wide_block = scale == Scale::Double ? 2 * w : w / step;
 
   Reader reader;
-  if (!reader.Open(name, kDrawBuffer, kOutBytes * block_width)) return;
+  if (!reader.Open(name, kDrawBuffer, kOutBytes * wide_block)) return;
+  const auto block_width = static_cast<std::int32_t>(wide_block);  // fits the buffer now
   LoadDacPalette();
   reader.BlockHead(block_width);
   if (h < 239) {
@@ -192,7 +200,7 @@ void DrawScaled(Scale scale, std::int32_t x, std::int32_t y, int op, std::string
       case Scale::Third: BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6); break;
     }
   }
-  for (std::int32_t i = 0; !reader.file.Eof(); ++i) {
+  for (std::int64_t i = 0; !reader.file.Eof(); ++i) {
     if (scale == Scale::Double && pc::KeyPressed()) break;
     reader.ReadRow();
     bool put = false;
@@ -226,15 +234,15 @@ void Banner(const std::string& name) {
 }
 
 // The shared part of both loads; turned sets pixels instead of putting blocks.
-void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view name_view, std::uint8_t flag) {
+void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
   // 256-colour edition: the colour cube first, even for a missing file.
   if (kPaletteEdition && !turned) BuildCubePalette();
   if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);
-  const std::int32_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
-  const std::int32_t sw = ScreenWidth, sh = ScreenHeight;
+  const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
+  const std::int64_t sw = ScreenWidth, sh = ScreenHeight;
   {
     Reader reader;
     ZoomMark = 2;
@@ -253,10 +261,10 @@ void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view 
       } else if (reader.palette_read) {
         LoadDacPalette();
       }
-      std::int32_t width = w;
+      auto width = static_cast<std::int32_t>(w);  // fits the buffer now
       while (width > 0 && x + (width - 1) >= sw) --width;
       reader.BlockHead(width);
-      for (std::int32_t i = 0; !reader.file.Eof() && AbortFlag == 0; ++i) {
+      for (std::int64_t i = 0; !reader.file.Eof() && AbortFlag == 0; ++i) {
         LoadKeys();
         reader.ReadRow();
         if (turned) {
@@ -267,7 +275,7 @@ void Load(bool turned, std::int32_t x, std::int32_t y, int op, std::string_view 
           }
           continue;
         }
-        ConvertRow(reader.buffer, w, 1, 1);
+        ConvertRow(reader.buffer, static_cast<std::int32_t>(w), 1, 1);
         // 256-colour edition: only the rows that land on the screen.
         if (width > 0 && (!kPaletteEdition || h - i <= sh)) Put(x, y + h - i, reader.buffer, op);
       }

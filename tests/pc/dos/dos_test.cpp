@@ -167,6 +167,23 @@ TEST_F(DosTest, DiskFreeOverrideAndDrives) {
   EXPECT_EQ(DiskFree(5), -1);
 }
 
+// The override is the free space at the start: files written since, in subfolders too, use it up
+// and files erased give their room back, as on a disk of that size.
+TEST_F(DosTest, DiskFreeOverrideFillsAsTheFolderGrows) {
+  folder.WriteFile("OLD.BMP", std::string(100000, 'o'));
+  Options o;
+  o.Set("free-space", "1000000");
+  Start(o);
+  EXPECT_EQ(DiskFree(0), 1000000);
+  folder.WriteFile("PICS/A.BMP", std::string(300000, 'a'));
+  EXPECT_EQ(DiskFree(0), 700000);
+  folder.WriteFile("B.BMP", std::string(800000, 'b'));
+  EXPECT_EQ(DiskFree(3), 0);  // full, never negative
+  std::filesystem::remove(folder / "B.BMP");
+  std::filesystem::remove(folder / "OLD.BMP");
+  EXPECT_EQ(DiskFree(0), 800000);
+}
+
 TEST_F(DosTest, RenameEraseMkDirCodes) {
   folder.WriteFile("A.BMP", "a");
   folder.WriteFile("B.BMP", "b");

@@ -1,0 +1,33 @@
+// The libFuzzer executable of one target (FUZZ_TARGET_NAME): a run that reaches its limit of
+// virtual time or returns with heap blocks taken is a finding, as is every sanitizer report.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/harness.h"
+
+namespace {
+const fuzz::Target* g_target = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_target = fuzz::FindTarget(FUZZ_TARGET_NAME);
+  if (g_target == nullptr) {
+    std::fprintf(stderr, "fuzz: no target %s\n", FUZZ_TARGET_NAME);
+    std::abort();
+  }
+  fuzz::FuzzFolder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::Result r = fuzz::RunInput(*g_target, data, size);
+  if (r.outcome == fuzz::Outcome::kHang) {
+    std::fprintf(stderr, "fuzz: %s reached its limit of virtual time (a reader that hangs)\n", g_target->name);
+    std::abort();
+  }
+  if (r.outcome == fuzz::Outcome::kLeak) {
+    std::fprintf(stderr, "fuzz: %s returned with heap blocks still taken\n", g_target->name);
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Fuzz targets of the station's readers of outside files, shared by the libFuzzer executables
+// (fuzz/entry.cpp, clang with -fsanitize=fuzzer) and the replay test of the sanitizer build.
+//
+// One machine serves every input: it is started once in a station folder of its own with the
+// driver and font files; each input is written to the file its reader reads, the station state
+// that reader touches is reset, and the reader runs with a limit of virtual time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+struct Target {
+  const char* name;
+  const char* file;    // the DOS name (in the fuzz station folder) the input is written to
+  void (*body)();      // the reader, run on the machine
+  double max_seconds;  // the virtual time one input may take; reaching it is a finding
+};
+
+const std::vector<Target>& Targets();
+const Target* FindTarget(std::string_view name);
+
+enum class Outcome {
+  kRead,     // the reader returned
+  kRefused,  // the program ended (a run-time error, the reader's own stop) or the machine stopped
+  kHang,     // the run reached its limit of virtual time
+  kLeak,     // the reader returned with heap blocks still taken
+};
+
+struct Result {
+  Outcome outcome;
+  int code;  // the exit code of a refusal
+};
+
+// Runs one input through the target's reader (the machine is started on first use).
+Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size);
+
+// The station folder of the fuzz machine (a fresh temporary folder).
+const std::string& FuzzFolder();
+
+}  // namespace fuzz

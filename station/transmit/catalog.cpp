@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/textscreen/textscreen.h"
+#include "pc/bus.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/graph.h"
@@ -11,8 +12,10 @@
 #include "station/core/buffers.h"
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
+#include "station/core/palette.h"
 #include "station/core/settings.h"
 #include "station/core/services.h"
+#include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
@@ -61,9 +64,10 @@ std::string ViewName(std::string_view name) {
 
 void ClearCellTable() { std::memset(CatalogCellTable, 0, sizeof CatalogCellTable); }
 
+// The progress texts of the viewfile generator; in the 256-colour edition in palette index 255.
 void GreenText(int x, int y, std::string_view text) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  pc::SetColor(DrawColor(kGreen));
+  pc::SetColor(kPaletteEdition ? 255u : DrawColor(kGreen));
   pc::OutTextXY(x, y, text);
 }
 
@@ -102,8 +106,9 @@ void BuildThumbnail() {
   const int sx = (ScreenWidth / w) / 2, sy = (ScreenHeight / h) / 2;
   for (int l = 1; l <= h; ++l) {
     for (int k = 1; k <= w; ++k) {
-      pc::GetPixel(k * sx, l * sy);
-      pc::PutPixel(ScreenWidth - 100 + k, 10 + l, PixelColor(pc::LastPixelWord()));
+      // 256-colour edition: the palette index itself.
+      const unsigned index = pc::GetPixel(k * sx, l * sy);
+      pc::PutPixel(ScreenWidth - 100 + k, 10 + l, kPaletteEdition ? index : PixelColor(pc::LastPixelWord()));
     }
   }
 }
@@ -215,17 +220,30 @@ void SaveViewfile(std::string_view name, int x, int y, int s) {
   const unsigned size = pc::ImageSize(x + 1, y + 1, x + w, y + h);
   void* block = pc::GetMem(size);
   pc::GetImage(x + 1, y + 1, x + w, y + h, block);
+  unsigned written = size;
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: one grey level a pixel, (30 R + 59 G + 11 B) div 25 of the colour
+    // register of its index, so that the catalogue shows the cell on the grey ramp.
+    written = static_cast<unsigned>(w * h + 4);
+    auto* bytes = static_cast<std::uint8_t*>(block);
+    for (unsigned i = 4; i < written; ++i) {
+      pc::OutPort(0x3C7, bytes[i]);
+      const unsigned r = pc::InPort(0x3C9), g = pc::InPort(0x3C9), b = pc::InPort(0x3C9);
+      bytes[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 25);
+    }
+  }
   pc::File file;
   file.Assign(view);
   file.Rewrite(1);
-  file.BlockWrite(block, size);
+  file.BlockWrite(block, written);
   file.Close();
   pc::FreeMem(block, size);
 }
 
 void LoadViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
-  const unsigned size = static_cast<unsigned>(2 * w * h + 4);
+  // One byte a pixel in the 256-colour edition, two in the 32768-colour one.
+  const unsigned size = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
   pc::File file;
@@ -277,7 +295,7 @@ void GenerateViewfiles(std::uint16_t index) {
     }
     const std::string entry = FileNameList[i];
     PlacementCursorX = 10;
-    PlacementCursorY = 0;
+    PlacementCursorY = kPaletteEdition ? 10 : 0;  // 256-colour edition: from (10, 10)
     pc::ClearDevice();
     GreenText(0, ScreenHeight - 120, "Generate viewfile");
     GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);
@@ -345,6 +363,7 @@ void NavigateCatalog(int cells) {
 }
 
 void ShowTransmitCatalog() {
+  if constexpr (kPaletteEdition) BuildGrayRampPalette();  // 256-colour edition: viewfiles are greys
   ShowPleaseWait();
   SetKey(0, 0);
   ViewfileCount = static_cast<std::uint16_t>(CountViewfiles());

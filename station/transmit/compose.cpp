@@ -8,9 +8,11 @@
 #include "station/core/colors.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
+#include "station/pictures/viewer.h"
 #include "station/pictures/lastsaved.h"
 #include "station/screen/tools.h"
 #include "station/transmit/faxtx.h"
@@ -25,6 +27,13 @@ std::int16_t LastItemY = 0;
 std::string ViewerPath;
 
 namespace {
+
+// The driver colour of a composition colour number: the colour word of the number through the
+// seam (DrawColor or FillColor), or in the 256-colour edition the number as the palette index.
+std::uint16_t ItemColor(std::uint16_t n, std::uint16_t (*seam)(std::uint16_t)) {
+  if constexpr (kPaletteEdition) return n;
+  return seam(ColorNumberToRgb15(n));
+}
 
 std::int16_t Add16(int a, int b) { return static_cast<std::int16_t>(a + b); }
 
@@ -54,6 +63,12 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
     ItemY = 0;
     if (!line.empty() && line[0] == '#') {
       const PictureFields p = ParsePictureFields(line);
+      if (kPaletteEdition && how == Renderer::kSlideShow) {
+        // 256-colour edition: the name as written, right-aligned at the top; the position kept.
+        if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
+        ItemX = p.x;
+        ItemY = p.y;
+      }
       DrawPictureItem(Add16(dx, p.x), Add16(dy, p.y), Low(p.m), p.name, 255);
     }
     if (AbortFlag == 1) return;
@@ -76,6 +91,11 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
         ItemY = f.y;
         DrawTextLine(f.rest, dx, dy, Low(f.s), Word(f.c), Word(f.b));
       } else {
+        if constexpr (kPaletteEdition) {
+          // 256-colour edition: the position taken by the placement too, so it counts twice.
+          ItemX = f.x;
+          ItemY = f.y;
+        }
         DrawTextLine(f.rest, Add16(dx, f.x), Add16(dy, f.y), Low(f.s), Word(f.c), Word(f.b));
       }
     }
@@ -225,7 +245,7 @@ void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
   const std::int16_t y1 = ParseNumberField(line, pos);
   const std::int16_t x2 = ParseNumberField(line, pos);
   const std::int16_t y2 = ParseNumberField(line, pos);
-  pc::SetFillStyle(pc::SolidFill, FillColor(ColorNumberToRgb15(Word(c))));
+  pc::SetFillStyle(pc::SolidFill, ItemColor(Word(c), FillColor));
   pc::Bar(Add16(x1, dx), Add16(y1, dy), Add16(x2, dx), Add16(y2, dy));
 }
 
@@ -298,11 +318,11 @@ void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::
   const bool bw = ModeNumber >= 1 && ModeNumber <= 16;
   if (b <= (bw ? 15 : 255)) {
     const int k = bw ? 2 : 4;
-    pc::SetFillStyle(pc::SolidFill, FillColor(ColorNumberToRgb15(b)));
+    pc::SetFillStyle(pc::SolidFill, ItemColor(b, FillColor));
     pc::Bar(Add16(dx, PlacementCursorX - 4), Add16(dy, PlacementCursorY + m.top - k),
             Add16(dx, PlacementCursorX + w + 4), Add16(dy, PlacementCursorY + m.bottom + h + 4));
   }
-  pc::SetColor(DrawColor(ColorNumberToRgb15(c)));
+  pc::SetColor(ItemColor(c, DrawColor));
   pc::OutTextXY(Add16(dx, PlacementCursorX), Add16(dy, PlacementCursorY), text);
   PlacementCursorY = Add16(PlacementCursorY, h + m.advance);
   PlacementCursorX = 10;

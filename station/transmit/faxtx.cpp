@@ -98,12 +98,8 @@ void DrawScreen(bool color) {
   const std::string label = color ? ColorFaxInterlaceLabel(Interlace) : BwFaxInterlaceLabel(Interlace);
   TxScreenText(1, ScreenHeight - 10, kGreen,
           " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
-  if (ChosenFileName == "*") {
-    pc::SetFillStyle(pc::SolidFill, FillColor(color ? 23 : 5));
-    pc::Bar(0, 0, 320, 16);
-    TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
-  }
-  pc::SetColor(DrawColor(kGreen));
+  DrawReplayBar(color ? 23 : 5, 0);
+  pc::SetColor(TxInk(kGreen));
 }
 
 // The stop signal and, unless a key waits, the closing identification.
@@ -196,7 +192,7 @@ bool NextRow(std::uint16_t& counter) {
     counter = 0;
     --FaxY;
   }
-  pc::PutPixel(ScreenWidth - 1, FaxY, PixelColor(kWhite));
+  pc::PutPixel(ScreenWidth - 1, FaxY, TxPixelInk(kWhite));
   ++FaxY;
   ++counter;
   return !pc::KeyPressed() && LastReadRow <= ScreenHeight - 23;
@@ -256,7 +252,7 @@ void ShowAids(bool color) {
   if (LastKey.code == kPageUp) {
     ZoomMark = 250;
     ZoomPicture(0, 5, 320, 240);
-    if (!color) pc::SetColor(DrawColor(kGreen));
+    if (!color) pc::SetColor(TxInk(kGreen));
   }
   if (LastKey.code == kAltC) ShowColorScale(ScreenWidth, ScreenHeight, 255);
 }
@@ -272,7 +268,8 @@ void Leave(bool color) {
 void FaxScreen(bool color) {
   FaxX = 0;
   FaxY = 0;
-  pc::SetColor(DrawColor(kGreen));
+  TakeTxScreenColor();
+  pc::SetColor(TxInk(kGreen));
   SetModeParameters(ModeNumber);
   SlotDivisor = SlotDivisorFor(color ? 120 : 115);
   if (color && AbortFlag != 0) {
@@ -347,6 +344,7 @@ void SendFaxColorPixel(std::uint16_t hz) {
 
 void RenderPictureLabel() {
   const int w = ScreenWidth, h = ScreenHeight, x0 = w / 2;
+  const unsigned kept = pc::GetColor();
   ReadRtc();
   for (auto& cell : LineBuffer) cell[0] = cell[1] = cell[2] = cell[3] = 0;
   std::vector<std::uint8_t> saved(pc::ImageSize(x0, h - 60, w - 1, h - 1));
@@ -374,7 +372,8 @@ void RenderPictureLabel() {
   const int a = ItemX > static_cast<int>(ScreenWidth) ? ItemX - 2 : ItemX + 15;
   pc::SetColor(DrawColor(kLabelInk));
   pc::Line(a, 0, a, ItemY);
-  pc::SetColor(DrawColor(kWhite));
+  // 256-colour edition: the drawing colour in force before the label comes back.
+  pc::SetColor(kPaletteEdition ? kept : DrawColor(kWhite));
 }
 
 void TransmitFaxBw() { FaxScreen(false); }

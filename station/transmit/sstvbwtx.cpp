@@ -80,7 +80,7 @@ void DrawScreen() {
   }
   DrawTxFileLines();
   TxStatus(kGreen, "VELDO waiting ");
-  DrawReplayBar(5);
+  DrawReplayBar(5, 0);
 }
 
 void Transmit() {
@@ -118,7 +118,7 @@ void Transmit() {
         x = static_cast<std::uint16_t>(x + XStep);
       } while (!LineTick());
       LineSync();
-      pc::PutPixel(SegmentSlots, y, PixelColor(kGreen));
+      pc::PutPixel(SegmentSlots, y, TxPixelInk(kGreen));
     }
     ToneOn(1200);
     TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 2, 258);
@@ -154,6 +154,7 @@ void TransmitSstvBw() {
   XStep = eight ? 2 : 1;
   SlotDivisor = 840;
   SegmentSlots = 323;
+  TakeTxScreenColor();
   for (;;) {
     DrawScreen();
     ClearTxKey();

@@ -65,6 +65,14 @@ void WaitSlots(std::uint16_t n) {
 // The header tone of slot k of a segment of colour c in header line i; the last range reads
 // the own call sign and is the only one that watches the line tick.
 std::uint16_t HeaderTone(std::uint16_t k, int c, std::uint16_t i) {
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: any pixel not black counts as text, and the call sign shows white.
+    const auto ramp = static_cast<std::uint16_t>(1500 + 4 * k);
+    if (k <= 55) return PixelWord(30 + k, 348 + i) != 0 ? 2300 : ramp;
+    if (k <= 99) return PixelWord(400 + k, 26 + i) != 0 ? 2300 : ramp;
+    if (k <= 199) return PixelWord(370 + k, 26 + i) != 0 && k > 125 ? 1500 : ramp;
+    if (k >= 250 && k < 315) return PixelWord(320 + k, 2 + i) != 0 ? 2300 : 1500;
+  }
   if (k <= 55) return PixelWord(30 + k, 348 + i) == kWhite ? 2300 : static_cast<std::uint16_t>(1500 + 4 * k);
   if (k <= 99) return PixelWord(400 + k, 26 + i) == kYellow ? 2300 : static_cast<std::uint16_t>(1500 + 4 * k);
   if (k <= 199) {
@@ -113,6 +121,7 @@ void SetUp() {
   SetTxSstvParameters();
   ProgramTransmitRate();
   ClearTxKey();
+  TakeTxScreenColor();
 }
 
 void DrawScreen() {
@@ -139,7 +148,7 @@ void DrawScreen() {
   }
   DrawTxFileLines();
   TxStatus(kGreen, "VELDO waiting ");
-  DrawReplayBar(23);
+  DrawReplayBar(23, 5);
 }
 
 void Transmit() {
@@ -147,7 +156,7 @@ void Transmit() {
   for (;;) {
     TxBlackBar(40, 354, 490, 364);
     TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
-    pc::SetColor(DrawColor(kGreen));
+    pc::SetColor(TxInk(kGreen));
     pc::Line(SegmentSlots, 0, SegmentSlots, 13);
     TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kWhite, OwnCall);
     TxScreenText(40, 354, kWhite, "VELDO transmitting");
@@ -178,7 +187,7 @@ void Transmit() {
         }
       }
       ToneOn(1200);
-      pc::PutPixel(SegmentSlots, row, PixelColor(kWhite));
+      pc::PutPixel(SegmentSlots, row, TxPixelInk(kWhite));
     }
     if (!pc::KeyPressed()) SendCwId(CwAtEnd);
     if (!repeat || pc::KeyPressed()) break;
@@ -298,7 +307,8 @@ void TransmitSstvColor() {
       SetUp();
       continue;
     }
-    if (KeepsScreenWaiting()) continue;
+    // 256-colour edition: after "!" and "$" the screen waits too.
+    if (KeepsScreenWaiting(kPaletteEdition ? " -+*!$cCsS" : " -+*cCsS")) continue;
     if (!IsTxLeaveKey()) {
       Transmit();
       if (!pc::KeyPressed()) continue;

@@ -12,6 +12,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/screen/tools.h"
 
 namespace station {
@@ -174,6 +175,7 @@ void SendCwId(std::uint8_t option) {
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
   pc::Bar(0, top, ScreenWidth, ScreenHeight);
   pc::PutImage(0, top, strip.data(), pc::NormalPut);
+  if constexpr (kPaletteEdition) pc::Delay(500);  // 256-colour edition: a pause after the call
 }
 
 }  // namespace station

@@ -7,9 +7,11 @@
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/sstvtx.h"
@@ -18,16 +20,34 @@ namespace station {
 
 namespace {
 
-constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF, kBlack = 0;
+constexpr std::uint16_t kGreen = 736, kYellow = 24288, kWhite = 0x7FFF, kBlack = 0;
 constexpr std::uint8_t kF1 = 59, kF10 = 68, kUp = 72, kDown = 80, kAltT = 20, kAltC = 46, kAltN = 49;
 
 bool Extended(std::uint8_t code) { return LastKey.character == 0 && LastKey.code == code; }
 
+bool IsScreenInk(std::uint16_t w) { return w == kGreen || w == kYellow || w == kWhite; }
+
 }  // namespace
+
+std::uint8_t TxScreenColor = 255;
+
+void TakeTxScreenColor() {
+  if constexpr (kPaletteEdition) TxScreenColor = BrightestScreenColor(320, 240);
+}
+
+unsigned TxInk(std::uint16_t w) {
+  if (kPaletteEdition && IsScreenInk(w)) return TxScreenColor;  // 256-colour edition
+  return DrawColor(w);
+}
+
+unsigned TxPixelInk(std::uint16_t w) {
+  if (kPaletteEdition && IsScreenInk(w)) return TxScreenColor;  // 256-colour edition
+  return PixelColor(w);
+}
 
 void TxScreenText(int x, int y, std::uint16_t color, std::string_view text, unsigned size) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, size);
-  pc::SetColor(DrawColor(color));
+  pc::SetColor(TxInk(color));
   pc::OutTextXY(x, y, text);
   if (size != 1) pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
 }
@@ -55,9 +75,9 @@ void DrawTxFileLines() {
   if (CwIdOn != 0 && CwAtEnd > 0) TxScreenText(40, 450, kGreen, "CW stop signal.: " + CwDisplayText(CwAtEnd));
 }
 
-void DrawReplayBar(std::uint16_t bar_color) {
+void DrawReplayBar(std::uint16_t bar_color, std::uint8_t bar_index) {
   if (ChosenFileName != "*") return;
-  pc::SetFillStyle(pc::SolidFill, FillColor(bar_color));
+  pc::SetFillStyle(pc::SolidFill, kPaletteEdition ? bar_index : FillColor(bar_color));
   pc::Bar(0, 0, 320, 16);
   TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
 }
@@ -68,9 +88,9 @@ void ClearTxKey() {
   LastKey.extended = 0;
 }
 
-bool KeepsScreenWaiting() {
+bool KeepsScreenWaiting(std::string_view waiting) {
   const std::uint8_t c = LastKey.character;
-  if (c != 0) return std::string_view(" -+*cCsS").find(static_cast<char>(c)) != std::string_view::npos;
+  if (c != 0) return waiting.find(static_cast<char>(c)) != std::string_view::npos;
   return LastKey.code == kAltT || LastKey.code == kAltC || LastKey.code == kAltN;
 }
 

@@ -10,6 +10,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/core/services.h"
+#include "station/edition.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
 #include "station/transmit/compose.h"
@@ -42,8 +43,11 @@ bool PromptScreen() {
   pc::FindFirst(ViewerPath + "*.*", pc::kArchive, rec);
   if (pc::DosError != 0) return false;
   for (;;) {
-    const std::string answer = AskSlideAnswer(16, "Second for every pictures ..........: 0");
-    SlideSeconds = answer.empty() ? 0 : static_cast<std::uint16_t>(pc::Val(answer));
+    // 256-colour edition: 2 seconds unless another number is given.
+    constexpr std::uint16_t kDefaultSeconds = kPaletteEdition ? 2 : 0;
+    const std::string answer = AskSlideAnswer(
+        16, kPaletteEdition ? "Second for every pictures ..........: 2" : "Second for every pictures ..........: 0");
+    SlideSeconds = answer.empty() ? kDefaultSeconds : static_cast<std::uint16_t>(pc::Val(answer));
     if (SlideSeconds < 30) break;
   }
   const std::string names = AskSlideAnswer(18, "Show filename in top of picture Y/N : Y");
@@ -83,6 +87,20 @@ void ShowInQuarter(int quarter, const std::string& name) {
   TxPictureName.clear();
   RenderStxFileAt(static_cast<std::int16_t>(qx), static_cast<std::int16_t>(qy), name);
   if (ShowSlideNames == 1) Label(qx, qy, name);
+}
+
+// 256-colour edition: one composition a screen, the name in the title band.
+void ShowOnScreen(const std::string& name) {
+  pc::SetFillStyle(pc::SolidFill, 0);
+  pc::Bar(0, 0, 350, 20);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::SetColor(255);
+  if (ShowSlideNames == 1) pc::OutTextXY(8, 4, name.substr(0, name.find('.')));
+  pc::OutTextXY(ScreenWidth / 2 + 50, 100, "PAUSE ON/OFF  PRESS <SPACE>");
+  pc::OutTextXY(ScreenWidth / 2 + 100, 140, "EXIT   PRESS <Q>");
+  pc::Bar(0, 20, 350, 300);
+  TxPictureName.clear();
+  RenderStxFileAt(0, 20, name);
 }
 
 bool IsQuit() { return LastKey.character == kEsc || LastKey.character == 'q' || LastKey.character == 'Q'; }
@@ -134,8 +152,12 @@ void ShowTransmitFiles() {
     for (int position = 0; position <= FileNameCount; ++position) {
       const std::string name = position < FileNameCount ? FileNameList[position] : std::string();
       if (!name.empty() && InRange(name)) {
-        ShowInQuarter(quarter, name);
-        quarter = quarter == 4 ? 1 : quarter + 1;
+        if constexpr (kPaletteEdition) {
+          ShowOnScreen(name);
+        } else {
+          ShowInQuarter(quarter, name);
+          quarter = quarter == 4 ? 1 : quarter + 1;
+        }
         ChosenFileName.clear();
       }
       if (PauseAndKeys() || AbortFlag == 1) return;

@@ -1,7 +1,7 @@
-// FAX round trips: a composition chosen after F12 is sent by VELDO30's FAX transmit screen to a
-// recording (stopped with S after its first rows), and another run of the station receives the
-// recording in the same mode; the received rows are compared with the sent screen and with the
-// picture label of the header.
+// FAX round trips: a composition chosen after F12 is sent by a FAX transmit screen (VELDO30's, and
+// VELDO14's in colour to both editions) to a recording (stopped with S after its first rows), and
+// another run of the station receives the recording in the same mode; the received rows are
+// compared with the sent screen and with the picture label of the header.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,10 +121,12 @@ struct Trip {
   std::string output;
 };
 
-// Sends CARD.STX in mode (F12, Enter, G, S at stop_at) and receives the recording in mode.
-Trip RoundTrip(std::uint8_t mode, double stop_at) {
+// Sends CARD.STX in mode (F12, Enter, G, S at stop_at) by the edition tx and receives the
+// recording in mode by the edition rx.
+Trip RoundTrip(std::uint8_t mode, double stop_at, const testsupport::StationEdition& tx = testsupport::kVeldo30,
+               const testsupport::StationEdition& rx = testsupport::kVeldo30) {
   Trip trip;
-  testsupport::ReceiveStation station(mode);
+  testsupport::ReceiveStation station(mode, tx);
   fs::create_directory(station.folder / "TXF");
   station.setup.data.FaxBwTextFolder = station.setup.data.FaxColorTextFolder = "TXF\\";
   station.setup.data.OwnCall = kCall;
@@ -134,23 +136,24 @@ Trip RoundTrip(std::uint8_t mode, double stop_at) {
   station.folder.WriteFile("TXF/CARD.STX",
                            "255;0;0;639;470;@B\r\n0;40;0;60;70;@B\r\n0;100;0;180;70;@B\r\n84;200;0;215;70;@B\r\n"
                            "220;230;20;300;50;@B\r\n15;0;256;330;12;FAX TEST\r\n");
-  station.setup.WriteTo(station.folder);
+  station.setup.WriteTo(station.folder, tx.setup_file);
   const fs::path sent = station.folder / "sent.wav";
-  const testsupport::RunResult tx = testsupport::RunReceiver(
+  const testsupport::RunResult sent_run = testsupport::RunReceiver(
       station.folder,
       "wait 2 key F12\nwait 1 key Enter\nwait 1 snap " + station.Snap("sent.png") + "\nkey G\nat " +
           std::to_string(stop_at) + " key S\nat " + std::to_string(stop_at + 8) + " end\n",
       stop_at + 20,
-      {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025", std::string("--start-time=") + kStart});
-  EXPECT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
+      {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025", std::string("--start-time=") + kStart},
+      tx);
+  EXPECT_EQ(sent_run.exit_code, pc::kExitPowerOff) << sent_run.output;
   trip.sent = station.Read("sent.png");
-  fs::rename(sent, station.folder / "in.wav");
-  station.setup.data.StartMode = mode;
-  const int rx = station.Run("at " + std::to_string(stop_at + 6) + " snap " + station.Snap("received.png") + "\nkey Esc\n",
+  testsupport::ReceiveStation receiver(mode, rx);
+  fs::rename(sent, receiver.folder / "in.wav");
+  const int got = receiver.Run("at " + std::to_string(stop_at + 6) + " snap " + receiver.Snap("received.png") + "\nkey Esc\n",
                              stop_at + 20);
-  EXPECT_EQ(rx, 0) << station.result.output;
-  trip.received = station.Read("received.png");
-  trip.output = station.result.output;
+  EXPECT_EQ(got, 0) << receiver.result.output;
+  trip.received = receiver.Read("received.png");
+  trip.output = receiver.result.output;
   return trip;
 }
 
@@ -202,10 +205,13 @@ namespace {
 
 // Colour FAX 120: each picture row is a red, a green and a blue line; the receiver counts its
 // colour lines from where it started, so its colour order is looked for too.
-TEST(FaxRoundTrip, Colour120LinesPerMinute) {
-  CaptureLabelFor(20);
-  const Trip trip = RoundTrip(20, 125);
-  ASSERT_EQ(trip.received.width, kWidth) << trip.output;
+struct ColourFit {
+  Fit picture;
+  double scale = 0.97;
+  double weakest_component = -2;  // in the best colour order
+};
+
+ColourFit FitColourPicture(const Trip& trip) {
   std::vector<Line> rows[3];
   for (int c = 0; c < 3; ++c) {
     for (int y = 0; y < 30; ++y) {
@@ -242,8 +248,18 @@ TEST(FaxRoundTrip, Colour120LinesPerMinute) {
     if (worst > best_order) best_order = worst, order = p;
   }
   std::printf("colour components: order %d, weakest r %.3f\n", order, best_order);
+  return {picture, scale, best_order};
+}
+
+TEST(FaxRoundTrip, Colour120LinesPerMinute) {
+  CaptureLabelFor(20);
+  const Trip trip = RoundTrip(20, 125);
+  ASSERT_EQ(trip.received.width, kWidth) << trip.output;
+  const ColourFit fit = FitColourPicture(trip);
+  const Fit& picture = fit.picture;
+  const double scale = fit.scale;
   EXPECT_GT(picture.r, 0.85);
-  EXPECT_GT(best_order, 0.75);
+  EXPECT_GT(fit.weakest_component, 0.75);
 
   // The label: six header lines (two colour rows) a label row; the program's name is white on
   // red and the date black on dark blue, each readable in one of the received channels.
@@ -268,5 +284,24 @@ TEST(FaxRoundTrip, Colour120LinesPerMinute) {
     EXPECT_GT(found.r, 0.6) << "plane " << plane;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The composition sent in colour FAX 120 by VELDO14 (its colours palette indexes) is received by
+// both editions, each in its own colours.
+class PaletteFaxRoundTrip : public ::testing::TestWithParam<testsupport::StationEdition> {};
+
+TEST_P(PaletteFaxRoundTrip, Colour120SentByVeldo14) {
+  const Trip trip = RoundTrip(20, 125, testsupport::kVeldo14, GetParam());
+  ASSERT_EQ(trip.received.width, kWidth) << trip.output;
+  const ColourFit fit = FitColourPicture(trip);
+  EXPECT_GT(fit.picture.r, 0.85);
+  EXPECT_GT(fit.weakest_component, 0.75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, PaletteFaxRoundTrip, ::testing::ValuesIn(testsupport::kBothEditions),
+                         testsupport::EditionName);
 
 }  // namespace

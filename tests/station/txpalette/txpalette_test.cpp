@@ -26,10 +26,15 @@
 #include "station/transmit/sstvtx.h"
 #include "tests/support/png_image.h"
 #include "tests/support/station_folder.h"
+#include "tests/support/tone_runs.h"
 
 namespace {
 
 using namespace station;
+using testsupport::CountAt;
+using testsupport::Runs;
+using testsupport::Slots;
+using testsupport::ToneRun;
 
 static_assert(kPaletteEdition);
 
@@ -84,48 +89,6 @@ void Transmit(const Picture& picture, const std::string& script, double seconds,
   o.Set("script", (folder / "keys.txt").string());
   o.Set("max-seconds", std::to_string(seconds));
   pc::RunProgramWith(o, {"VELDO14.EXE"}, DrawAndTransmit);
-}
-
-struct ToneRun {
-  int divisor;  // 0: silence
-  pc::Time start, end;
-  double Seconds() const { return pc::ToSeconds(end - start); }
-};
-
-std::vector<ToneRun> Runs(pc::Time from, pc::Time to) {
-  std::vector<ToneRun> runs;
-  const auto& events = pc::SpeakerTimeline();
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const pc::Time end = i + 1 < events.size() ? events[i + 1].t : to;
-    if (end <= from || events[i].t >= to || end <= events[i].t) continue;
-    const int divisor = events[i].on ? static_cast<int>(events[i].divisor) : 0;
-    if (!runs.empty() && runs.back().divisor == divisor) {
-      runs.back().end = end;
-    } else {
-      runs.push_back({divisor, std::max(events[i].t, from), end});
-    }
-  }
-  return runs;
-}
-
-// The count of timer channel 0 (mode 3) at t when it was programmed with divisor at phase.
-std::uint16_t CountAt(pc::Time phase, std::uint32_t divisor, pc::Time t) {
-  const std::int64_t d = divisor, k = ((t - phase) / pc::kUnitsPerClock) % d;
-  if (d % 2 == 0) return static_cast<std::uint16_t>(d - 2 * (k % (d / 2)));
-  const std::int64_t first = (d + 1) / 2;
-  return static_cast<std::uint16_t>(k < first ? d - 1 - 2 * k : d - 1 - 2 * (k - first));
-}
-
-// Slot boundaries (changes of count div slot_divisor) in (a, b] of a timer phase.
-int Slots(pc::Time phase, std::uint32_t divisor, std::uint16_t slot_divisor, pc::Time a, pc::Time b) {
-  int n = 0;
-  std::uint16_t last = CountAt(phase, divisor, a) / slot_divisor;
-  for (pc::Time t = a + pc::kUnitsPerClock; t <= b; t += pc::kUnitsPerClock) {
-    const std::uint16_t q = CountAt(phase, divisor, t) / slot_divisor;
-    if (q != last) ++n;
-    last = q;
-  }
-  return n;
 }
 
 // The tone divisor of every slot of a line (runs shorter than half a slot dropped).

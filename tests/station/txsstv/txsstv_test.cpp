@@ -21,16 +21,15 @@
 #include "station/transmit/sstvbwtx.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/support/station_folder.h"
+#include "tests/support/tone_runs.h"
 
 namespace {
 
 using namespace station;
-
-// A tone that lasted from start to end, as its channel 2 divisor (0: silence).
-struct ToneRun {
-  int divisor;
-  pc::Time start, end;
-};
+using testsupport::CountAt;
+using testsupport::Runs;
+using testsupport::Slots;
+using testsupport::ToneRun;
 
 constexpr int kRed = 31, kGreen = 10, kBlue = 20;  // the picture's components
 // The divisor that the tone output uses for a frequency.
@@ -81,23 +80,6 @@ void Send(std::uint16_t mode, std::uint16_t colour, double stop_seconds, const s
   ASSERT_EQ(pc::RunProgramWith(o, {"VELDO30.EXE"}, SendUniformPicture), 0);
 }
 
-// The tone runs of the speaker from t on; zero-length entries are dropped, equal tones merged.
-std::vector<ToneRun> Runs(pc::Time from, pc::Time to) {
-  std::vector<ToneRun> runs;
-  const auto& events = pc::SpeakerTimeline();
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const pc::Time end = i + 1 < events.size() ? events[i + 1].t : to;
-    if (end <= from || events[i].t >= to || end <= events[i].t) continue;
-    const int divisor = events[i].on ? static_cast<int>(events[i].divisor) : 0;
-    if (!runs.empty() && runs.back().divisor == divisor) {
-      runs.back().end = end;
-    } else {
-      runs.push_back({divisor, std::max(events[i].t, from), end});
-    }
-  }
-  return runs;
-}
-
 // The runs without those shorter than the shortest slot could be (half of one, counted from a
 // quarter), neighbours of one tone merged again.
 std::vector<ToneRun> Slotted(const std::vector<ToneRun>& runs, pc::Time half) {
@@ -120,26 +102,6 @@ std::string Describe(const std::vector<ToneRun>& runs) {
             std::to_string(pc::ToSeconds(r.end - r.start) * 1000).substr(0, 6) + " ms; ";
   }
   return text;
-}
-
-// The count of timer channel 0 (mode 3) at t when it was programmed with divisor at phase.
-std::uint16_t CountAt(pc::Time phase, std::uint32_t divisor, pc::Time t) {
-  const std::int64_t d = divisor, k = ((t - phase) / pc::kUnitsPerClock) % d;
-  if (d % 2 == 0) return static_cast<std::uint16_t>(d - 2 * (k % (d / 2)));
-  const std::int64_t first = (d + 1) / 2;
-  return static_cast<std::uint16_t>(k < first ? d - 1 - 2 * k : d - 1 - 2 * (k - first));
-}
-
-// Slot boundaries (changes of count div slot_divisor) in (a, b] of a timer phase.
-int Slots(pc::Time phase, std::uint32_t divisor, std::uint16_t slot_divisor, pc::Time a, pc::Time b) {
-  int n = 0;
-  std::uint16_t last = CountAt(phase, divisor, a) / slot_divisor;
-  for (pc::Time t = a + pc::kUnitsPerClock; t <= b; t += pc::kUnitsPerClock) {
-    const std::uint16_t q = CountAt(phase, divisor, t) / slot_divisor;
-    if (q != last) ++n;
-    last = q;
-  }
-  return n;
 }
 
 // The last programming of channel 0 with a divisor, and the one after it.

@@ -1,6 +1,6 @@
-// VELDO30 saving what it received, headless in simulated time: a FAX picture saved with Alt-I
+// The station saving what it received, headless in simulated time: a FAX picture saved with Alt-I
 // through the name dialog, an M1 picture saved by autosave as the next snapshot and named in
-// the last-saved record, which the next start shows again.
+// the last-saved record, which the next start shows again, and loaded again as it was saved.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +31,18 @@ testsupport::RunResult RunStation(const TempStationFolder& folder, const std::st
                                   std::vector<std::string> options, const testsupport::StationEdition& edition) {
   options.push_back("--free-space=50000000");
   return testsupport::RunReceiver(folder, script, seconds, options, edition);
+}
+
+// The test card in M1 without VIS, after 4 s of silence and with 20 s after it, as "in.wav".
+void WriteM1Recording(const TempStationFolder& folder) {
+  signalgen::Signal signal(11025, 0.5, 0);
+  signalgen::SstvOptions sstv;
+  sstv.vis = false;
+  signalgen::AppendSstv(signal, signalgen::SstvMode::kMartinM1, signalgen::TestPicture(320, 256), sstv);
+  signalgen::RecordOptions record;
+  record.lead_silence = 4;
+  record.trail_silence = 20;
+  signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
 }
 
 class SaveReceived : public testing::TestWithParam<testsupport::StationEdition> {};
@@ -117,14 +129,7 @@ TEST_P(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfter
   folder.WriteFile("SSTVPIC/-SNAP-00.BMP", "first");
   folder.WriteFile("SSTVPIC/-SNAP-01.BMP", "second");
 
-  signalgen::Signal signal(11025, 0.5, 0);
-  signalgen::SstvOptions sstv;
-  sstv.vis = false;
-  signalgen::AppendSstv(signal, signalgen::SstvMode::kMartinM1, signalgen::TestPicture(320, 256), sstv);
-  signalgen::RecordOptions record;
-  record.lead_silence = 4;
-  record.trail_silence = 20;
-  signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
+  WriteM1Recording(folder);
 
   // Autosave is switched on while the entry detection waits; the picture ends about two minutes in.
   const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
@@ -176,6 +181,43 @@ TEST_P(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfter
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(lit_none, 0);
   EXPECT_EQ(lit1, lit2);
+}
+
+// A picture saved by autosave and loaded again with "L" shows on the screen as it was saved.
+TEST_P(SaveReceived, AnAutosavedPictureLoadsBackAsItWasSaved) {
+  const testsupport::StationEdition& e = GetParam();
+  TempStationFolder folder;
+  folder.Install(e.driver_file);
+  testsupport::SetupFile setup = StationSetup(27, e);
+  setup.data.RxAutostart = 1;
+  setup.WriteTo(folder, e.setup_file);
+  fs::create_directory(folder / "SSTVPIC");
+
+  WriteM1Recording(folder);
+  const auto received = RunStation(folder, "at 3 key Alt-S\n", 150,
+                                   {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500", "--if-high-hz=2300"}, e);
+  ASSERT_EQ(received.exit_code, kTimeLimit) << received.output;
+  ASSERT_TRUE(fs::exists(folder / "SSTVPIC/-SNAP-00.BMP")) << received.output;
+
+  // The chooser of "L" opens on the mode's picture folder, where the picture is the only entry.
+  const auto loaded = RunStation(folder,
+                                 "at 3 key L\nwait 2 key Enter\nwait 5 snap " + (folder / "loaded.png").string() +
+                                     "\nwait 1 key Esc\nwait 1 key Esc\n",
+                                 30, {}, e);
+  ASSERT_TRUE(fs::exists(folder / "loaded.png")) << loaded.output;
+  const pictures::Image bmp = pictures::ReadWithImageMagick(folder / "SSTVPIC/-SNAP-00.BMP");
+  const RgbImage screen = testsupport::ReadPng(folder / "loaded.png");
+  // The file holds screen rows 0..240 bottom up under a header of 240 rows, so ImageMagick's row
+  // y is screen row y + 1; the loader puts every stored row back where it was.
+  int differ = 0, lit = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      differ += !SamePixel(bmp, x, y, screen, x, y + 1, e.saved_bits == 8);
+      lit += screen.at(x, y)[1] > 64;
+    }
+  }
+  EXPECT_GT(lit, 10000) << "a picture is shown";
+  EXPECT_EQ(differ, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);

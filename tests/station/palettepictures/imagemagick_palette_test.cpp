@@ -25,15 +25,7 @@ TEST(PaletteOtherWriters, ImageMagickBmpAndGifFilesShowTheirColours) {
   TempStationFolder folder;
   pictures::PrepareFolder(folder);
   folder.Install("PAL256.BGI");
-  // 37 x 23: odd row lengths, padded rows, colours over the whole range.
-  std::string ppm = "P6\n37 23\n255\n";
-  for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) {
-      ppm.push_back(static_cast<char>(x * 7));
-      ppm.push_back(static_cast<char>(y * 11));
-      ppm.push_back(static_cast<char>((x * y) & 255));
-    }
-  folder.WriteFile("SRC.PPM", ppm);
+  folder.WriteFile("SRC.PPM", pictread::GradientPpm());
   const std::string dir = folder.path().string();
   const std::string src = "'" + dir + "/SRC.PPM' ";
   ASSERT_TRUE(pictread::Shell("convert " + src + "-colors 200 -type palette -compress none BMP3:'" + dir + "/T8.BMP'"));

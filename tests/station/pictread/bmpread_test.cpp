@@ -197,15 +197,7 @@ TEST(BmpPlacement, DoubleSizeStopsAtAWaitingKeyAndLeavesIt) {
 TEST(BmpOtherWriters, ImageMagickFilesOfEightAndTwentyFourBitsDrawAsImageMagickReadsThem) {
   TempStationFolder folder;
   pictures::PrepareFolder(folder);
-  // 37 x 23: odd row lengths, padded rows.
-  std::string ppm = "P6\n37 23\n255\n";
-  for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) {
-      ppm.push_back(static_cast<char>(x * 7));
-      ppm.push_back(static_cast<char>(y * 11));
-      ppm.push_back(static_cast<char>((x * y) & 255));
-    }
-  folder.WriteFile("SRC.PPM", ppm);
+  folder.WriteFile("SRC.PPM", pictread::GradientPpm());
   const std::string dir = folder.path().string();
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PPM' '" + dir + "/SRC.PNG'"));
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -type truecolor BMP3:'" + dir + "/T24.BMP'"));

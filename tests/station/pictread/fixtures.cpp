@@ -184,4 +184,15 @@ std::string StripExtensions(const std::string& gif) {
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+std::string GradientPpm() {
+  std::string ppm = "P6\n37 23\n255\n";
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      ppm.push_back(static_cast<char>(x * 7));
+      ppm.push_back(static_cast<char>(y * 11));
+      ppm.push_back(static_cast<char>((x * y) & 255));
+    }
+  return ppm;
+}
+
 }  // namespace pictread

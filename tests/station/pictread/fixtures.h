@@ -46,4 +46,8 @@ std::string StripExtensions(const std::string& gif);
 // Runs a shell command; false when it failed.
 bool Shell(const std::string& command);
 
+// A 37 x 23 binary PPM for other programs to convert: odd row lengths (padded rows in a BMP) and
+// colours over the whole range.
+std::string GradientPpm();
+
 }  // namespace pictread

@@ -1,7 +1,11 @@
 #include "fuzz/harness.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -45,6 +49,7 @@ constexpr const char* kText = "TEXT\\";
 
 std::string g_folder;
 bool g_started = false;
+const Target* g_current = nullptr;
 
 void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -106,6 +111,7 @@ void ResetStation() {
   station::ContestMode = 0;
   station::LastKey = station::KeyRecord{};
   station::ClearTxText();
+  if (g_current != nullptr && g_current->own_screen) return;
   if (!pc::graph::g_screen.open) StartGraphics();
   pc::SetColor(32767);
 }
@@ -130,6 +136,7 @@ void Start() {
   std::ofstream(fs::path(g_folder) / "VELDO30.EXE") << "program";
   fs::create_directory(fs::path(g_folder) / kWorkHost);
   fs::create_directory(fs::path(g_folder) / "TEXT");
+  fs::create_directory(fs::path(g_folder) / "VIEW");
   WriteSmallBmp(fs::path(g_folder) / kWorkHost / "PIC.BMP");
   // A font file under a picture's extension, for compositions that name it.
   fs::copy_file(fs::path(g_folder) / "SCRI.CHR", fs::path(g_folder) / "SCRI.CHR.BMP");
@@ -165,15 +172,21 @@ void BmpReaders() {
   }
 }
 
-// Removes what a reader saved into a folder of the fuzz station: every file but those named.
-void KeepOnly(const fs::path& folder, std::initializer_list<const char*> names) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string n = entry.path().filename().string();
+// Removes what a reader saved into a folder of the fuzz station: every entry but those named.
+// Plain C calls, as this runs for every input.
+void KeepOnly(const std::string& folder, std::initializer_list<const char*> names) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> gone;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     bool keep = false;
-    for (const char* k : names) keep = keep || n == k;
-    if (!keep) fs::remove_all(entry.path(), ec);
+    for (const char* k : names) keep = keep || std::strcmp(e->d_name, k) == 0;
+    if (!keep) gone.emplace_back(e->d_name);
   }
+  closedir(dir);
+  std::error_code ec;
+  for (const std::string& n : gone) fs::remove_all(fs::path(folder) / n, ec);
 }
 
 // The operator of the save dialog: once the picture is read, a name and Enter, then Esc for
@@ -219,9 +232,11 @@ void Compose() {
   station::RenderStxFileAt(320, 240, "A.STX.BMP");
 }
 
+// The compositions ask for lines 1..9 of the record; line 9 reads all lines before it.
 void LastSaved() {
   station::LoadLastSaved();
-  for (std::uint8_t n = 0; n <= 10; ++n) station::ReadLastSavedLine(n);
+  station::ReadLastSavedLine(1);
+  station::ReadLastSavedLine(9);
   station::ModeNumber = 25;
   station::LastSavedName = "FZ00";
   station::CurrentPictureName = "WORK\\FZ00.BMP";
@@ -231,15 +246,11 @@ void LastSaved() {
 // The rename list over a folder of two pictures, laid out again for every input.
 void Rename() {
   station::ViewerPath = "VIEW\\";
-  const fs::path work = fs::path(g_folder) / "VIEW";
-  fs::create_directory(work);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(work, ec)) {
-    const std::string n = entry.path().filename().string();
-    if (n != "A.BMP" && n != "B.BMP") fs::remove(entry.path(), ec);
-  }
-  for (const char* n : {"A.BMP", "B.BMP"}) {
-    if (!fs::exists(work / n)) std::ofstream(work / n) << "BM";
+  const std::string view = g_folder + "/VIEW";
+  KeepOnly(view, {"A.BMP", "B.BMP"});
+  for (const char* n : {"/A.BMP", "/B.BMP"}) {
+    const std::string path = view + n;
+    if (access(path.c_str(), F_OK) != 0) Write(path, reinterpret_cast<const std::uint8_t*>("BM"), 2);
   }
   station::ApplyRenameList();
 }
@@ -256,8 +267,8 @@ void ScreenImage() {
 }
 
 // A user driver file, installed and opened in the mode that byte 7 (reserved in the format)
-// names, 0..16: a mode outside the file's list is refused too. The screen it opens stays for
-// the next input; the other targets' readers start from the station's own screen.
+// names, 0..16: a mode outside the file's list is refused too. The station's own screen is not
+// opened before it (InitGraph closes whatever screen is open).
 std::uint8_t g_driver_mode = 0;
 void Driver() {
   int d = pc::InstallUserDriver("FUZZ", nullptr);
@@ -308,7 +319,7 @@ const std::vector<Target>& Targets() {
       {"rename", station::kRenameListFile, Rename, 10},
       {"contest", station::ContestSerialFile, Contest, 10},
       {"scrimage", station::ScreenImageFile, ScreenImage, 30},
-      {"driver", "FUZZ.BGI", Driver, 10},
+      {"driver", "FUZZ.BGI", Driver, 10, true},
       {"font", "TRIP.CHR", Font, 30},
       {"audio", "FUZZ.WAV", Audio, 10},
       {"viewfile", "WORK\\FUZZ.ST!", Viewfile, 10},
@@ -329,14 +340,13 @@ const std::string& FuzzFolder() {
 }
 
 namespace {
-const Target* g_current = nullptr;
 long g_heap_before = 0;
 bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
-  KeepOnly(fs::path(g_folder) / kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
-  KeepOnly(fs::path(g_folder) / "TEXT", {"A.STX.BMP"});
+  KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
+  KeepOnly(g_folder + "/TEXT", {"A.STX.BMP"});
   ResetStation();
   g_heap_before = pc::MemAvail();
   g_current->body();

@@ -19,6 +19,7 @@ struct Target {
   const char* file;    // the DOS name (in the fuzz station folder) the input is written to
   void (*body)();      // the reader, run on the machine
   double max_seconds;  // the virtual time one input may take; reaching it is a finding
+  bool own_screen = false;  // the reader opens a screen itself: the station's is not opened for it
 };
 
 const std::vector<Target>& Targets();

@@ -22,6 +22,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/services.h"
+#include "station/edition.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
@@ -46,6 +47,11 @@ constexpr const char* kWorkHost = "WORK";
 // The composition folders: a composition may name any file of the station folder as a picture,
 // itself included.
 constexpr const char* kText = "TEXT\\";
+
+// The edition the harness is built for: its program file, its driver and its white.
+constexpr const char* kProgram = station::kEdition.program_file;
+constexpr const char* kDriver = station::kPaletteEdition ? "PAL256" : "HICOL32";
+constexpr unsigned kWhite = station::kPaletteEdition ? 255 : 32767;
 
 std::string g_folder;
 bool g_started = false;
@@ -82,13 +88,13 @@ void WriteSmallBmp(const fs::path& path) {
 }
 
 void StartGraphics() {
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriver, nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
 }
 
 // The station state that the readers read or leave behind, as a station in FAX mode 1 with a
-// 640 x 480 hi-colour screen has it.
+// 640 x 480 screen of its edition's driver has it.
 void ResetStation() {
   std::uint8_t c = 0, s = 0;
   while (pc::TakeKey(c, s)) {
@@ -113,7 +119,7 @@ void ResetStation() {
   station::ClearTxText();
   if (g_current != nullptr && g_current->own_screen) return;
   if (!pc::graph::g_screen.open) StartGraphics();
-  pc::SetColor(32767);
+  pc::SetColor(kWhite);
 }
 
 void FirstRun() { StartGraphics(); }
@@ -133,7 +139,7 @@ void Start() {
     const std::string ext = entry.path().extension().string();
     if (ext == ".BGI" || ext == ".CHR") fs::copy_file(entry.path(), fs::path(g_folder) / entry.path().filename());
   }
-  std::ofstream(fs::path(g_folder) / "VELDO30.EXE") << "program";
+  std::ofstream(fs::path(g_folder) / kProgram) << "program";
   fs::create_directory(fs::path(g_folder) / kWorkHost);
   fs::create_directory(fs::path(g_folder) / "TEXT");
   fs::create_directory(fs::path(g_folder) / "VIEW");
@@ -148,7 +154,7 @@ void Start() {
   pc::Options o;
   o.Set("dir", g_folder);
   o.Set("front", "headless");
-  pc::StartMachine(o, {"VELDO30.EXE"});
+  pc::StartMachine(o, {kProgram});
   if (pc::RunOnMachine(FirstRun, 10) != 0) {
     std::fprintf(stderr, "fuzz: the machine does not start its graphics\n");
     std::abort();
@@ -306,10 +312,33 @@ void Audio() {
 // A viewfile of the transmit catalogue, put as the catalogue puts its thumbnails.
 void Viewfile() { station::LoadViewfile("WORK\\FUZZ.ST!", 53, 40, 12); }
 
+// The targets of the 256-colour build: the readers whose edition changes what they do (palette
+// rows, screen image blocks, viewfile pixels, the setup program's driver text), under names of
+// their own.
+constexpr const char* kPaletteTargets[][2] = {
+    {"bmp", "bmp_256"},           {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
+    {"setup", "setup_256"},       {"compose", "compose_256"},       {"scrimage", "scrimage_256"},
+    {"viewfile", "viewfile_256"},
+};
+
+std::vector<Target> EditionTargets(const std::vector<Target>& all) {
+  if constexpr (!station::kPaletteEdition) return all;
+  std::vector<Target> picked;
+  for (Target t : all) {
+    for (const auto& names : kPaletteTargets) {
+      if (std::strcmp(t.name, names[0]) == 0) {
+        t.name = names[1];
+        picked.push_back(t);
+      }
+    }
+  }
+  return picked;
+}
+
 }  // namespace
 
 const std::vector<Target>& Targets() {
-  static const std::vector<Target> targets = {
+  static const std::vector<Target> targets = EditionTargets({
       {"bmp", kBmp, BmpReaders, 30},
       {"bmp_turned", kBmp, BmpTurned, 30},
       {"gif", "WORK\\FUZZ.GIF", Gif, 30},
@@ -323,9 +352,11 @@ const std::vector<Target>& Targets() {
       {"font", "TRIP.CHR", Font, 30},
       {"audio", "FUZZ.WAV", Audio, 10},
       {"viewfile", "WORK\\FUZZ.ST!", Viewfile, 10},
-  };
+  });
   return targets;
 }
+
+const char* TargetSuffix() { return station::kPaletteEdition ? "_256" : ""; }
 
 const Target* FindTarget(std::string_view name) {
   for (const Target& t : Targets()) {

@@ -238,11 +238,11 @@ void Compose() {
   station::RenderStxFileAt(320, 240, "A.STX.BMP");
 }
 
-// The compositions ask for lines 1..9 of the record; line 9 reads all lines before it.
+// The compositions ask for one of lines 1..9 of the record: here the input's length chooses it.
+std::uint8_t g_record_line = 1;
 void LastSaved() {
   station::LoadLastSaved();
-  station::ReadLastSavedLine(1);
-  station::ReadLastSavedLine(9);
+  station::ReadLastSavedLine(g_record_line);
   station::ModeNumber = 25;
   station::LastSavedName = "FZ00";
   station::CurrentPictureName = "WORK\\FZ00.BMP";
@@ -395,6 +395,7 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
   Write(fs::path(g_folder) / host, data, size);
   g_bmp_reader = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
   g_driver_mode = size >= 8 ? data[7] : 0;
+  g_record_line = static_cast<std::uint8_t>(1 + size % 9);
   g_current = &target;
   g_leaked = false;
   const int code = pc::RunOnMachine(RunCurrent, target.max_seconds);

@@ -313,12 +313,10 @@ void Audio() {
 void Viewfile() { station::LoadViewfile("WORK\\FUZZ.ST!", 53, 40, 12); }
 
 // The targets of the 256-colour build: the readers whose edition changes what they do (palette
-// rows, screen image blocks, viewfile pixels, the setup program's driver text), under names of
-// their own.
+// rows and their colours, screen image blocks, viewfile pixels), under names of their own.
 constexpr const char* kPaletteTargets[][2] = {
-    {"bmp", "bmp_256"},           {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
-    {"setup", "setup_256"},       {"compose", "compose_256"},       {"scrimage", "scrimage_256"},
-    {"viewfile", "viewfile_256"},
+    {"bmp", "bmp_256"},         {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
+    {"compose", "compose_256"}, {"scrimage", "scrimage_256"},     {"viewfile", "viewfile_256"},
 };
 
 std::vector<Target> EditionTargets(const std::vector<Target>& all) {

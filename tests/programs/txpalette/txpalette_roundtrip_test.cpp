@@ -21,21 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cube's colours (`ShownColours` of the 256-colour edition) as the 256-colour receiver shows
-// them again: each 6-bit palette component goes out 13 Hz a step above black, the trimmed 4-bit
-// converter (1500-2300 Hz) takes it down to its level and the cube rule to the cube step of that
-// level. Red and blue come back one cube step lower, green steps 1 and 3 a step lower, which is
-// what the transmitter's 13 Hz steps and the receiver's truncating cube rule give together.
+// The card in the cube's colours as the 256-colour receiver shows them again, after the 256-colour
+// transmitter sent them.
 testsupport::RgbImage ThroughFourBitReceiver(const signalgen::Picture& card) {
   testsupport::RgbImage shown = card;
   constexpr int kDivisor[3] = {48, 40, 48};
   constexpr int kUnit[3] = {11, 10, 11};
-  const auto dac = [&](int level, int c) { return level * 16 / kDivisor[c] * kUnit[c]; };
   for (std::size_t i = 0; i < shown.rgb.size(); ++i) {
     const int c = static_cast<int>(i % 3);
-    const int sent = dac((card.rgb[i] * 15 + 127) / 255, c);
-    const int received = dac(std::min(sent * 13 * 16 / 800, 15), c);
-    shown.rgb[i] = static_cast<std::uint8_t>((received << 2) | (received >> 4));
+    const int sent = (card.rgb[i] * 15 + 127) / 255 * 16 / kDivisor[c] * kUnit[c];
+    shown.rgb[i] = testsupport::ReceivedPaletteComponent(sent, c, testsupport::kVeldo14);
   }
   return shown;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -164,12 +165,20 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
 
 namespace {
 
-// The whole path in VELDO30: F12 in M1, Enter on a composition of four colour bars, "G" on the
-// transmit screen; the speaker recording, received by another run of the station, shows the bars
-// in their colours.
-TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
+// The whole path: F12 in M1, Enter on a composition of four colour bars, "G" on the transmit
+// screen; the speaker recording, received by another run of a station, shows the bars in their
+// colours: VELDO30's colour numbers as their 15-bit colours, VELDO14's as palette indexes of its
+// colour cube, sent as the entries' 6-bit components.
+struct CompositionTrip {
+  testsupport::StationEdition sender, receiver;
+};
+
+class SstvCompositionRoundTrip : public testing::TestWithParam<CompositionTrip> {};
+
+TEST_P(SstvCompositionRoundTrip, ACompositionChosenAfterF12IsSentAndReceived) {
+  const CompositionTrip& trip = GetParam();
   const int numbers[4] = {5, 41, 210, 252};  // colour numbers of the bars, left to right
-  testsupport::ReceiveStation station(27);
+  testsupport::ReceiveStation station(27, trip.sender);
   fs::create_directory(station.folder / "TXC");
   station.setup.data.SstvColorTextFolder = "TXC\\";
   std::string composition;
@@ -178,12 +187,12 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
                    ";239;@B\r\n";
   }
   station.folder.WriteFile("TXC/BARS.STX", composition);
-  station.setup.WriteTo(station.folder);
+  station.setup.WriteTo(station.folder, trip.sender.setup_file);
   const double seconds = 2.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
   const fs::path sent = station.folder / "sent.wav";
   const testsupport::RunResult tx = testsupport::RunReceiver(
       station.folder, "wait 2 key F12\nwait 1 key Enter\nwait 1 key G\nat " + std::to_string(seconds) + " end\n",
-      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"}, trip.sender);
   ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
 
   // The free-running receiver from the start of the recording: the picture's rows lie some
@@ -191,16 +200,33 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
   rxsstv::Reception r;
   r.start_mode = 27;
   r.seconds = seconds;
+  r.edition = trip.receiver;
   const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
   ASSERT_EQ(out.screen.width, 640) << out.output;
+  const bool palette = std::string(trip.sender.name) == testsupport::kVeldo14.name;
   for (int b = 0; b < 4; ++b) {
     SCOPED_TRACE(b);
-    const std::uint16_t w = station::ColorNumberToRgb15(static_cast<std::uint16_t>(numbers[b]));
-    const int expected[3] = {(w >> 10 & 31) * 255 / 31, (w >> 5 & 31) * 255 / 31, (w & 31) * 255 / 31};
+    int expected[3];
+    if (palette) {
+      const std::array<int, 3> dac = testsupport::CubeComponents(numbers[b]);
+      for (int c = 0; c < 3; ++c) expected[c] = testsupport::ReceivedPaletteComponent(dac[c], c, trip.receiver);
+    } else {
+      const std::uint16_t w = station::ColorNumberToRgb15(static_cast<std::uint16_t>(numbers[b]));
+      for (int c = 0; c < 3; ++c) expected[c] = (w >> (10 - 5 * c) & 31) * 255 / 31;
+    }
     const std::uint8_t* p = out.screen.at(80 * b + 40, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 20) << "component " << c;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, SstvCompositionRoundTrip,
+    testing::Values(CompositionTrip{testsupport::kVeldo30, testsupport::kVeldo30},
+                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo30},
+                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo14}),
+    [](const testing::TestParamInfo<CompositionTrip>& info) {
+      return std::string(info.param.sender.name) + "To" + info.param.receiver.name;
+    });
 
 }  // namespace
 

@@ -115,7 +115,10 @@ namespace {
 
 // The transmit key of an SSTV mode opens the chooser on that mode's compositions; Esc there
 // leaves the section for the receive screen, whose Esc then ends the program.
-TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
+class SstvTransmitSection : public testing::TestWithParam<testsupport::StationEdition> {};
+
+TEST_P(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
+  const testsupport::StationEdition& edition = GetParam();
   struct Case {
     std::uint8_t mode;
     const char* key;
@@ -127,7 +130,7 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    testsupport::ReceiveStation station(c.mode);
+    testsupport::ReceiveStation station(c.mode, edition);
     fs::create_directory(station.folder / "TXC");
     fs::create_directory(station.folder / "TXB");
     station.setup.data.SstvColorTextFolder = "TXC\\";
@@ -135,13 +138,13 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
     station.folder.WriteFile("TXC/CARD.STX", "");
     station.folder.WriteFile("TXC/NOTES.TXT", "");
     station.folder.WriteFile("TXB/BWCARD.STX", "");
-    station.setup.WriteTo(station.folder);
+    station.setup.WriteTo(station.folder, edition.setup_file);
     const std::string chooser = station.Snap("chooser.txt"), after = station.Snap("after.txt");
     const testsupport::RunResult r = testsupport::RunReceiver(
         station.folder,
         std::string("wait 2 key ") + c.key + "\nwait 1 text " + chooser + "\nkey Esc\nwait 1 text " + after +
             "\nkey Esc\nwait 1 end\n",
-        20, {"--audio-in=silence"});
+        20, {"--audio-in=silence"}, edition);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     std::string listed;
     ASSERT_TRUE(fs::exists(chooser));
@@ -291,12 +294,13 @@ double TextCorrelation(const testsupport::RgbImage& source, const testsupport::R
 // The whole path of a new user in M1: F12, F10 on the composition under the chooser's cursor,
 // two texts typed in the editor, F9 draws them, G sends; another run of the station receives
 // the recording, and the texts are there to read.
-TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
-  testsupport::ReceiveStation station(27);
+TEST_P(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
+  const testsupport::StationEdition& edition = GetParam();
+  testsupport::ReceiveStation station(27, edition);
   fs::create_directory(station.folder / "TXC");
   station.setup.data.SstvColorTextFolder = "TXC\\";
   station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n");
-  station.setup.WriteTo(station.folder);
+  station.setup.WriteTo(station.folder, edition.setup_file);
   const double seconds = 8.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
   const fs::path sent = station.folder / "sent.wav";
   const std::string drawn = station.Snap("drawn.png"), editor = station.Snap("editor.txt");
@@ -304,7 +308,7 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
       station.folder,
       "wait 2 key F12\nwait 1 key F10\nwait 1 key Down\ntype \"5;255;0;20;60;HELLO\\r5;0;255;20;150;WORLD\\r\"\n"
       "text " + editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
-      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"}, edition);
   ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
   const std::string lines = station.folder.ReadFile("editor.txt");
   EXPECT_NE(lines.find("20;0;0;319;239;@B"), std::string::npos) << lines;
@@ -313,6 +317,7 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   rxsstv::Reception r;
   r.start_mode = 27;
   r.seconds = seconds;
+  r.edition = edition;
   const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
   ASSERT_EQ(out.screen.width, 640) << out.output;
   testsupport::WritePng(station.folder / "received.png", out.screen);
@@ -324,6 +329,9 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   EXPECT_GT(hello, 0.8);
   EXPECT_GT(world, 0.8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, SstvTransmitSection, testing::ValuesIn(testsupport::kBothEditions),
+                         testsupport::EditionName);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,8 @@ constexpr const char* kDriver = station::kPaletteEdition ? "PAL256" : "HICOL32";
 constexpr unsigned kWhite = station::kPaletteEdition ? 255 : 32767;
 
 std::string g_folder;
+// What the station folder holds once set up; a target's input file there is kept too.
+std::vector<std::string> g_folder_names;
 bool g_started = false;
 const Target* g_current = nullptr;
 
@@ -151,6 +154,7 @@ void Start() {
     std::error_code ec;
     fs::remove_all(g_folder, ec);
   });
+  for (const auto& entry : fs::directory_iterator(g_folder)) g_folder_names.push_back(entry.path().filename().string());
   pc::Options o;
   o.Set("dir", g_folder);
   o.Set("front", "headless");
@@ -180,19 +184,24 @@ void BmpReaders() {
 
 // Removes what a reader saved into a folder of the fuzz station: every entry but those named.
 // Plain C calls, as this runs for every input.
-void KeepOnly(const std::string& folder, std::initializer_list<const char*> names) {
+template <typename Names>
+void KeepOnly(const std::string& folder, const Names& names) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> gone;
   while (const dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     bool keep = false;
-    for (const char* k : names) keep = keep || std::strcmp(e->d_name, k) == 0;
+    for (const auto& k : names) keep = keep || e->d_name == std::string_view(k);
     if (!keep) gone.emplace_back(e->d_name);
   }
   closedir(dir);
   std::error_code ec;
   for (const std::string& n : gone) fs::remove_all(fs::path(folder) / n, ec);
+}
+
+void KeepOnly(const std::string& folder, std::initializer_list<const char*> names) {
+  KeepOnly<std::initializer_list<const char*>>(folder, names);
 }
 
 // The operator of the save dialog: once the picture is read, a name and Enter, then Esc for
@@ -374,6 +383,8 @@ bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
+  // A reader may move or save files out of its own folder (a rename list may name "..\\").
+  KeepOnly(g_folder, g_folder_names);
   KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
   KeepOnly(g_folder + "/TEXT", {"A.STX.BMP"});
   ResetStation();
@@ -391,6 +402,9 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
     if (c == '\\') c = '/';
   }
   Write(fs::path(g_folder) / host, data, size);
+  if (host.find('/') == std::string::npos && std::find(g_folder_names.begin(), g_folder_names.end(), host) == g_folder_names.end()) {
+    g_folder_names.push_back(host);
+  }
   g_bmp_reader = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
   g_driver_mode = size >= 8 ? data[7] : 0;
   g_record_line = static_cast<std::uint8_t>(1 + size % 9);

@@ -19,7 +19,7 @@
 //   --if-am-full=0.5       AM: the subcarrier amplitude (of full scale) that gives level 31
 //
 // The FM demodulator is a quadrature discriminator: a complex band-pass filter (a Kaiser-windowed
-// low-pass shifted to 1900 Hz, 1.6 ms long, passing about 700..3100 Hz and no negative
+// low-pass shifted to 1900 Hz, 1.6 ms long, passing about 600..3200 Hz and no negative
 // frequencies) gives the analytic signal at about 11 kHz; the level is the phase advance of the
 // lag-one products summed over the last 0.45 ms (about one slot of the fast modes), which
 // weights each product by its amplitude and so resists noise. A conversion takes the level at

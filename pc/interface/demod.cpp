@@ -29,11 +29,12 @@ struct FilterShape {
 
 // FM: the sync detector's band passes about 300..3500 Hz and rejects the negative frequencies, so
 // a tone from 1000 Hz up gives a clean analytic signal; the level's band, as long, passes about
-// 700..3100 Hz (1200 Hz 1.5 dB down, 1500 and 2300 Hz 0.4 dB), which keeps the picture's
-// sidebands and leaves out much of the noise outside them. AM: the 2400 Hz subcarrier with its
+// 600..3200 Hz (1200 Hz 1.1 dB down, 1500 and 2300 Hz 0.3 dB, 400 and 3400 Hz 9 dB), which keeps
+// the picture's sidebands and leaves out much of the noise outside them; narrower, it would
+// smear the sharp steps of a sender's slots further. AM: the 2400 Hz subcarrier with its
 // picture sidebands, one band for both.
 constexpr FilterShape kFmFilter{1900.0, 1600.0, 1.6e-3, 7.0};
-constexpr FilterShape kFmLevelFilter{1900.0, 1200.0, 1.6e-3, 7.0};
+constexpr FilterShape kFmLevelFilter{1900.0, 1300.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
 constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot

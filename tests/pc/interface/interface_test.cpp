@@ -73,7 +73,7 @@ TEST(Demodulator, SteadyTonesGiveExactLevels) {
   }
 }
 
-// A hum or a whistle outside the picture band, 19 dB below the picture tone, leaves the converter
+// A hum or a whistle outside the picture band, 21 dB below the picture tone, leaves the converter
 // within a level of the tone's, and does not bring on the sync line.
 TEST(Demodulator, ToneOutsideThePictureBandLeavesTheLevel) {
   for (double other : {250.0, 400.0, 3500.0, 4000.0}) {
@@ -84,7 +84,7 @@ TEST(Demodulator, ToneOutsideThePictureBandLeavesTheLevel) {
       bool sync = false;
       double phase = 0.0, other_phase = 0.0;
       for (long i = 0; i < kRate / 10; ++i) {
-        const float s = static_cast<float>(0.45 * std::sin(phase) + 0.05 * std::sin(other_phase));
+        const float s = static_cast<float>(0.45 * std::sin(phase) + 0.04 * std::sin(other_phase));
         phase += 2.0 * std::numbers::pi * hz / kRate;
         other_phase += 2.0 * std::numbers::pi * other / kRate;
         d.Push(&s, 1);

@@ -4,6 +4,7 @@
 // with the recording as "in.wav".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ inline constexpr StationEdition kBothEditions[] = {kVeldo30, kVeldo14};
 // taken to its 4-bit level, then to the colour-cube step of that level (red and blue 0..5,
 // green 0..6) and shown through the cube's colour registers (11, 10 and 11 of 63 per step).
 RgbImage ShownColours(const RgbImage& source, const StationEdition& edition);
+
+// The 8-bit value that a receiver of the edition (interface trimmed to 1500-2300 Hz) shows for
+// component c (0 red, 1 green, 2 blue) of a palette entry sent by the 256-colour transmitter,
+// which sends a 6-bit component `dac` 13 Hz a step above black. VELDO14 takes the tone to its
+// 4-bit level and the level to its cube step, both truncating: red and blue come back one cube
+// step lower than they were sent, green steps 1 and 3 likewise.
+std::uint8_t ReceivedPaletteComponent(int dac, int c, const StationEdition& receiver);
+// A palette index of the colour cube's palette (the 252 cube colours, then four greys) as its
+// three 6-bit components.
+std::array<int, 3> CubeComponents(int index);
 
 // For INSTANTIATE_TEST_SUITE_P over kBothEditions.
 inline std::string EditionName(const ::testing::TestParamInfo<StationEdition>& info) { return info.param.name; }

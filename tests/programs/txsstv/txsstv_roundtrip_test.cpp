@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -112,7 +113,10 @@ namespace {
 
 // The transmit key of an SSTV mode opens the chooser on that mode's compositions; Esc there
 // leaves the section for the receive screen, whose Esc then ends the program.
-TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
+class SstvTransmitSection : public testing::TestWithParam<testsupport::StationEdition> {};
+
+TEST_P(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
+  const testsupport::StationEdition& edition = GetParam();
   struct Case {
     std::uint8_t mode;
     const char* key;
@@ -124,7 +128,7 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    testsupport::ReceiveStation station(c.mode);
+    testsupport::ReceiveStation station(c.mode, edition);
     fs::create_directory(station.folder / "TXC");
     fs::create_directory(station.folder / "TXB");
     station.setup.data.SstvColorTextFolder = "TXC\\";
@@ -132,13 +136,13 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
     station.folder.WriteFile("TXC/CARD.STX", "");
     station.folder.WriteFile("TXC/NOTES.TXT", "");
     station.folder.WriteFile("TXB/BWCARD.STX", "");
-    station.setup.WriteTo(station.folder);
+    station.setup.WriteTo(station.folder, edition.setup_file);
     const std::string chooser = station.Snap("chooser.txt"), after = station.Snap("after.txt");
     const testsupport::RunResult r = testsupport::RunReceiver(
         station.folder,
         std::string("wait 2 key ") + c.key + "\nwait 1 text " + chooser + "\nkey Esc\nwait 1 text " + after +
             "\nkey Esc\nwait 1 end\n",
-        20, {"--audio-in=silence"});
+        20, {"--audio-in=silence"}, edition);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     std::string listed;
     ASSERT_TRUE(fs::exists(chooser));
@@ -162,12 +166,20 @@ TEST(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
 
 namespace {
 
-// The whole path in VELDO30: F12 in M1, Enter on a composition of four colour bars, "G" on the
-// transmit screen; the speaker recording, received by another run of the station, shows the bars
-// in their colours.
-TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
+// The whole path: F12 in M1, Enter on a composition of four colour bars, "G" on the transmit
+// screen; the speaker recording, received by another run of a station, shows the bars in their
+// colours: VELDO30's colour numbers as their 15-bit colours, VELDO14's as palette indexes of its
+// colour cube, sent as the entries' 6-bit components.
+struct CompositionTrip {
+  testsupport::StationEdition sender, receiver;
+};
+
+class SstvCompositionRoundTrip : public testing::TestWithParam<CompositionTrip> {};
+
+TEST_P(SstvCompositionRoundTrip, ACompositionChosenAfterF12IsSentAndReceived) {
+  const CompositionTrip& trip = GetParam();
   const int numbers[4] = {5, 41, 210, 252};  // colour numbers of the bars, left to right
-  testsupport::ReceiveStation station(27);
+  testsupport::ReceiveStation station(27, trip.sender);
   fs::create_directory(station.folder / "TXC");
   station.setup.data.SstvColorTextFolder = "TXC\\";
   std::string composition;
@@ -176,12 +188,12 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
                    ";239;@B\r\n";
   }
   station.folder.WriteFile("TXC/BARS.STX", composition);
-  station.setup.WriteTo(station.folder);
+  station.setup.WriteTo(station.folder, trip.sender.setup_file);
   const double seconds = 2.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
   const fs::path sent = station.folder / "sent.wav";
   const testsupport::RunResult tx = testsupport::RunReceiver(
       station.folder, "wait 2 key F12\nwait 1 key Enter\nwait 1 key G\nat " + std::to_string(seconds) + " end\n",
-      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"}, trip.sender);
   ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
 
   // The free-running receiver from the start of the recording: the picture's rows lie some
@@ -189,16 +201,33 @@ TEST(SstvTransmitSection, ACompositionChosenAfterF12IsSentAndReceived) {
   rxsstv::Reception r;
   r.start_mode = 27;
   r.seconds = seconds;
+  r.edition = trip.receiver;
   const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
   ASSERT_EQ(out.screen.width, 640) << out.output;
+  const bool palette = std::string(trip.sender.name) == testsupport::kVeldo14.name;
   for (int b = 0; b < 4; ++b) {
     SCOPED_TRACE(b);
-    const std::uint16_t w = station::ColorNumberToRgb15(static_cast<std::uint16_t>(numbers[b]));
-    const int expected[3] = {(w >> 10 & 31) * 255 / 31, (w >> 5 & 31) * 255 / 31, (w & 31) * 255 / 31};
+    int expected[3];
+    if (palette) {
+      const std::array<int, 3> dac = testsupport::CubeComponents(numbers[b]);
+      for (int c = 0; c < 3; ++c) expected[c] = testsupport::ReceivedPaletteComponent(dac[c], c, trip.receiver);
+    } else {
+      const std::uint16_t w = station::ColorNumberToRgb15(static_cast<std::uint16_t>(numbers[b]));
+      for (int c = 0; c < 3; ++c) expected[c] = (w >> (10 - 5 * c) & 31) * 255 / 31;
+    }
     const std::uint8_t* p = out.screen.at(80 * b + 40, 150);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 20) << "component " << c;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, SstvCompositionRoundTrip,
+    testing::Values(CompositionTrip{testsupport::kVeldo30, testsupport::kVeldo30},
+                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo30},
+                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo14}),
+    [](const testing::TestParamInfo<CompositionTrip>& info) {
+      return std::string(info.param.sender.name) + "To" + info.param.receiver.name;
+    });
 
 }  // namespace
 
@@ -263,12 +292,13 @@ double TextCorrelation(const testsupport::RgbImage& source, const testsupport::R
 // The whole path of a new user in M1: F12, F10 on the composition under the chooser's cursor,
 // two texts typed in the editor, F9 draws them, G sends; another run of the station receives
 // the recording, and the texts are there to read.
-TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
-  testsupport::ReceiveStation station(27);
+TEST_P(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
+  const testsupport::StationEdition& edition = GetParam();
+  testsupport::ReceiveStation station(27, edition);
   fs::create_directory(station.folder / "TXC");
   station.setup.data.SstvColorTextFolder = "TXC\\";
   station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n");
-  station.setup.WriteTo(station.folder);
+  station.setup.WriteTo(station.folder, edition.setup_file);
   const double seconds = 8.0 + 2.0 + 1.5 + 254 * 16 * 33294.0 / 1193181.0 + 2.0;
   const fs::path sent = station.folder / "sent.wav";
   const std::string drawn = station.Snap("drawn.png"), editor = station.Snap("editor.txt");
@@ -276,7 +306,7 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
       station.folder,
       "wait 2 key F12\nwait 1 key F10\nwait 1 key Down\ntype \"5;255;0;20;60;HELLO\\r5;0;255;20;150;WORLD\\r\"\n"
       "text " + editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
-      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"});
+      seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"}, edition);
   ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
   const std::string lines = station.folder.ReadFile("editor.txt");
   EXPECT_NE(lines.find("20;0;0;319;239;@B"), std::string::npos) << lines;
@@ -285,6 +315,7 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   rxsstv::Reception r;
   r.start_mode = 27;
   r.seconds = seconds;
+  r.edition = edition;
   const rxsstv::RunOutput out = rxsstv::ReceiveFile(station.folder, sent, r);
   ASSERT_EQ(out.screen.width, 640) << out.output;
   testsupport::WritePng(station.folder / "received.png", out.screen);
@@ -296,6 +327,9 @@ TEST(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   EXPECT_GT(hello, 0.8);
   EXPECT_GT(world, 0.8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, SstvTransmitSection, testing::ValuesIn(testsupport::kBothEditions),
+                         testsupport::EditionName);
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 // Picture quality of the free-running colour SSTV receiver (modes M1S, S1S, WR, DX), the whole
 // station program run headless in simulated time: the generator's test card clean and in noise
 // (the sender's clock set so that the receive timer offset used fits its lines), the recordings
-// of another SSTV program at the offset that straightens each, and the own round trip (the card
+// of another SSTV program at the operator's settings for each (timer offset and line correction),
+// and the own round trip (the card
 // sent by the station's transmitter, received from the recording). Counters: psnr_db (the picture
 // area, rows 1..238 and columns 24..295, against the card resampled to the received columns at the
 // best shift, one shift for the whole picture: see bench::Place), nearest_db (the same against
 // the nearest card column at the best whole shift), scatter_px (the line-to-line scatter of the
-// colour bar edges, see bench::EdgeScatter), offset, peak_rss_mb (the process's peak so far).
+// colour bar edges, see bench::EdgeScatter), offset, alt4 (line correction steps), peak_rss_mb
+// (the process's peak so far).
 // BENCH_SNAP_DIR=folder keeps each received screen as a PNG there.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -29,9 +31,13 @@
 namespace {
 
 constexpr double kLead = 4.0;
+// The receive screen runs from about 1.5 s on (the start-up waits that long for a key).
+constexpr double kScreenRuns = 2.0;
+constexpr std::uint8_t kAlt4 = 123;
 
 void Station() {
   pc::AddEventSource(bench::g_grab);
+  if (bench::g_presses != nullptr) pc::AddEventSource(bench::g_presses);
   station::MainProgram();
 }
 
@@ -104,18 +110,24 @@ BENCHMARK(BM_ReceiveColour)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Recordings of the same kind of test card made by another SSTV program, received at the
-// receive timer offset that straightens each (found by the slant of two receptions).
+// Recordings of the same kind of test card made by another SSTV program, received as an operator
+// would set the station for them: at the receive timer offset that straightens each (found by
+// the slant of two receptions), and with the line correction ("2:" on the receive screen, Alt-3
+// and Alt-4) that lays out the colour segments nearest the signal's. The receiver's segments are
+// (line - start offset + correction) / 3 slots truncated: M1 327 for 326.7, WR 317 for 317.3 and
+// DX 338 for 338.4 are the nearest whole slots already; S1 gives 323 for 323.7, and one Alt-4
+// (-5 to -4) gives 324. The keys are pressed once the receive screen runs, before the picture.
 void BM_ReceivePeer(benchmark::State& state) {
   struct Peer {
     const char* file;
     int mode;  // index into kColourModes
     int offset;
+    int alt4;  // Alt-4 presses (each raises the line correction by one)
   };
-  static constexpr Peer kPeers[] = {{"pysstv_MartinM1_11025.wav", 0, -1},
-                                    {"pysstv_ScottieS1_11025.wav", 1, -1},
-                                    {"pysstv_WraaseSC2180_11025.wav", 2, -3},
-                                    {"pysstv_ScottieDX_11025.wav", 3, -2}};
+  static constexpr Peer kPeers[] = {{"pysstv_MartinM1_11025.wav", 0, -1, 0},
+                                    {"pysstv_ScottieS1_11025.wav", 1, -1, 1},
+                                    {"pysstv_WraaseSC2180_11025.wav", 2, -3, 0},
+                                    {"pysstv_ScottieDX_11025.wav", 3, -2, 0}};
   const Peer& p = kPeers[state.range(0)];
   const bench::ColourMode& m = bench::kColourModes[p.mode];
   const auto dir = testsupport::SharedFixtures() / "peer-sstv";
@@ -134,8 +146,15 @@ void BM_ReceivePeer(benchmark::State& state) {
   int rate = 0;
   const double seconds = static_cast<double>(signalgen::ReadWav(folder / "in.wav", &rate).size()) / rate;
   const double scale = bench::ColumnScale(m, p.offset, 0);
+  bench::Presses presses;
+  presses.at = kScreenRuns;
+  presses.code = kAlt4;
+  presses.count = p.alt4;
+  bench::g_presses = &presses;
   Measure(state, folder, seconds, card, scale, std::string("peer_") + m.name);
+  bench::g_presses = nullptr;
   state.counters["offset"] = p.offset;
+  state.counters["alt4"] = p.alt4;
   state.SetLabel(std::string("peer ") + m.name);
 }
 BENCHMARK(BM_ReceivePeer)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

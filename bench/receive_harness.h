@@ -46,8 +46,24 @@ class Grab : public pc::EventSource {
   }
 };
 
-// The grab of the run under way, for the program body to add as an event source.
+// Presses an extended key a number of times at a virtual time, half a second apart.
+class Presses : public pc::EventSource {
+ public:
+  double at = 0;
+  std::uint8_t code = 0;
+  int count = 0;
+  pc::Time NextEvent() const override { return count > 0 ? pc::FromSeconds(at) : pc::kNever; }
+  void Fire(pc::Time) override {
+    pc::PushKey(0, code);
+    at += 0.5;
+    --count;
+  }
+};
+
+// The grab of the run under way, for the program body to add as an event source, and the key
+// presses before it (none when null).
 inline Grab* g_grab = nullptr;
+inline Presses* g_presses = nullptr;
 
 // Installs the driver and a stand-in program file and records the signal as "in.wav".
 inline void PrepareFolder(const testsupport::TempStationFolder& folder, const signalgen::Signal& signal,

@@ -19,14 +19,15 @@
 //   --if-am-full=0.5       AM: the subcarrier amplitude (of full scale) that gives level 31
 //
 // The FM demodulator is a quadrature discriminator: a complex band-pass filter (a Kaiser-windowed
-// low-pass shifted to 1900 Hz, 1.6 ms long, passing about 300..3500 Hz and no negative
+// low-pass shifted to 1900 Hz, 1.6 ms long, passing about 600..3200 Hz and no negative
 // frequencies) gives the analytic signal at about 11 kHz; the level is the phase advance of the
 // lag-one products summed over the last 0.45 ms (about one slot of the fast modes), which
 // weights each product by its amplitude and so resists noise. A conversion takes the level at
 // its own instant, interpolated between the newest two internal samples, not at the last input
 // sample, so that conversions do not jitter with the input's sample grid. The level path delays
-// by about 1.1 ms. The sync detector is a narrow band at the sync frequency: the analytic signal
-// turned down by the sync frequency and summed over a window of 0.886 / width (4.9 ms for
+// by about 1.1 ms. The sync detector has a band-pass of its own, as long but wider (about
+// 300..3500 Hz), against whose power it measures a narrow band at the sync frequency: the analytic
+// signal turned down by the sync frequency and summed over a window of 0.886 / width (4.9 ms for
 // 180 Hz) must hold at least half of the power that the whole band carries over that window,
 // with enough signal (-40 dB of full scale), for 0.3 ms on end. A tone at the band's edge gives
 // just half; picture tones, noise and silence give little (noise 10 dB below the signal over the
@@ -73,7 +74,7 @@ class Demodulator {
   int InternalRate() const { return rate_ / decimation_; }
 
  private:
-  void Output(std::complex<float> z);
+  void Output(std::complex<float> z, std::complex<float> level_z);
   double WindowValue(std::size_t back) const;
   int LevelOf(double value) const;
   DemodSettings settings_;
@@ -85,8 +86,9 @@ class Demodulator {
   std::size_t filter_length_ = 0;
   std::size_t ring_pos_ = 0;
   int phase_ = 0;
-  std::vector<float> taps_re_, taps_im_;
-  // analytic signal history at the internal rate
+  // the band-pass taps of the sync detector and of the level
+  std::vector<float> taps_re_, taps_im_, level_re_, level_im_;
+  // the level band's analytic signal history at the internal rate
   static constexpr std::size_t kHistory = 64;
   std::complex<float> z_[kHistory] = {};
   // the sync detector: the analytic signal turned down by the sync frequency and its power,

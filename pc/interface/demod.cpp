@@ -27,9 +27,14 @@ struct FilterShape {
   double beta;       // Kaiser window
 };
 
-// FM: passes about 700..2900 Hz and rejects the negative frequencies, so a tone from 1000 Hz up
-// gives a clean analytic signal. AM: the 2400 Hz subcarrier with its picture sidebands.
+// FM: the sync detector's band passes about 300..3500 Hz and rejects the negative frequencies, so
+// a tone from 1000 Hz up gives a clean analytic signal; the level's band, as long, passes about
+// 600..3200 Hz (1200 Hz 1.1 dB down, 1500 and 2300 Hz 0.3 dB, 400 and 3400 Hz 9 dB), which keeps
+// the picture's sidebands and leaves out much of the noise outside them; narrower, it would
+// smear the sharp steps of a sender's slots further. AM: the 2400 Hz subcarrier with its
+// picture sidebands, one band for both.
 constexpr FilterShape kFmFilter{1900.0, 1600.0, 1.6e-3, 7.0};
+constexpr FilterShape kFmLevelFilter{1900.0, 1300.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
 constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot
@@ -50,14 +55,10 @@ inline V4 Load(const float* p) {
 
 int AtLeastOne(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
-}  // namespace
-
-void Demodulator::Configure(int rate, const DemodSettings& settings) {
-  settings_ = settings;
-  rate_ = rate;
-  decimation_ = std::max(1, rate / 11025);
-  const FilterShape& shape = settings.am ? kAmFilter : kFmFilter;
-  int n = static_cast<int>(std::lround(shape.length_s * rate)) | 1;
+// The taps of the complex band-pass of the shape, stored reversed (a forward dot product over
+// the newest samples) and padded in front with zeros to a multiple of eight.
+void BuildTaps(const FilterShape& shape, int rate, std::vector<float>& re, std::vector<float>& im) {
+  const int n = static_cast<int>(std::lround(shape.length_s * rate)) | 1;
   const double c = (n - 1) / 2.0;
   std::vector<double> lp(static_cast<std::size_t>(n));
   double sum = 0.0;
@@ -70,20 +71,31 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
     lp[static_cast<std::size_t>(m)] = sinc * w;
     sum += sinc * w;
   }
-  // Stored reversed, so that the filter is a forward dot product over the newest n samples.
   const std::size_t padded = (static_cast<std::size_t>(n) + 7) / 8 * 8;
   const std::size_t pad = padded - static_cast<std::size_t>(n);
-  taps_re_.assign(padded, 0.0f);
-  taps_im_.assign(padded, 0.0f);
+  re.assign(padded, 0.0f);
+  im.assign(padded, 0.0f);
   const double w0 = 2.0 * kPi * shape.centre_hz / rate;
   for (int m = 0; m < n; ++m) {
     const double h = lp[static_cast<std::size_t>(m)] / sum;
     const std::size_t i = pad + static_cast<std::size_t>(n - 1 - m);
-    taps_re_[i] = static_cast<float>(h * std::cos(w0 * (m - c)));
-    taps_im_[i] = static_cast<float>(h * std::sin(w0 * (m - c)));
+    re[i] = static_cast<float>(h * std::cos(w0 * (m - c)));
+    im[i] = static_cast<float>(h * std::sin(w0 * (m - c)));
   }
-  ring_size_ = padded;
-  filter_length_ = static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+void Demodulator::Configure(int rate, const DemodSettings& settings) {
+  settings_ = settings;
+  rate_ = rate;
+  decimation_ = std::max(1, rate / 11025);
+  // Both bands are as long, so they share the input ring and have the same delay.
+  const FilterShape& shape = settings.am ? kAmFilter : kFmFilter;
+  BuildTaps(shape, rate, taps_re_, taps_im_);
+  BuildTaps(settings.am ? kAmFilter : kFmLevelFilter, rate, level_re_, level_im_);
+  ring_size_ = taps_re_.size();
+  filter_length_ = static_cast<std::size_t>(std::lround(shape.length_s * rate)) | 1;
   ring_.assign(2 * ring_size_, 0.0f);
   ring_pos_ = 0;
   phase_ = 0;
@@ -124,21 +136,27 @@ void Demodulator::Push(const float* samples, std::size_t count) {
     // The newest samples lie contiguously from ring_pos_ on (the ring is as long as the taps,
     // which are padded in front with zeros to a multiple of eight).
     const float* x = &ring_[ring_pos_];
-    V4 re0{}, re1{}, im0{}, im1{};
+    V4 re0{}, re1{}, im0{}, im1{}, lre0{}, lre1{}, lim0{}, lim1{};
     for (std::size_t i = 0; i < taps; i += 8) {
       const V4 a = Load(x + i), b = Load(x + i + 4);
       re0 += Load(&taps_re_[i]) * a;
       re1 += Load(&taps_re_[i + 4]) * b;
       im0 += Load(&taps_im_[i]) * a;
       im1 += Load(&taps_im_[i + 4]) * b;
+      lre0 += Load(&level_re_[i]) * a;
+      lre1 += Load(&level_re_[i + 4]) * b;
+      lim0 += Load(&level_im_[i]) * a;
+      lim1 += Load(&level_im_[i + 4]) * b;
     }
-    const V4 re = re0 + re1, im = im0 + im1;
-    Output({(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])});
+    const V4 re = re0 + re1, im = im0 + im1, lre = lre0 + lre1, lim = lim0 + lim1;
+    Output({(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])},
+           {(lre[0] + lre[1]) + (lre[2] + lre[3]), (lim[0] + lim[1]) + (lim[2] + lim[3])});
   }
 }
 
-void Demodulator::Output(std::complex<float> z) {
-  z_[k_ % kHistory] = z;
+// z: the analytic signal of the sync detector's band; level_z: that of the level's band.
+void Demodulator::Output(std::complex<float> z, std::complex<float> level_z) {
+  z_[k_ % kHistory] = level_z;
   // The sync band: the analytic signal turned down by the sync frequency, summed over the sync
   // window (a narrow low-pass), against the power of the whole band over the same window. A
   // sync tone puts nearly all of its power into the sum; picture tones (1500 Hz and up) and

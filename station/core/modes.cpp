@@ -111,7 +111,10 @@ void SetRxSstvParameters() {
   switch (ModeNumber) {
     case 27: LineStartOffset = kM1LineStartOffset; LineCorrection = -5; SlotDivisor = 1090; break;
     case 28: LineStartOffset = 16; LineCorrection = -5; SlotDivisor = 1036; break;
-    case 29: LineStartOffset = 3; LineCorrection = -3; SlotDivisor = 1800; break;
+    // WR: 960 slots a line; a correction of -3 would lay out (960 - 3 - 3) / 3 = 318-slot segments
+    // against the 317 of the transmitter and 317.3 of the standard line, one slot more for each
+    // colour. -5, as in M1 and S1, gives 317 and leaves a slot's margin either way.
+    case 29: LineStartOffset = 3; LineCorrection = -5; SlotDivisor = 1800; break;
     case 30: LineStartOffset = 6; LineCorrection = -3; SlotDivisor = 2541; break;
     case 33: LineStartOffset = 3; LineCorrection = -3; SlotDivisor = 1410; break;
     case 34: LineStartOffset = 4; LineCorrection = -3; SlotDivisor = 699; break;

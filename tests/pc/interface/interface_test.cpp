@@ -73,6 +73,33 @@ TEST(Demodulator, SteadyTonesGiveExactLevels) {
   }
 }
 
+// A hum or a whistle outside the picture band, 21 dB below the picture tone, leaves the converter
+// within a level of the tone's, and does not bring on the sync line.
+TEST(Demodulator, ToneOutsideThePictureBandLeavesTheLevel) {
+  for (double other : {250.0, 400.0, 3500.0, 4000.0}) {
+    for (double hz : {1600.0, 1900.0, 2250.0}) {
+      Demodulator d;
+      d.Configure(kRate, {});
+      int lo = 99, hi = -1;
+      bool sync = false;
+      double phase = 0.0, other_phase = 0.0;
+      for (long i = 0; i < kRate / 10; ++i) {
+        const float s = static_cast<float>(0.45 * std::sin(phase) + 0.04 * std::sin(other_phase));
+        phase += 2.0 * std::numbers::pi * hz / kRate;
+        other_phase += 2.0 * std::numbers::pi * other / kRate;
+        d.Push(&s, 1);
+        if (i < kRate / 100) continue;
+        lo = std::min(lo, d.Level());
+        hi = std::max(hi, d.Level());
+        sync = sync || d.Sync();
+      }
+      EXPECT_GE(lo, IdealLevel(hz) - 1) << hz << " Hz with " << other << " Hz";
+      EXPECT_LE(hi, IdealLevel(hz) + 1) << hz << " Hz with " << other << " Hz";
+      EXPECT_FALSE(sync) << hz << " Hz with " << other << " Hz";
+    }
+  }
+}
+
 // Between two input samples the value follows the instant of the reading: on a rising sweep it
 // grows with the fraction of the input period, by the sweep's rise over one period in all, so
 // conversions taken at instants off the input's grid do not jitter with it.

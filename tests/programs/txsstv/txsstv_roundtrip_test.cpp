@@ -60,13 +60,11 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
-    int misregistration;  // columns between the first and the last colour segment's picture
   } cases[] = {
-      {27, 0.4465, 33294, 16, 0},
-      {28, 0.4282, 31935, 16, 0},
-      // The receiver's segments are a slot longer than the sent ones (318 and 317 slots).
-      {29, 0.711, 53027, 16, 2},
-      {30, 1.0503, 39164, 32, 0},
+      {27, 0.4465, 33294, 16},
+      {28, 0.4282, 31935, 16},
+      {29, 0.711, 53027, 16},
+      {30, 1.0503, 39164, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -104,7 +102,7 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     // Red, green and blue in register.
     int shifts[3];
     for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
-    EXPECT_LE(*std::max_element(shifts, shifts + 3) - *std::min_element(shifts, shifts + 3), c.misregistration)
+    EXPECT_EQ(*std::max_element(shifts, shifts + 3), *std::min_element(shifts, shifts + 3))
         << "red " << shifts[0] << ", green " << shifts[1] << ", blue " << shifts[2];
   }
 }

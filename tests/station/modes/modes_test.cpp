@@ -117,7 +117,7 @@ TEST(SetRxSstvParameters, LineGeometryAndSlotDivisorOfTheFreeRunningModes) {
     std::uint16_t slot, divisor;
     std::uint8_t ticks;
   } cases[] = {
-      {27, 5, -5, 1090, 33294, 16}, {28, 16, -5, 1036, 31935, 16}, {29, 3, -3, 1800, 53027, 16},
+      {27, 5, -5, 1090, 33294, 16}, {28, 16, -5, 1036, 31935, 16}, {29, 3, -5, 1800, 53027, 16},
       {30, 6, -3, 2541, 39164, 32}, {33, 3, -3, 1410, 34963, 16},  {34, 4, -3, 699, 34963, 32},
   };
   for (const Case& c : cases) {

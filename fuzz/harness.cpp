@@ -1,7 +1,12 @@
 #include "fuzz/harness.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -18,6 +23,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/services.h"
+#include "station/edition.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
@@ -43,8 +49,16 @@ constexpr const char* kWorkHost = "WORK";
 // itself included.
 constexpr const char* kText = "TEXT\\";
 
+// The edition the harness is built for: its program file, its driver and its white.
+constexpr const char* kProgram = station::kEdition.program_file;
+constexpr const char* kDriver = station::kPaletteEdition ? "PAL256" : "HICOL32";
+constexpr unsigned kWhite = station::kPaletteEdition ? 255 : 32767;
+
 std::string g_folder;
+// What the station folder holds once set up; a target's input file there is kept too.
+std::vector<std::string> g_folder_names;
 bool g_started = false;
+const Target* g_current = nullptr;
 
 void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -77,13 +91,13 @@ void WriteSmallBmp(const fs::path& path) {
 }
 
 void StartGraphics() {
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriver, nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
 }
 
 // The station state that the readers read or leave behind, as a station in FAX mode 1 with a
-// 640 x 480 hi-colour screen has it.
+// 640 x 480 screen of its edition's driver has it.
 void ResetStation() {
   std::uint8_t c = 0, s = 0;
   while (pc::TakeKey(c, s)) {
@@ -106,8 +120,9 @@ void ResetStation() {
   station::ContestMode = 0;
   station::LastKey = station::KeyRecord{};
   station::ClearTxText();
+  if (g_current != nullptr && g_current->own_screen) return;
   if (!pc::graph::g_screen.open) StartGraphics();
-  pc::SetColor(32767);
+  pc::SetColor(kWhite);
 }
 
 void FirstRun() { StartGraphics(); }
@@ -127,9 +142,10 @@ void Start() {
     const std::string ext = entry.path().extension().string();
     if (ext == ".BGI" || ext == ".CHR") fs::copy_file(entry.path(), fs::path(g_folder) / entry.path().filename());
   }
-  std::ofstream(fs::path(g_folder) / "VELDO30.EXE") << "program";
+  std::ofstream(fs::path(g_folder) / kProgram) << "program";
   fs::create_directory(fs::path(g_folder) / kWorkHost);
   fs::create_directory(fs::path(g_folder) / "TEXT");
+  fs::create_directory(fs::path(g_folder) / "VIEW");
   WriteSmallBmp(fs::path(g_folder) / kWorkHost / "PIC.BMP");
   // A font file under a picture's extension, for compositions that name it.
   fs::copy_file(fs::path(g_folder) / "SCRI.CHR", fs::path(g_folder) / "SCRI.CHR.BMP");
@@ -138,10 +154,11 @@ void Start() {
     std::error_code ec;
     fs::remove_all(g_folder, ec);
   });
+  for (const auto& entry : fs::directory_iterator(g_folder)) g_folder_names.push_back(entry.path().filename().string());
   pc::Options o;
   o.Set("dir", g_folder);
   o.Set("front", "headless");
-  pc::StartMachine(o, {"VELDO30.EXE"});
+  pc::StartMachine(o, {kProgram});
   if (pc::RunOnMachine(FirstRun, 10) != 0) {
     std::fprintf(stderr, "fuzz: the machine does not start its graphics\n");
     std::abort();
@@ -165,15 +182,26 @@ void BmpReaders() {
   }
 }
 
-// Removes what a reader saved into a folder of the fuzz station: every file but those named.
-void KeepOnly(const fs::path& folder, std::initializer_list<const char*> names) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string n = entry.path().filename().string();
+// Removes what a reader saved into a folder of the fuzz station: every entry but those named.
+// Plain C calls, as this runs for every input.
+template <typename Names>
+void KeepOnly(const std::string& folder, const Names& names) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> gone;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     bool keep = false;
-    for (const char* k : names) keep = keep || n == k;
-    if (!keep) fs::remove_all(entry.path(), ec);
+    for (const auto& k : names) keep = keep || e->d_name == std::string_view(k);
+    if (!keep) gone.emplace_back(e->d_name);
   }
+  closedir(dir);
+  std::error_code ec;
+  for (const std::string& n : gone) fs::remove_all(fs::path(folder) / n, ec);
+}
+
+void KeepOnly(const std::string& folder, std::initializer_list<const char*> names) {
+  KeepOnly<std::initializer_list<const char*>>(folder, names);
 }
 
 // The operator of the save dialog: once the picture is read, a name and Enter, then Esc for
@@ -219,9 +247,11 @@ void Compose() {
   station::RenderStxFileAt(320, 240, "A.STX.BMP");
 }
 
+// The compositions ask for one of lines 1..9 of the record: here the input's length chooses it.
+std::uint8_t g_record_line = 1;
 void LastSaved() {
   station::LoadLastSaved();
-  for (std::uint8_t n = 0; n <= 10; ++n) station::ReadLastSavedLine(n);
+  station::ReadLastSavedLine(g_record_line);
   station::ModeNumber = 25;
   station::LastSavedName = "FZ00";
   station::CurrentPictureName = "WORK\\FZ00.BMP";
@@ -231,15 +261,11 @@ void LastSaved() {
 // The rename list over a folder of two pictures, laid out again for every input.
 void Rename() {
   station::ViewerPath = "VIEW\\";
-  const fs::path work = fs::path(g_folder) / "VIEW";
-  fs::create_directory(work);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(work, ec)) {
-    const std::string n = entry.path().filename().string();
-    if (n != "A.BMP" && n != "B.BMP") fs::remove(entry.path(), ec);
-  }
-  for (const char* n : {"A.BMP", "B.BMP"}) {
-    if (!fs::exists(work / n)) std::ofstream(work / n) << "BM";
+  const std::string view = g_folder + "/VIEW";
+  KeepOnly(view, {"A.BMP", "B.BMP"});
+  for (const char* n : {"/A.BMP", "/B.BMP"}) {
+    const std::string path = view + n;
+    if (access(path.c_str(), F_OK) != 0) Write(path, reinterpret_cast<const std::uint8_t*>("BM"), 2);
   }
   station::ApplyRenameList();
 }
@@ -256,8 +282,8 @@ void ScreenImage() {
 }
 
 // A user driver file, installed and opened in the mode that byte 7 (reserved in the format)
-// names, 0..16: a mode outside the file's list is refused too. The screen it opens stays for
-// the next input; the other targets' readers start from the station's own screen.
+// names, 0..16: a mode outside the file's list is refused too. The station's own screen is not
+// opened before it (InitGraph closes whatever screen is open).
 std::uint8_t g_driver_mode = 0;
 void Driver() {
   int d = pc::InstallUserDriver("FUZZ", nullptr);
@@ -295,10 +321,31 @@ void Audio() {
 // A viewfile of the transmit catalogue, put as the catalogue puts its thumbnails.
 void Viewfile() { station::LoadViewfile("WORK\\FUZZ.ST!", 53, 40, 12); }
 
+// The targets of the 256-colour build: the readers whose edition changes what they do (palette
+// rows and their colours, screen image blocks, viewfile pixels), under names of their own.
+constexpr const char* kPaletteTargets[][2] = {
+    {"bmp", "bmp_256"},         {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
+    {"compose", "compose_256"}, {"scrimage", "scrimage_256"},     {"viewfile", "viewfile_256"},
+};
+
+std::vector<Target> EditionTargets(const std::vector<Target>& all) {
+  if constexpr (!station::kPaletteEdition) return all;
+  std::vector<Target> picked;
+  for (Target t : all) {
+    for (const auto& names : kPaletteTargets) {
+      if (std::strcmp(t.name, names[0]) == 0) {
+        t.name = names[1];
+        picked.push_back(t);
+      }
+    }
+  }
+  return picked;
+}
+
 }  // namespace
 
 const std::vector<Target>& Targets() {
-  static const std::vector<Target> targets = {
+  static const std::vector<Target> targets = EditionTargets({
       {"bmp", kBmp, BmpReaders, 30},
       {"bmp_turned", kBmp, BmpTurned, 30},
       {"gif", "WORK\\FUZZ.GIF", Gif, 30},
@@ -308,13 +355,15 @@ const std::vector<Target>& Targets() {
       {"rename", station::kRenameListFile, Rename, 10},
       {"contest", station::ContestSerialFile, Contest, 10},
       {"scrimage", station::ScreenImageFile, ScreenImage, 30},
-      {"driver", "FUZZ.BGI", Driver, 10},
+      {"driver", "FUZZ.BGI", Driver, 10, true},
       {"font", "TRIP.CHR", Font, 30},
       {"audio", "FUZZ.WAV", Audio, 10},
       {"viewfile", "WORK\\FUZZ.ST!", Viewfile, 10},
-  };
+  });
   return targets;
 }
+
+const char* TargetSuffix() { return station::kPaletteEdition ? "_256" : ""; }
 
 const Target* FindTarget(std::string_view name) {
   for (const Target& t : Targets()) {
@@ -329,14 +378,15 @@ const std::string& FuzzFolder() {
 }
 
 namespace {
-const Target* g_current = nullptr;
 long g_heap_before = 0;
 bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
-  KeepOnly(fs::path(g_folder) / kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
-  KeepOnly(fs::path(g_folder) / "TEXT", {"A.STX.BMP"});
+  // A reader may move or save files out of its own folder (a rename list may name "..\\").
+  KeepOnly(g_folder, g_folder_names);
+  KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
+  KeepOnly(g_folder + "/TEXT", {"A.STX.BMP"});
   ResetStation();
   g_heap_before = pc::MemAvail();
   g_current->body();
@@ -352,8 +402,12 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
     if (c == '\\') c = '/';
   }
   Write(fs::path(g_folder) / host, data, size);
+  if (host.find('/') == std::string::npos && std::find(g_folder_names.begin(), g_folder_names.end(), host) == g_folder_names.end()) {
+    g_folder_names.push_back(host);
+  }
   g_bmp_reader = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
   g_driver_mode = size >= 8 ? data[7] : 0;
+  g_record_line = static_cast<std::uint8_t>(1 + size % 9);
   g_current = &target;
   g_leaked = false;
   const int code = pc::RunOnMachine(RunCurrent, target.max_seconds);

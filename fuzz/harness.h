@@ -19,9 +19,14 @@ struct Target {
   const char* file;    // the DOS name (in the fuzz station folder) the input is written to
   void (*body)();      // the reader, run on the machine
   double max_seconds;  // the virtual time one input may take; reaching it is a finding
+  bool own_screen = false;  // the reader opens a screen itself: the station's is not opened for it
 };
 
+// The targets of this build's edition: the 32768-colour build has every reader, the 256-colour
+// build (STATION_256) the readers that differ by edition, named with the suffix "_256".
 const std::vector<Target>& Targets();
+// The suffix of this build's target names: "" or "_256".
+const char* TargetSuffix();
 const Target* FindTarget(std::string_view name);
 
 enum class Outcome {

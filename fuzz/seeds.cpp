@@ -1,6 +1,8 @@
 // fuzzseeds OUT: the seed files of the fuzz targets that the station's own writers make, each
-// into OUT/<target>/: a 16-bit picture and the last-saved record of a snapshot, the screen image
-// file, the contest file, viewfiles, compositions and a rename list. ImageMagick, sox and the build's data
+// into OUT/<target>/: a picture and the last-saved record of a snapshot, the screen image file,
+// the contest file, viewfiles, compositions and a rename list. Built for each edition: the
+// 256-colour build writes its own pictures, screen image and viewfiles into OUT/<target>_256/
+// for the targets of that edition. ImageMagick, sox and the build's data
 // files give the rest (fuzz/make-corpus).
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "station/core/services.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/lastsaved.h"
+#include "station/edition.h"
 #include "station/transmit/catalog.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +27,29 @@ namespace {
 
 fs::path g_out, g_work;
 
+constexpr const char* kProgram = station::kEdition.program_file;
+constexpr const char* kDriver = station::kPaletteEdition ? "PAL256" : "HICOL32";
+
+// The 256-colour build feeds only the targets of its edition.
+bool EditionTarget(const std::string& target) {
+  if constexpr (!station::kPaletteEdition) return true;
+  return target == "bmp" || target == "scrimage" || target == "viewfile" || target == "compose";
+}
+
+fs::path TargetFolder(const std::string& target) {
+  return g_out / (station::kPaletteEdition ? target + "_256" : target);
+}
+
 void Copy(const std::string& from, const std::string& target, const std::string& name) {
-  fs::create_directories(g_out / target);
-  fs::copy_file(g_work / from, g_out / target / name, fs::copy_options::overwrite_existing);
+  if (!EditionTarget(target)) return;
+  fs::create_directories(TargetFolder(target));
+  fs::copy_file(g_work / from, TargetFolder(target) / name, fs::copy_options::overwrite_existing);
 }
 
 void Text(const std::string& target, const std::string& name, const std::string& text) {
-  fs::create_directories(g_out / target);
-  std::ofstream(g_out / target / name, std::ios::binary) << text;
+  if (!EditionTarget(target)) return;
+  fs::create_directories(TargetFolder(target));
+  std::ofstream(TargetFolder(target) / name, std::ios::binary) << text;
 }
 
 void Pattern(int w, int h) {
@@ -46,14 +64,15 @@ void Body() {
   station::SstvColorPictureFolder = "PICS\\";
   station::ModeNumber = 25;
   station::DisplayLayout = 1;
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriver, nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
   Pattern(64, 48);
   station::SaveSnapshot(0, 0, 40, 30, 0);
   station::SaveSnapshot(0, 0, 13, 7, 0);
-  Copy("PICS/-SNAP-00.BMP", "bmp", "snap16.bmp");
-  Copy("PICS/-SNAP-01.BMP", "bmp", "snap16-odd.bmp");
+  const std::string bits = station::kPaletteEdition ? "8" : "16";
+  Copy("PICS/-SNAP-00.BMP", "bmp", "snap" + bits + ".bmp");
+  Copy("PICS/-SNAP-01.BMP", "bmp", "snap" + bits + "-odd.bmp");
   Copy("VELDO.LSF", "lastsaved", "veldo.lsf");
   station::SaveScreenImage();
   Copy(station::ScreenImageFile, "scrimage", "scrimage.img");
@@ -79,13 +98,13 @@ int main(int argc, char** argv) {
   g_work = g_out / "work";
   fs::remove_all(g_work);
   fs::create_directories(g_work / "PICS");
-  fs::copy_file(fs::path(argv[2]) / "HICOL32.BGI", g_work / "HICOL32.BGI");
-  std::ofstream(g_work / "VELDO30.EXE") << "program";
+  fs::copy_file(fs::path(argv[2]) / (std::string(kDriver) + ".BGI"), g_work / (std::string(kDriver) + ".BGI"));
+  std::ofstream(g_work / kProgram) << "program";
   pc::Options o;
   o.Set("dir", g_work.string());
   o.Set("front", "headless");
   o.Set("max-seconds", "600");
-  const int code = pc::RunProgramWith(o, {"VELDO30.EXE"}, Body);
+  const int code = pc::RunProgramWith(o, {kProgram}, Body);
   if (code != 0) {
     std::fprintf(stderr, "fuzzseeds: the writers ended with %d\n", code);
     return 1;

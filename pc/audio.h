@@ -40,6 +40,9 @@ enum class AudioInputKind { kSilence, kWav, kCapture, kLoopback };
 AudioInputKind AudioInput();
 // Sample rate of the input in Hz.
 int AudioInputRate();
+// The virtual time of sample 0 of a recording or of silence: when InitAudio opened it. Sample n
+// is due at origin + n / rate.
+Time AudioInputOrigin();
 
 // Copies into out the input samples (mono, full scale +-1) that are due by virtual time t and
 // were not delivered before, at most max of them; returns how many. Call again while it fills

@@ -2,6 +2,7 @@
 // directory, free space, and the DOS clock.
 #include "pc/dos.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -82,27 +83,52 @@ std::vector<std::string> SplitComponents(const std::string& normalised) {
   return parts;
 }
 
+// The names in a host folder, in the order the host lists them ("." and ".." left out); false
+// when it cannot be listed. Plain readdir: every file name the programs open is looked up here.
+template <typename Visit>
+bool ForEachHostName(const fs::path& dir, Visit visit) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    if (!visit(name)) break;
+  }
+  closedir(d);
+  return true;
+}
+
+bool UpperEquals(std::string_view host_name, std::string_view component) {
+  if (host_name.size() != component.size()) return false;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    if (Up(host_name[i]) != component[i]) return false;
+  }
+  return true;
+}
+
 // The host entry of dir that the DOS component names: the same name ignoring case, else the
 // first whose 8.3 form is that component.
 std::optional<fs::path> MatchEntry(const fs::path& dir, const std::string& component) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return std::nullopt;
-  std::optional<fs::path> by83;
-  for (const auto& entry : it) {
-    std::string name = entry.path().filename().string();
-    if (Upper(name) == component) return entry.path();
-    if (!by83 && HostName83(name) == component) by83 = entry.path();
-  }
-  return by83;
+  std::optional<std::string> same, by83;
+  ForEachHostName(dir, [&](std::string_view name) {
+    if (UpperEquals(name, component)) {
+      same = std::string(name);
+      return false;
+    }
+    if (!by83 && HostName83(std::string(name)) == component) by83 = std::string(name);
+    return true;
+  });
+  if (same) return dir / *same;
+  if (by83) return dir / *by83;
+  return std::nullopt;
 }
 
-std::uint8_t AttributesOf(const fs::directory_entry& entry) {
-  std::error_code ec;
-  if (entry.is_directory(ec)) return kDirectory;
+// The DOS attributes of a host entry (its status followed through links, as a listing shows it).
+std::uint8_t AttributesOf(const struct stat* st) {
+  if (st == nullptr) return kArchive;
+  if (S_ISDIR(st->st_mode)) return kDirectory;
   std::uint8_t attr = kArchive;
-  auto perms = entry.status(ec).permissions();
-  if (!ec && (perms & fs::perms::owner_write) == fs::perms::none) attr |= kReadOnly;
+  if ((st->st_mode & S_IWUSR) == 0) attr |= kReadOnly;
   return attr;
 }
 
@@ -166,22 +192,24 @@ void Search(SearchRec& rec, bool first) {
   }
   const std::string mask_fcb = Fcb(rec.mask_name, true);
   std::optional<Found> best;
-  for (const auto& entry : fs::directory_iterator(*dir, ec)) {
-    std::string name = HostName83(entry.path().filename().string());
-    if (name.empty() || !MaskMatches(mask_fcb, name)) continue;
-    if (!first && name <= rec.name) continue;
-    if (best && name >= best->name) continue;
-    std::uint8_t attr = AttributesOf(entry);
-    if ((attr & (kHidden | kSysFile | kDirectory) & ~rec.mask_attr) != 0) continue;
+  ForEachHostName(*dir, [&](std::string_view host_name) {
+    std::string name = HostName83(std::string(host_name));
+    if (name.empty() || !MaskMatches(mask_fcb, name)) return true;
+    if (!first && name <= rec.name) return true;
+    if (best && name >= best->name) return true;
     struct stat st {};
+    const bool known = ::stat((*dir / host_name).c_str(), &st) == 0;
+    std::uint8_t attr = AttributesOf(known ? &st : nullptr);
+    if ((attr & (kHidden | kSysFile | kDirectory) & ~rec.mask_attr) != 0) return true;
     std::int32_t size = 0;
     std::uint32_t time = 0;
-    if (::stat(entry.path().c_str(), &st) == 0) {
+    if (known) {
       size = (attr & kDirectory) ? 0 : static_cast<std::int32_t>(std::min<long long>(st.st_size, INT32_MAX));
       time = PackHostTime(st.st_mtime);
     }
     best = Found{name, attr, time, size};
-  }
+    return true;
+  });
   if (!best) {
     DosError = first ? 2 : 18;
     return;

@@ -37,6 +37,7 @@ struct Input {
   std::int64_t next = 0;  // index of the next sample to deliver
   std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
   std::int64_t drift_check = 0;  // capture: the device's pace is checked at this sample
+  Time origin = 0;  // a recording or silence: the virtual time of its sample 0, when it was opened
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -182,6 +183,7 @@ void OpenWavOutput(const std::string& path, int rate) {
 
 AudioInputKind AudioInput() { return g_in.kind; }
 int AudioInputRate() { return g_in.rate; }
+Time AudioInputOrigin() { return g_in.origin; }
 
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {
@@ -203,7 +205,7 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
     case AudioInputKind::kWav:
       break;
   }
-  const std::int64_t due = DueBy(t, g_in.rate);
+  const std::int64_t due = DueBy(t - g_in.origin, g_in.rate);
   if (due <= g_in.next) return 0;
   const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
   std::size_t done = 0;
@@ -234,6 +236,7 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
 void InitAudio(const Options& options) {
   ShutdownAudio();
   g_in = Input{};
+  g_in.origin = Now();
   g_out.shape = SpeakerShape::kTone;
   g_out.playback = false;
   g_out.block.assign(4096, 0.0f);

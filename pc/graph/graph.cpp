@@ -108,7 +108,9 @@ bool ReadHostFile(const std::string& dos_name, std::vector<std::uint8_t>& bytes)
   if (!host) return false;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.clear();
+  char block[16384];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
   return true;
 }
 

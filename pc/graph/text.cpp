@@ -183,6 +183,32 @@ int TextHeight(std::string_view) {
   return static_cast<int>(8 * BitmapSize());
 }
 
+namespace {
+
+// The 8 x 8 default font, each dot n x n pixels at the current size. Out of line, so that the
+// fuzz build can leave its per-dot decisions out of coverage by name.
+[[gnu::noinline]] void DrawBitmapText(int x, int y, std::string_view text, std::uint16_t v) {
+  const int n = static_cast<int>(BitmapSize());
+  int cx = x;
+  for (unsigned char ch : text) {
+    for (int row = 0; row < 8; ++row) {
+      const std::uint8_t bits = kFontCp865_8x8[ch * 8 + row];
+      if (bits == 0) continue;
+      for (int col = 0; col < 8; ++col) {
+        if (!(bits & (0x80 >> col))) continue;
+        if (n == 1) {
+          Plot(cx + col, y + row, v);
+        } else {
+          for (int yy = 0; yy < n; ++yy) FillSpan(cx + col * n, cx + col * n + n - 1, y + row * n + yy, v);
+        }
+      }
+    }
+    cx += 8 * n;
+  }
+}
+
+}  // namespace
+
 void OutTextXY(int x, int y, std::string_view text) {
   Spend(cost::kCall);
   RequireGraphics();
@@ -208,23 +234,7 @@ void OutTextXY(int x, int y, std::string_view text) {
     }
     return;
   }
-  const int n = static_cast<int>(BitmapSize());
-  int cx = x;
-  for (unsigned char ch : text) {
-    for (int row = 0; row < 8; ++row) {
-      const std::uint8_t bits = kFontCp865_8x8[ch * 8 + row];
-      if (bits == 0) continue;
-      for (int col = 0; col < 8; ++col) {
-        if (!(bits & (0x80 >> col))) continue;
-        if (n == 1) {
-          Plot(cx + col, y + row, v);
-        } else {
-          for (int yy = 0; yy < n; ++yy) FillSpan(cx + col * n, cx + col * n + n - 1, y + row * n + yy, v);
-        }
-      }
-    }
-    cx += 8 * n;
-  }
+  DrawBitmapText(x, y, text, v);
 }
 
 }  // namespace pc

@@ -38,11 +38,11 @@ void Update() {
 }
 
 // How far the present instant lies past the last input sample, in input periods (0..1): input
-// sample n lies at virtual time n / rate. A live capture has no such grid: its newest sample
-// counts as now.
+// sample n lies at virtual time origin + n / rate. A live capture has no such grid: its newest
+// sample counts as now.
 double InputFraction() {
   if (AudioInput() == AudioInputKind::kCapture || g_dev.pushed == 0) return 0.0;
-  const __int128 at = static_cast<__int128>(Now()) * AudioInputRate();
+  const __int128 at = static_cast<__int128>(Now() - AudioInputOrigin()) * AudioInputRate();
   const __int128 last = static_cast<__int128>(g_dev.pushed - 1) * kUnitsPerSecond;
   return std::clamp(static_cast<double>(at - last) / static_cast<double>(kUnitsPerSecond), 0.0, 1.0);
 }

@@ -177,6 +177,10 @@ void EndGifPixel() {
   }
 }
 
+// No row still to come can land on the screen: the rows of a plain picture and of the last pass
+// of an interlaced one only move down. Decoding stops there instead of running on through data
+// that could only draw below the screen.
+bool BelowScreen() { return (!G.interlaced || G.pass == 3) && G.y0 + G.y > pc::GetMaxY(); }
 
 void DecodeGifLzw() {
   AbortFlag = 0;
@@ -218,7 +222,7 @@ void DecodeGifLzw() {
     ReadSubBlocks();
 
     std::uint16_t code = 0;
-    while (AbortFlag == 0 && ReadCode(code) && code != end_code) {
+    while (AbortFlag == 0 && !BelowScreen() && ReadCode(code) && code != end_code) {
       LoadKeys();
       if (code == clear_code) {
         G.code_size = m + 1;

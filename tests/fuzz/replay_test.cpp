@@ -40,10 +40,15 @@ TEST(FuzzReplay, EverySeedOfEveryTargetEnds) {
   }
 }
 
+// This build's target of a reader (its edition's name), or null when the edition has none.
+const fuzz::Target* EditionTarget(const std::string& reader) { return fuzz::FindTarget(reader + fuzz::TargetSuffix()); }
+
 // The valid seeds that the station's own writers and ImageMagick make are read, not refused.
 TEST(FuzzReplay, ValidPicturesAreRead) {
-  for (const char* name : {"bmp", "gif"}) {
-    const fuzz::Target* target = fuzz::FindTarget(name);
+  for (const char* reader : {"bmp", "gif"}) {
+    const fuzz::Target* target = EditionTarget(reader);
+    ASSERT_NE(target, nullptr) << reader;
+    const std::string name = target->name;
     for (const auto& entry : fs::directory_iterator(fs::path(FUZZ_CORPUS_DIR) / name)) {
       const fuzz::Result r = Replay(*target, entry.path());
       EXPECT_EQ(r.outcome, fuzz::Outcome::kRead) << name << " " << entry.path().filename() << " code " << r.code;
@@ -59,8 +64,12 @@ struct BadFile {
 };
 
 // The hostile files: each ends in its reader's refusal (a silent skip reads as kRead, a
-// run-time error or a launch refusal as kRefused with its code).
+// run-time error or a launch refusal as kRefused with its code), in both editions where the
+// edition has that target.
 TEST(FuzzReplay, HostileFilesAreRefused) {
+  // The 256-colour edition's screen image blocks are 320 x 60 pixels (19,204 bytes): a file of
+  // one 3,844-byte block is short there and gets the read error.
+  const bool palette = std::string(fuzz::TargetSuffix()) == "_256";
   const BadFile cases[] = {
       {"bmp-stride-overflow.bmp", "bmp", fuzz::Outcome::kRead, 0},
       {"bmp-stride-overflow.bmp", "bmp_turned", fuzz::Outcome::kRead, 0},
@@ -73,19 +82,21 @@ TEST(FuzzReplay, HostileFilesAreRefused) {
       {"bmp-turned-stride0.bmp", "bmp_turned", fuzz::Outcome::kRead, 0},
       {"compose-self-as-bmp.stx", "compose", fuzz::Outcome::kRead, 0},
       {"compose-font-as-bmp.stx", "compose", fuzz::Outcome::kRead, 0},
-      {"scrimage-big-header.img", "scrimage", fuzz::Outcome::kRead, 0},
+      {"scrimage-big-header.img", "scrimage", palette ? fuzz::Outcome::kRefused : fuzz::Outcome::kRead, palette ? 100 : 0},
       {"scrimage-short.img", "scrimage", fuzz::Outcome::kRefused, 100},
       {"wav-huge-rate.wav", "audio", fuzz::Outcome::kRefused, pc::kExitLaunchError},
       {"font-stroke-amplification.chr", "font", fuzz::Outcome::kRead, 0},
   };
   const fs::path dir = testsupport::SharedFixtures() / "bad-files";
   for (const BadFile& c : cases) {
+    const fuzz::Target* target = EditionTarget(c.target);
+    if (target == nullptr) continue;
     std::vector<std::uint8_t> bytes = ReadBytes(dir / c.file);
     // The bmp target's reader is chosen by bytes 6-7: each file goes through all five.
     const int variants = std::string(c.target) == "bmp" ? 5 : 1;
     for (int k = 0; k < variants; ++k) {
       if (variants > 1) bytes[6] = static_cast<std::uint8_t>(k), bytes[7] = 0;
-      const fuzz::Result r = fuzz::RunInput(*fuzz::FindTarget(c.target), bytes.data(), bytes.size());
+      const fuzz::Result r = fuzz::RunInput(*target, bytes.data(), bytes.size());
       EXPECT_EQ(r.outcome, c.outcome) << c.file << " through " << c.target << " reader " << k;
       EXPECT_EQ(r.code, c.code) << c.file << " through " << c.target << " reader " << k;
     }

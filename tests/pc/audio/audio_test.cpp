@@ -235,16 +235,18 @@ TEST_F(AudioTest, LoopbackKeepsTheSpeakerTimelineBounded) {
   EXPECT_NEAR(MeasureHz(heard, 44100, n - 4000, n), SpeakerHz(1200), 1.0);
 }
 
-// The status and sync bytes of the interface read every 0.3 ms through a recording.
-std::vector<std::uint8_t> DecodeThroughInterface(const std::filesystem::path& path) {
+// The status and sync bytes of the interface read every 0.3 ms through a recording opened at
+// virtual time opened_at.
+std::vector<std::uint8_t> DecodeThroughInterface(const std::filesystem::path& path, Time opened_at = 0) {
   Options o;
   o.Set("audio-in", "wav:" + path.string());
   ResetMachineForTest(ClockKind::kSimulated);
+  WaitUntil(opened_at);
   InitAudio(o);
   InitInterface(o);
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 3000; ++i) {
-    WaitUntil(FromMicros(300 * i));
+    WaitUntil(opened_at + FromMicros(300 * i));
     OutPort(0x378, 1);
     OutPort(0x378, 0);
     OutPort(0x378, 2);
@@ -255,6 +257,8 @@ std::vector<std::uint8_t> DecodeThroughInterface(const std::filesystem::path& pa
   return bytes;
 }
 
+// The same recording decodes the same twice, and also when it is opened on a machine that has
+// run for a while (off the sample grid): a recording plays from the instant it is opened.
 TEST_F(AudioTest, SameRecordingDecodesTheSameTwice) {
   std::vector<float> x;
   double phase = 0;
@@ -269,6 +273,7 @@ TEST_F(AudioTest, SameRecordingDecodesTheSameTwice) {
   const auto first = DecodeThroughInterface(dir_ / "rec.wav");
   const auto second = DecodeThroughInterface(dir_ / "rec.wav");
   EXPECT_EQ(first, second);
+  EXPECT_EQ(DecodeThroughInterface(dir_ / "rec.wav", FromMicros(2500013)), first);
   std::set<std::uint8_t> values(first.begin(), first.end());
   EXPECT_GT(values.size(), 10u);  // the recording really moved the converter
 }

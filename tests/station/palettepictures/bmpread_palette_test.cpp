@@ -25,13 +25,6 @@ Rgb Dac(unsigned i) {
   return rgb;
 }
 
-void OpenPaletteScreen() {
-  pictures::SetFolders();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
-  station::GraphMode = 0;
-  station::GraphicsOn(station::GraphDriver, station::GraphMode);
-}
-
 // A picture of 4 rows (5 stored) whose every row holds the values.
 std::string Picture(int bits, const std::vector<std::uint32_t>& values, const std::vector<std::uint32_t>& palette = {}) {
   return pictread::Bmp(static_cast<int>(values.size()), 4, 5, bits, [&](int p, int) { return values[p]; }, palette);
@@ -57,7 +50,7 @@ TEST(PaletteBmpRead, PixelsBecomePaletteIndexes) {
     std::vector<unsigned> got;
     ASSERT_EQ(pictures::RunInMachine(folder, "",
                                      [&] {
-                                       OpenPaletteScreen();
+                                       pictures::StartGraphics();
                                        station::DrawBmpFull(10, 20, "A.BMP");
                                        for (int p = 0; p < 4; ++p) got.push_back(pc::GetPixel(10 + p, 22));
                                      }),
@@ -80,7 +73,7 @@ TEST(PaletteBmpRead, AnEightBitPaletteStaysForLaterPictures) {
   unsigned shown = 0;
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     OpenPaletteScreen();
+                                     pictures::StartGraphics();
                                      station::DrawBmpFull(0, 0, "P8.BMP");
                                      after8 = Dac(pc::GetPixel(0, 2));
                                      station::DrawBmpFull(100, 0, "P16.BMP");
@@ -105,7 +98,7 @@ TEST(PaletteBmpRead, LoadPictureShowsTheColourCube) {
   Rgb red{}, green{};
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     OpenPaletteScreen();
+                                     pictures::StartGraphics();
                                      station::DrawBmpFull(0, 0, "P8.BMP");  // index 210 green
                                      station::LoadPicture(0, 100, pc::NormalPut, "P16.BMP", 1);
                                      red_index = pc::GetPixel(0, 102);
@@ -124,7 +117,7 @@ TEST(PaletteBmpRead, AMissingFileEndsTheProgramInTheDrawReaders) {
   folder.Install("PAL256.BGI");
   bool returned = false;
   const int code = pictures::RunInMachine(folder, "", [&] {
-    OpenPaletteScreen();
+    pictures::StartGraphics();
     station::DrawBmpHalf(0, 0, pc::NormalPut, "NONE.BMP");
     returned = true;
   });

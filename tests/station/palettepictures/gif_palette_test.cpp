@@ -36,11 +36,7 @@ TEST(PaletteGif, PixelsAreIndexesAndThePaletteIsLoaded) {
   std::array<std::uint8_t, 3> red{}, blue{}, earlier{};
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     pictures::SetFolders();
-                                     station::GraphDriver =
-                                         static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
-                                     station::GraphMode = 0;
-                                     station::GraphicsOn(station::GraphDriver, station::GraphMode);
+                                     pictures::StartGraphics();
                                      pc::PutPixel(600, 400, 3);  // drawn before, in index 3
                                      station::DrawGifFile(0, 100, "A.GIF");
                                      for (int x = 5; x < 300; x += 10) row.push_back(pc::GetPixel(x, 102));

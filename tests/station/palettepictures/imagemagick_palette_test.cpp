@@ -51,11 +51,7 @@ TEST(PaletteOtherWriters, ImageMagickBmpAndGifFilesShowTheirColours) {
     std::vector<Rgb> shown;
     ASSERT_EQ(pictures::RunInMachine(folder, "",
                                      [&] {
-                                       pictures::SetFolders();
-                                       station::GraphDriver =
-                                           static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
-                                       station::GraphMode = 0;
-                                       station::GraphicsOn(station::GraphDriver, station::GraphMode);
+                                       pictures::StartGraphics();
                                        station::BuildCubePalette();
                                        if (c.bits == 0) {
                                          station::DrawGifFile(50, 60, c.name);

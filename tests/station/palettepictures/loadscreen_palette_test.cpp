@@ -41,10 +41,7 @@ TEST(PaletteLoadPictureScreen, OneZoomOrAnyKeyEndsTheScreen) {
     std::uint16_t mark = 1;
     ASSERT_EQ(pictures::RunInMachine(folder, c.script,
                                      [&] {
-                                       pictures::SetFolders();
-                                       station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
-                                       station::GraphMode = 0;
-                                       station::GraphicsOn(station::GraphDriver, station::GraphMode);
+                                       pictures::StartGraphics();
                                        station::ModeNumber = 25;
                                        station::ChooserPage = 0;
                                        station::ChooserCursor = station::ChooserCursorRecord{};

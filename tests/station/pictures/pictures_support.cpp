@@ -14,6 +14,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/edition.h"
 
 namespace pictures {
 
@@ -64,7 +65,8 @@ void SetFolders() {
 
 void StartGraphics() {
   SetFolders();
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
+  station::GraphDriver =
+      static_cast<std::uint16_t>(pc::InstallUserDriver(station::kPaletteEdition ? "PAL256" : "HICOL32", nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
 }

@@ -23,7 +23,8 @@ void PrepareFolder(const testsupport::TempStationFolder& folder);
 // FAX mode 1, picture folders "PICS\" (all four) and "TEXT\" (composition folders), view files
 // in "VIEW\", a 640 x 480 screen.
 void SetFolders();
-// SetFolders, then the 640 x 480 hi-colour graphics screen.
+// SetFolders, then the 640 x 480 graphics screen of the edition the test links (HICOL32 or
+// PAL256).
 void StartGraphics();
 // The colour word drawn at (x, y) by DrawPattern.
 std::uint16_t PatternWord(int x, int y);

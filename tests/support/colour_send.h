@@ -117,4 +117,16 @@ inline std::vector<double> PictureLines(const Sent& sent, double line_seconds, d
   return picture;
 }
 
+// PictureLines written as "picture.wav" in the folder; its path, or an empty path when the
+// recording is shorter.
+inline std::filesystem::path WritePictureLines(const TempStationFolder& folder, const Sent& sent, double line_seconds,
+                                               double lead) {
+  int rate = 0;
+  const std::vector<double> picture = PictureLines(sent, line_seconds, lead, &rate);
+  if (picture.empty()) return {};
+  const std::filesystem::path cut = folder / "picture.wav";
+  signalgen::WriteWav(cut, picture, rate);
+  return cut;
+}
+
 }  // namespace testsupport

@@ -50,11 +50,8 @@ TEST_P(PaletteColourSstvRoundTrip, ShowsTheCardInTheCubesColours) {
   const testsupport::Sent sent = testsupport::TransmitCard(folder, 27, card, 4.0 + (14 + 240) * line + 2.0);
   ASSERT_EQ(sent.exit_code, pc::kExitPowerOff);
   ASSERT_GT(sent.lines_from, 0) << "no VIS";
-  int rate = 0;
-  const std::vector<double> picture = testsupport::PictureLines(sent, line, 4.0, &rate);
-  ASSERT_FALSE(picture.empty());
-  const fs::path cut = folder / "picture.wav";
-  signalgen::WriteWav(cut, picture, rate);
+  const fs::path cut = testsupport::WritePictureLines(folder, sent, line, 4.0);
+  ASSERT_FALSE(cut.empty());
 
   rxsstv::Reception r;
   r.edition = c.receiver;

@@ -76,12 +76,9 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     ASSERT_TRUE(fs::exists(sent.wav));
     ASSERT_GT(sent.lines_from, 0) << "no VIS";
     EXPECT_EQ(sent.line_divisor, c.divisor);
-    int rate = 0;
     const double line = c.ticks * double(c.divisor) / 1193181.0;
-    const std::vector<double> picture = testsupport::PictureLines(sent, line, 4.0, &rate);
-    ASSERT_FALSE(picture.empty());
-    const fs::path cut = folder / "picture.wav";
-    signalgen::WriteWav(cut, picture, rate);
+    const fs::path cut = testsupport::WritePictureLines(folder, sent, line, 4.0);
+    ASSERT_FALSE(cut.empty());
 
     rxsstv::Reception r;
     r.start_mode = c.mode;

@@ -73,7 +73,8 @@ void FindNext(SearchRec& rec);
 
 // Free bytes of a drive: 0 the current drive, 1 A:, 3 C: ...; -1 when the drive does not exist.
 // The station folder is drive C:. Option --free-space=N sets what the current drive reports at
-// the start, less what the station folder has grown by since (a disk that fills);
+// the start, less what the station folder has grown by since (a disk that fills; writes past it
+// are short, see above);
 // option --drives (letters, default "C") names the further drives that exist, all of them the
 // station folder again.
 std::int32_t DiskFree(std::uint8_t drive);

@@ -138,11 +138,14 @@ TEST(LaunchReadOnly, AFolderTheUserMayNotWriteStartsEveryProgram) {
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
     if (c.chmod) {
-      for (const auto& e : fs::directory_iterator(folder.path())) fs::permissions(e.path(), unwritable, fs::perm_options::remove);
+      for (const auto& e : fs::directory_iterator(folder.path())) {
+        fs::permissions(e.path(), unwritable, fs::perm_options::remove);
+      }
       fs::permissions(folder.path(), unwritable, fs::perm_options::remove);
     }
     const testsupport::RunResult r =
-        testsupport::RunExecutable(folder / c.program, folder, {"--script=" + (out / "keys.txt").string(), "--max-seconds=10"},
+        testsupport::RunExecutable(folder / c.program, folder,
+                                   {"--script=" + (out / "keys.txt").string(), "--max-seconds=10"},
                                    testsupport::AnotherUserCommandPrefix());
     fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -485,7 +485,7 @@ void FindFirst(std::string_view mask, std::uint8_t attr, SearchRec& rec) {
   for (char& c : m) {
     if (c == '/') c = '\\';
   }
-  // The folder part ("C:\\PIC\\" with its drive) and the mask of names in it.
+  // The folder part (with its drive: "C:\\PIC\\", "E:") and the mask of names in it.
   auto slash = m.rfind('\\');
   std::string dir = slash == std::string::npos ? std::string{} : m.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? m : m.substr(slash + 1);

@@ -297,7 +297,7 @@ TEST_F(FilesTest, WritesPastTheFreeSpaceAreShort) {
   struct Case {
     const char* what;
     std::function<void()> run;
-    int code;            // IOResult at the end
+    int code;          // IOResult at the end
     long long a_size;  // A.BIN's size at the end
   } cases[] = {
       {"block write with a result",

@@ -57,13 +57,11 @@ class File {
  private:
   friend void CloseAllFiles();
   bool Usable();  // open, else reports 103
-  void Direction(bool write);
 
   std::string name_;
   std::FILE* handle_ = nullptr;
   unsigned record_size_ = 128;
   bool read_only_ = false;  // a read-only host file opened by Reset
-  bool writing_ = false;    // the last transfer was a write
 };
 
 // A text file of lines ended by CR LF (a lone LF also ends a line when reading).

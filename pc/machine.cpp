@@ -126,7 +126,7 @@ const OptionSpec kOptionTable[] = {
     {"serial-line", "cts|dsr|dcd|ri", "the modem-status line the signal is on (default cts)", nullptr},
     {"serial-port", "3F8|2F8|3E8|2E8", "the serial port the signal is on, hexadecimal (default 3F8)",
      [](const std::string& v) { return IsPortOf(v, {0x3F8, 0x2F8, 0x3E8, 0x2E8}); }},
-    {"free-space", "BYTES", "what the station drive reports free",
+    {"free-space", "BYTES", "the station drive's free space at the start: writes fill it, fail when it is full",
      [](const std::string& v) { return IsNumber(v, 0, 2147483647.0, true); }},
     {"drives", "LETTERS", "the valid drive letters, C (the station's drive) among them (default C)",
      [](const std::string& v) {

@@ -80,8 +80,8 @@ RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos
 }
 
 RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
-                        const std::vector<std::string>& options) {
-  std::string cmd = Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
+                        const std::vector<std::string>& options, const std::string& prefix) {
+  std::string cmd = prefix + Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
   for (const std::string& o : options) cmd += " " + Quoted(o);
   cmd += " 2>&1";
   RunResult r;

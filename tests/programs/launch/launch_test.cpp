@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/other_user.h"
+#include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -103,6 +105,53 @@ TEST(LaunchOptions, AFolderWithoutTheProgramsFileEndsWithFileNotFound) {
       testsupport::RunExecutable(testsupport::BuiltStationFolder() / "VELDO30.EXE", folder, {"--max-seconds=5"});
   EXPECT_EQ(r.exit_code, 2) << r.output;
   EXPECT_NE(r.output.find("Runtime error 2: File not found (VELDO30.EXE)"), std::string::npos) << r.output;
+}
+
+// A user who may read the station's files but not write them starts every program and reaches
+// its first screen. The tests run as root in CI, for whom permissions refuse nothing: the
+// programs then run as nobody (setpriv), over a folder made unwritable (chmod -R a-w) and over one
+// left as installed, whose files belong to another user (a shared installation).
+TEST(LaunchReadOnly, AFolderTheUserMayNotWriteStartsEveryProgram) {
+  struct Case {
+    const char* program;
+    const char* first_screen;
+    bool chmod;  // chmod -R a-w, else the files belong to another user
+  } cases[] = {
+      {"VELDO30.EXE", "FAX PROGRAM VERSION 3.01", true},
+      {"VELDO30.EXE", "FAX PROGRAM VERSION 3.01", false},
+      {"KIRPO30.EXE", "S E T U P    F O R     V E L D O 3 0", true},
+      {"KIRPO30.EXE", "S E T U P    F O R     V E L D O 3 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.chmod ? " chmod a-w" : " another user's files"));
+    if (!c.chmod && !testsupport::RunningAsRoot()) continue;  // needs root to run as another user
+    TempStationFolder folder, out;
+    testsupport::SetupFile setup;
+    setup.data.DriverName = "HICOL32";
+    setup.WriteTo(folder);
+    folder.Install("HICOL32.BGI");
+    folder.Install(c.program);
+    out.WriteFile("keys.txt", "at 1.0 text " + (out / "first.txt").string() + "\nat 2.0 key Esc\n");
+    fs::permissions(out.path(), fs::perms::all);
+    fs::permissions(out / "keys.txt", fs::perms::all);
+    const fs::perms unwritable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    if (c.chmod) {
+      for (const auto& e : fs::directory_iterator(folder.path())) {
+        fs::permissions(e.path(), unwritable, fs::perm_options::remove);
+      }
+      fs::permissions(folder.path(), unwritable, fs::perm_options::remove);
+    }
+    const testsupport::RunResult r =
+        testsupport::RunExecutable(folder / c.program, folder,
+                                   {"--script=" + (out / "keys.txt").string(), "--max-seconds=10"},
+                                   testsupport::AnotherUserCommandPrefix());
+    fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << r.output;
+    EXPECT_NE(out.ReadFile("first.txt").find(c.first_screen), std::string::npos) << out.ReadFile("first.txt");
+  }
 }
 
 }  // namespace

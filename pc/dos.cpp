@@ -375,25 +375,6 @@ int MissingCode(const fs::path& host) {
   return fs::is_directory(host.parent_path(), ec) ? 2 : 3;
 }
 
-bool ParseStart(const std::string& text, std::int64_t& seconds) {
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
-  if (y < 1900 || y > 2999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 ||
-      mi < 0 || s < 0) {
-    return false;
-  }
-  DateTime dt;
-  dt.year = static_cast<std::uint16_t>(y);
-  dt.month = static_cast<std::uint16_t>(mo);
-  dt.day = static_cast<std::uint16_t>(d);
-  dt.hour = static_cast<std::uint16_t>(h);
-  dt.min = static_cast<std::uint16_t>(mi);
-  dt.sec = static_cast<std::uint16_t>(s);
-  seconds = CivilSeconds(dt);
-  return true;
-}
-
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -415,6 +396,23 @@ Time DosClockUnits() { return g_start_seconds * kUnitsPerSecond + Now() + g_cloc
 void SetDosClockUnits(Time units) { g_clock_offset = units - g_start_seconds * kUnitsPerSecond - Now(); }
 
 }  // namespace
+
+bool ParseStartTime(const std::string& text, std::int64_t& seconds) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
+  if (y < 1900 || y > 2999 || mo < 1 || mo > 12 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+  if (d < 1 || d > static_cast<int>(DaysInMonth(static_cast<unsigned>(y), static_cast<unsigned>(mo)))) return false;
+  DateTime dt;
+  dt.year = static_cast<std::uint16_t>(y);
+  dt.month = static_cast<std::uint16_t>(mo);
+  dt.day = static_cast<std::uint16_t>(d);
+  dt.hour = static_cast<std::uint16_t>(h);
+  dt.min = static_cast<std::uint16_t>(mi);
+  dt.sec = static_cast<std::uint16_t>(s);
+  seconds = CivilSeconds(dt);
+  return true;
+}
 
 // ---- names ----
 
@@ -555,6 +553,7 @@ std::int32_t DiskFree(std::uint8_t drive) {
 // can be neither renamed nor erased (5); a folder is renamed but not erased.
 void RenameFile(std::string_view old_name, std::string_view new_name) {
   Spend(cost::kCall);
+  NoteFileChange();
   fs::path from, to;
   std::error_code ec;
   if (const int error = ResolveDosName(old_name, from); error != 0) {
@@ -586,6 +585,7 @@ void RenameFile(std::string_view old_name, std::string_view new_name) {
 
 void EraseFile(std::string_view name) {
   Spend(cost::kCall);
+  NoteFileChange();
   fs::path p;
   std::error_code ec;
   if (const int error = ResolveDosName(name, p); error != 0) {
@@ -606,6 +606,7 @@ void EraseFile(std::string_view name) {
 
 void MkDir(std::string_view name) {
   Spend(cost::kCall);
+  NoteFileChange();
   fs::path p;
   if (ResolveDosName(name, p) != 0) {
     IoFailure(3, name);
@@ -751,7 +752,7 @@ void InitDos(const Options& options) {
   IOResult();
   if (CurrentClockKind() == ClockKind::kReal) {
     g_start_seconds = HostCivilSeconds() - Now() / kUnitsPerSecond;
-  } else if (!ParseStart(options.Get("start-time", kDefaultStart), g_start_seconds)) {
+  } else if (!ParseStartTime(options.Get("start-time", kDefaultStart), g_start_seconds)) {
     StopMachine("--start-time wants YYYY-MM-DD HH:MM:SS", kExitLaunchError);
   }
 }

@@ -124,6 +124,9 @@ std::optional<std::string> NormaliseDosName(std::string_view dos_name);
 // --start-time in simulated time, the host clock in real time. Set by InitDos; the CMOS clock
 // runs from the same base.
 std::int64_t ClockStartSeconds();
+// Reads a --start-time, "YYYY-MM-DD HH:MM:SS" of a date and time that exist (years 1900..2999),
+// as civil seconds; false for anything else.
+bool ParseStartTime(const std::string& text, std::int64_t& seconds);
 // Local-calendar seconds since 1970 and back; day_of_week 0 = Sunday.
 std::int64_t CivilSeconds(const DateTime& dt);
 void CivilFromSeconds(std::int64_t seconds, DateTime& dt, std::uint16_t& day_of_week);

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 bool g_io_checking = true;
 int g_io_result = 0;
+std::uint64_t g_file_changes = 0;
 
 // Files open now, closed by CloseAllFiles when the program ends. Never destroyed, so that a
 // global file of a program may still close itself at process exit.
@@ -149,6 +150,9 @@ int IOResult() {
   return r;
 }
 
+std::uint64_t FileChanges() { return g_file_changes; }
+void NoteFileChange() { ++g_file_changes; }
+
 void IoFailure(int code, std::string_view dos_name) {
   if (g_io_checking) RunError(code, dos_name);
   g_io_result = code;
@@ -192,6 +196,7 @@ void File::Reset(unsigned record_size) {
 
 void File::Rewrite(unsigned record_size) {
   SpendBytes(0);
+  NoteFileChange();
   if (IsOpen()) Close();
   handle_ = OpenHost(name_, OpenMode::kCreate, true);
   if (handle_ != nullptr) OpenFiles().insert(this);
@@ -235,6 +240,7 @@ void File::BlockRead(void* buffer, unsigned count, unsigned* result) {
 
 void File::BlockWrite(const void* buffer, unsigned count, unsigned* result) {
   SpendBytes(static_cast<std::size_t>(count) * record_size_);
+  NoteFileChange();
   if (result != nullptr) *result = 0;
   if (!Usable()) return;
   if (read_only_) {
@@ -278,6 +284,7 @@ void File::Seek(long record) {
 
 void File::Truncate() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (!Usable()) return;
   if (read_only_) {
     IoFailure(5, name_);
@@ -332,6 +339,7 @@ void TextFile::Reset() {
 
 void TextFile::Rewrite() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (IsOpen()) Close();
   handle_ = OpenHost(name_, OpenMode::kCreate, false);
   if (handle_ != nullptr) OpenTextFiles().insert(this);
@@ -340,6 +348,7 @@ void TextFile::Rewrite() {
 
 void TextFile::Append() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (IsOpen()) Close();
   handle_ = OpenHost(name_, OpenMode::kAppend, false);
   if (handle_ != nullptr) OpenTextFiles().insert(this);
@@ -398,6 +407,7 @@ std::string TextFile::ReadLn(unsigned max_length) {
 
 void TextFile::Write(std::string_view text) {
   SpendBytes(text.size());
+  NoteFileChange();
   if (!Usable()) return;
   if (!writing_) {
     IoFailure(105, name_);

@@ -21,6 +21,10 @@ int IOResult();
 void IoFailure(int code, std::string_view dos_name);
 // Closes every file still open (the end of a program run).
 void CloseAllFiles();
+// How many times the program has written, created, truncated, renamed or erased a file or made
+// a folder (attempts included); the headless front end ends a run that has gone quiet by it.
+std::uint64_t FileChanges();
+void NoteFileChange();
 
 // A file of records of record_size bytes (1 for a byte file or an untyped file read in bytes).
 class File {

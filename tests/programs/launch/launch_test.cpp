@@ -3,6 +3,9 @@
 // file ends as the run time reports it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +19,22 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RunDeliverable;
 using testsupport::TempStationFolder;
+
+// A shell command's exit code (-1 when it did not exit) and its standard output and error.
+struct ShellResult {
+  int exit_code = -1;
+  std::string output;
+};
+ShellResult Shell(const std::string& command) {
+  ShellResult r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+  const int status = pclose(p);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  return r;
+}
 
 const char* const kDeliverables[] = {"VELDO30.EXE", "KIRPO30.EXE", "KIRPO14.EXE", "IFADJUST.EXE", "FREQSCAN.EXE"};
 
@@ -40,6 +59,12 @@ TEST(LaunchOptions, ABadOptionStopsTheLaunchNamingItAndItsForms) {
       {"--serial-in=square:fast", "--serial-in=square:fast", "--serial-in=none|square:HZ|wav:FILE"},
       {"--script", "--script without a value", "--script=FILE"},
       {"--help=yes", "--help takes no value", "--help"},
+      // Dates and times that do not exist.
+      {"--start-time=2026-02-30 12:00:00", "--start-time=2026-02-30 12:00:00", "--start-time=\"YYYY-MM-DD HH:MM:SS\""},
+      {"--start-time=2025-02-29 12:00:00", "--start-time=2025-02-29 12:00:00", "a date and time that exist"},
+      {"--start-time=2026-04-31 12:00:00", "--start-time=2026-04-31 12:00:00", "a date and time that exist"},
+      {"--start-time=2026-13-01 12:00:00", "--start-time=2026-13-01 12:00:00", "a date and time that exist"},
+      {"--start-time=2026-01-01 24:00:00", "--start-time=2026-01-01 24:00:00", "a date and time that exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -60,7 +85,7 @@ TEST(LaunchOptions, GoodValuesInEveryFormAreTaken) {
       RunDeliverable(folder, "VELDO30.EXE",
                      {"--clock=simulated", "--max-seconds", "2", "--lpt=$278", "--serial-port=0x2F8", "--drives=cd",
                       "--heap=65536", "--text-mode=mono", "--window-scale=2", "--interface=none", "--if-demod=am",
-                      "--serial-in=square:1000", "--start-time", "2024-05-01 12:00:00", "--free-space=0"});
+                      "--serial-in=square:1000", "--start-time", "2024-02-29 23:59:59", "--free-space=0"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("option"), std::string::npos) << r.output;
 }
@@ -81,21 +106,46 @@ TEST(LaunchOptions, HelpOnEveryDeliverableListsTheOptionsAndRunsNothing) {
 
 TEST(LaunchOptions, HelpOnEveryToolPrintsItsUsageAndWritesNothing) {
   const fs::path bin = STATION_BINARY_DIR;
-  const fs::path tools[] = {bin / "tools/mksetup", bin / "tools/mkdrivers", bin / "tools/mkchr", bin / "tools/psf2cpp",
-                            bin / "tests/signalgen/signalgen"};
+  const fs::path tools[] = {bin / "tools/mksetup", bin / "tools/mkdrivers",         bin / "tools/mkchr",
+                            bin / "tools/psf2cpp", bin / "tests/signalgen/signalgen", bin / "fuzz/fuzzreplay",
+                            bin / "fuzz/fuzzreplay256"};
   for (const fs::path& tool : tools) {
     SCOPED_TRACE(tool.filename().string());
     TempStationFolder folder;
-    const std::string cmd = "cd '" + folder.path().string() + "' && '" + tool.string() + "' --help 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("usage: "), std::string::npos) << output;
+    const ShellResult r = Shell("cd '" + folder.path().string() + "' && '" + tool.string() + "' --help");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("usage: "), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_empty(folder.path())) << "no file written";
+  }
+}
+
+// The setup-file writer takes a value only where its field holds it as given.
+TEST(LaunchOptions, TheSetupWriterRefusesValuesItsFieldsCannotHold) {
+  struct Case {
+    const char* field;
+    bool taken;
+  } cases[] = {
+      {"StartMode=999", false},    {"StartMode=256", false},        {"StartMode=-1", false},
+      {"StartMode=255", true},     {"RxAutostart=0x100", false},     {"PortAddress=65536", false},
+      {"PortAddress=0xFFFF", true}, {"ClockMhz=-32769", false},       {"ClockMhz=-32768", true},
+      {"Timing.7.11=32768", false}, {"Timing.7.11=-32768", true},     {"Timing.9.1=0", false},
+      {"OwnCall=ABCDEFGHIJK", false}, {"OwnCall=ABCDEFGHIJ", true},
+      {"DriverName=ABCDEFGHIJKLMNOPQRSTUVWXYZ", false}, {"StartMode=27x", false},
+  };
+  const fs::path mksetup = fs::path(STATION_BINARY_DIR) / "tools/mksetup";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    TempStationFolder folder;
+    const ShellResult r =
+        Shell("'" + mksetup.string() + "' '" + (folder / "VELDO30.CFG").string() + "' '" + c.field + "'");
+    if (c.taken) {
+      EXPECT_EQ(r.exit_code, 0) << r.output;
+      EXPECT_EQ(fs::file_size(folder / "VELDO30.CFG"), 1024u);
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << r.output;
+      EXPECT_NE(r.output.find(std::string("cannot set '") + c.field + "'"), std::string::npos) << r.output;
+      EXPECT_FALSE(fs::exists(folder / "VELDO30.CFG")) << "nothing written";
+    }
   }
 }
 

@@ -179,16 +179,19 @@ void CompositionPalette() {
   if constexpr (kPaletteEdition) BuildCubePalette();
 }
 
-// Alt-P saves the catalogue's screen; the picture numbering of the save fills FileNameList with
-// picture names, so the compositions' list is kept aside and put back.
+// Alt-P saves the catalogue's screen as a received picture; the picture numbering of the save
+// fills FileNameList with picture names, so the compositions' list and their list context
+// (which names the composition folder) are kept aside and put back.
 void SaveCatalogScreen() {
   static std::string kept[kFileNameListEntries];
   std::copy(std::begin(FileNameList), std::end(FileNameList), std::begin(kept));
   const std::uint16_t kept_count = FileNameCount;
+  const std::uint8_t kept_context = ListContext;
   ListContext = 0;
   SavePicture(0, 0, 640, 480);
   std::copy(std::begin(kept), std::end(kept), std::begin(FileNameList));
   FileNameCount = kept_count;
+  ListContext = kept_context;
 }
 
 // Loads the page's thumbnails; false when a page key changed CatalogTop (the page starts again).

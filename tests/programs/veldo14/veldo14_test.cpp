@@ -10,6 +10,7 @@
 
 #include "station/core/setupdata.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/grey_bmp.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/screen_rows.h"
@@ -147,28 +148,12 @@ TEST(Veldo14Program, AvtAfterTheBlackAndWhiteFaxScreenIsInColour) {
   EXPECT_GT(caption, 50);
 }
 
-// An 8-bit BMP of 8 x 8 pixels of index 128 with a grey-ramp palette (entry i = i, i, i).
-std::string GreyBmp() {
-  std::string b;
-  const auto put = [&](std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  b += "BM";
-  for (std::uint32_t v : {1078u + 64u, 0u, 1078u, 40u, 8u, 8u}) put(v, 4);
-  put(1, 2);
-  put(8, 2);
-  for (std::uint32_t v : {0u, 64u, 0u, 0u, 0u, 0u}) put(v, 4);
-  for (std::uint32_t i = 0; i < 256; ++i) put(i * 0x010101u, 4);
-  b += std::string(64, '\x80');
-  return b;
-}
-
 // After the BMP viewer (Alt-V) showed a grey 8-bit picture, the AVT screen is in the colour cube
 // again: a picture saved with Alt-I carries the cube's blue, green and red in entries 5, 36 and
 // 210, not the viewed picture's greys.
 TEST(Veldo14Program, AvtAfterTheViewerIsInTheColourCube) {
   testsupport::ReceiveStation station(33, testsupport::kVeldo14);
-  station.folder.WriteFile("GREY.BMP", GreyBmp());
+  station.folder.WriteFile("GREY.BMP", testsupport::GreyRampBmp());
   signalgen::Signal s(11025);
   s.Tone(1500, 20.0);
   station.Record(s);

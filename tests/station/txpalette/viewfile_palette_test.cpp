@@ -24,6 +24,7 @@
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/txshow.h"
+#include "tests/support/grey_bmp.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -102,29 +103,6 @@ TEST(PaletteViewfile, OneGreyByteAPixelFromTheColourRegisters) {
   EXPECT_EQ(wrong, 0);
 }
 
-// An 8-bit BMP of 8 x 8 pixels of index 128 whose palette is a grey ramp (entry i = i, i, i).
-std::string GreyBmp() {
-  std::string b;
-  const auto put = [&](std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  b += "BM";
-  put(1078 + 64, 4);
-  put(0, 4);
-  put(1078, 4);
-  put(40, 4);
-  put(8, 4);
-  put(8, 4);
-  put(1, 2);
-  put(8, 2);
-  put(0, 4);
-  put(64, 4);
-  put(0, 16);
-  for (int i = 0; i < 256; ++i) put(static_cast<std::uint32_t>(i * 0x010101), 4);
-  b += std::string(64, '\x80');
-  return b;
-}
-
 // Each viewfile is generated in its own composition's colours: a composition of bars after one
 // with an 8-bit grey picture is drawn in the colour cube again (index 210 red, grey level
 // (30 x 55) div 25 = 66), not in the picture's palette (52, 52, 52 gives 208).
@@ -132,7 +110,7 @@ TEST(PaletteViewfile, EachCompositionInItsOwnColours) {
   testsupport::TempStationFolder folder;
   fs::create_directory(folder / "TEXT");
   fs::create_directory(folder / "VIEW");
-  folder.WriteFile("GREY.BMP", GreyBmp());
+  folder.WriteFile("GREY.BMP", testsupport::GreyRampBmp());
   folder.WriteFile("TEXT/A.STX", "#0;0;0;GREY.BMP\r\n");
   folder.WriteFile("TEXT/B.STX", "210;0;0;319;239;@B\r\n");
   ASSERT_EQ(RunOnPaletteScreen(folder, "key A",

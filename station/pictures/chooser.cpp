@@ -9,6 +9,7 @@
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
@@ -174,7 +175,9 @@ void MoveCursor(int count) {
   }
 }
 
+// The composition's lines; the lines past its end are emptied.
 void ReadCompositionIntoTxText(const std::string& path) {
+  ClearTxText();
   pc::TextFile file;
   file.Assign(path);
   file.Reset();
@@ -326,6 +329,7 @@ void FileChooser(std::string_view exclude1, std::string_view exclude2) {
   const std::string kept_mask = FileMask.substr(0, 12);
   std::uint8_t kept_context = ListContext;
   for (;;) {
+    GraphicsOff();  // the text mode, also when a graphics screen called
     pc::TextColor(kLightGrey);
     pc::TextBackground(kBlack);
     pc::ClrScr();

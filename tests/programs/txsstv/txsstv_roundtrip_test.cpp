@@ -325,6 +325,33 @@ TEST_P(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   EXPECT_GT(world, 0.8);
 }
 
+// Compositions opened from the chooser with F10 and saved again with Alt-S keep their lines: a
+// 50-character line that the editor's caret passes over stays whole, and a short composition
+// opened after a long one holds only its own lines.
+TEST_P(SstvTransmitSection, ChooserF10AndAltSKeepTheCompositionsLines) {
+  const testsupport::StationEdition& edition = GetParam();
+  testsupport::ReceiveStation station(27, edition);
+  fs::create_directory(station.folder / "TXC");
+  station.setup.data.SstvColorTextFolder = "TXC\\";
+  station.setup.WriteTo(station.folder, edition.setup_file);
+  const std::string long_line = "2;255;256;0;0;THIS TEXT LINE HAS FIFTY CHARACTERS!";
+  ASSERT_EQ(long_line.size(), 50u);
+  std::string full = "20;0;0;319;239;@B\r\n" + long_line + "\r\n";
+  for (int j = 3; j <= 15; ++j) full += "1;255;256;0;0;LINE " + std::to_string(j) + "\r\n";
+  station.folder.WriteFile("TXC/FULL.STX", full);
+  station.folder.WriteFile("TXC/SHORT.STX", "5;0;0;10;10;@B\r\n1;255;256;0;0;S2\r\n");
+  const testsupport::RunResult run = testsupport::RunReceiver(
+      station.folder,
+      "wait 2 key F12\nwait 1 key F10\nkey Down\nkey Down\nkey Alt-S\nkey Enter\nkey Alt-Q\n"
+      "wait 1 key Down\nkey F10\nkey Alt-S\nkey Enter\nkey Alt-Q\nwait 1 key Esc\nwait 2 key Esc\n",
+      30, {"--audio-in=silence"}, edition);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(station.folder.ReadFile("TXC/FULL.STX"), full);
+  std::string short_saved = "5;0;0;10;10;@B\r\n1;255;256;0;0;S2\r\n";
+  for (int j = 3; j <= 15; ++j) short_saved += "\r\n";
+  EXPECT_EQ(station.folder.ReadFile("TXC/SHORT.STX"), short_saved);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, SstvTransmitSection, testing::ValuesIn(testsupport::kBothEditions),
                          testsupport::EditionName);
 

@@ -90,6 +90,7 @@ struct ReceptionCase {
   const char* name;
   bool load;
 };
+void PrintTo(const ReceptionCase& c, std::ostream* os) { *os << c.name; }
 
 class LiveReception : public testing::TestWithParam<ReceptionCase> {};
 

@@ -39,6 +39,7 @@ struct Case {
   testsupport::StationEdition receiver;
   bool through_four_bits;  // the receiver's own converter and cube take the colours a step down
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.receiver.name; }
 
 class PaletteColourSstvRoundTrip : public testing::TestWithParam<Case> {};
 

@@ -170,6 +170,7 @@ namespace {
 struct CompositionTrip {
   testsupport::StationEdition sender, receiver;
 };
+void PrintTo(const CompositionTrip& t, std::ostream* os) { *os << t.sender.name << " to " << t.receiver.name; }
 
 class SstvCompositionRoundTrip : public testing::TestWithParam<CompositionTrip> {};
 

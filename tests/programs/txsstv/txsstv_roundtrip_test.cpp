@@ -60,11 +60,12 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
+    double psnr;  // a dB below what the receiver gives (21.4, 23.9, 27.2, 24.5 dB)
   } cases[] = {
-      {27, 0.4465, 33294, 16},
-      {28, 0.4282, 31935, 16},
-      {29, 0.711, 53027, 16},
-      {30, 1.0503, 39164, 32},
+      {27, 0.4465, 33294, 16, 20.4},
+      {28, 0.4282, 31935, 16, 22.9},
+      {29, 0.711, 53027, 16, 26.2},
+      {30, 1.0503, 39164, 32, 23.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -95,7 +96,7 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_LT(std::abs(a.slant), 2.0);
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
-    EXPECT_GT(a.psnr, 12.0);
+    EXPECT_GT(a.psnr, c.psnr);
     // Red, green and blue in register.
     int shifts[3];
     for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
@@ -170,6 +171,7 @@ namespace {
 struct CompositionTrip {
   testsupport::StationEdition sender, receiver;
 };
+void PrintTo(const CompositionTrip& t, std::ostream* os) { *os << t.sender.name << " to " << t.receiver.name; }
 
 class SstvCompositionRoundTrip : public testing::TestWithParam<CompositionTrip> {};
 

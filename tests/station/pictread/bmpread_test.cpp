@@ -13,6 +13,7 @@
 #include "pc/runtime.h"
 #include "station/core/colors.h"
 #include "station/core/lastkey.h"
+#include "station/core/settings.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"

@@ -20,10 +20,10 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/transmit/compose.h"
 
 namespace station {
 
+std::string ViewerPath;
 std::uint16_t SlideSeconds = 0;
 std::string SlideStartName = "-";
 std::string SlideStopName = "Z";

@@ -24,7 +24,6 @@ std::string TxPictureName;
 std::int16_t ItemX = 0, ItemY = 0;
 std::int16_t PlacementCursorX = 10, PlacementCursorY = 10;
 std::int16_t LastItemY = 0;
-std::string ViewerPath;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
 #include "station/pictures/lastsaved.h"
+#include "station/pictures/viewer.h"
 #include "station/screen/tools.h"
 #include "tests/station/transmit/transmit_support.h"
 

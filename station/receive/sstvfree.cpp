@@ -24,7 +24,6 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
-#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -56,8 +55,12 @@ constexpr std::uint8_t kAltW = 17, kAltT = 20, kAltY = 21, kAltI = 23, kAltP = 2
 constexpr std::uint16_t kMoveBlock = 4096;
 constexpr std::uint16_t kMinLineSamples = 500;
 
-// Where the screen goes on after a phase.
-enum class Point { kRestart, kTop, kPanel, kLeave };
+// Where the screen goes on after a phase; kSlideShow leaves it for the transmit slide show, which
+// the main loop opens before it enters the screen again at the restart point.
+enum class Point { kRestart, kTop, kPanel, kLeave, kSlideShow };
+
+// Set while the main loop shows the transmit slide show for this screen.
+bool slide_show_asked = false;
 
 // Which byte of each LineBuffer cell takes the current line, and which holds the previous one.
 std::uint8_t WriteSlot = 0;
@@ -287,6 +290,13 @@ void GridView() {
   LastKey.character = kRedrawKey;
 }
 
+// Back from a viewer (the BMP viewer or the transmit slide show): the picture starts again.
+void BackFromViewer() {
+  LastKey.character = kRestartKey;
+  DetectPending = 1;
+  PictureY = 0;
+}
+
 bool IsTransmitKey() {
   return LastKey.character == 0 && (LastKey.code == kAltF10 || LastKey.code == kF12 || LastKey.code == kShiftF10);
 }
@@ -394,14 +404,9 @@ Point HandleKeys() {
           ScreenImageSaved = 0;
         }
         SavedPictureLines = PictureLines;
-        if (key.code == kAltV) {
-          ShowBmpFiles();
-        } else {
-          ShowTransmitFiles();
-        }
-        key.character = kRestartKey;
-        DetectPending = 1;
-        PictureY = 0;
+        if (key.code == kAltW) return Point::kSlideShow;
+        ShowBmpFiles();
+        BackFromViewer();
         break;
       case kAltS:
         RxAutosave = RxAutosave != 0 ? 0 : 1;
@@ -495,8 +500,10 @@ void SyncToPulse() {
   LastLineQuotient = 0;
 }
 
-void ReceiveSstvFreeRun() {
-  if (pc::KeyPressed()) return;
+namespace {
+
+// Entry: the start values of the screen, the mode's parameters, the graphics screen.
+void EnterScreen() {
   TransmitDone = 0;
   TicksPerLine = 16;
   DisplayLayout = 1;
@@ -513,6 +520,18 @@ void ReceiveSstvFreeRun() {
   GraphicsOn(GraphDriver, GraphMode);
   MarkerColor = kGreen;
   SetRxSstvParameters();
+}
+
+}  // namespace
+
+void ReceiveSstvFreeRun() {
+  if (slide_show_asked) {
+    slide_show_asked = false;
+    BackFromViewer();
+  } else {
+    if (pc::KeyPressed()) return;
+    EnterScreen();
+  }
 
   Point point = Point::kRestart;
   for (;;) {
@@ -538,6 +557,11 @@ void ReceiveSstvFreeRun() {
       continue;
     }
     point = HandleKeys();
+    if (point == Point::kSlideShow) {
+      slide_show_asked = true;
+      LastKey.already_read = 1;
+      return;
+    }
     if (point == Point::kLeave) {
       Leave();
       return;

@@ -4,7 +4,7 @@
 // Where the two editions part, all in one place:
 //
 // - The colour model is one seam, chosen at build time. Every screen sets its colours with
-//   DrawColor, FillColor and PixelColor (station/core/colors.h) and passes the result on to the
+//   DrawColor, FillColor and PixelColor (common/colors/colors.h) and passes the result on to the
 //   graphics library. VELDO30 links the hi-colour routines (core/colors.cpp), which put the
 //   15-bit colour word into the driver's colour slots; VELDO14 links the palette routines
 //   (palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex and its
@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 
 namespace station {
 

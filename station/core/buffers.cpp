@@ -6,7 +6,7 @@
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 #include "station/edition.h"
 
 namespace station {

@@ -115,7 +115,7 @@ void BM_ReceiveColour(benchmark::State& state) {
 }
 // mode index (M1S, S1S, WR, DX) x signal-to-noise ratio in dB (kClean: no noise)
 BENCHMARK(BM_ReceiveColour)
-    ->ArgsProduct({{0, 1, 2, 3}, {kClean, 10, 5, 0}})
+    ->ArgsProduct({{0, 1, 2, 3}, {kClean, 20, 10, 5, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

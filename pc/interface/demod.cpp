@@ -58,7 +58,7 @@ constexpr double kNoiseWindowS = 11.6e-3;
 constexpr double kWideAboveDb = 25.0;
 constexpr double kNarrowBelowDb = 15.0;
 constexpr double kWideAbove = 316.22776601683796;  // 25 dB
-constexpr double kQuietFrom = 2.0 * kWideAbove;     // the narrow band is filtered from 28 dB down
+constexpr double kQuietFrom = kWideAbove;  // the narrow band is filtered from there down
 constexpr double kNoNoise = 1e12;
 
 // Four floats in one SSE register; loads may be unaligned.

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,9 @@ std::string CheckOptions(const Options& options) {
 }
 
 void SetUpMachine(const Options& options) {
+  // A host that refuses to let a file grow (a file-size limit) makes the write fail, as a full
+  // disk does, instead of ending the machine.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::string kind = options.Get("clock", "simulated");
   ResetClock(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated, 0);
   ResetBus();

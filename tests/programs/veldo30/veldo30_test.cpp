@@ -65,6 +65,21 @@ TEST(Veldo30Program, WithoutASetupFileAsksForSetupAndWaits) {
   EXPECT_EQ(cut.result.exit_code, 250) << cut.result.output;
 }
 
+// A setup file too short for its fields (damaged, cut off) wants the setup program as a missing
+// one does, instead of a read error that keeps the program from starting.
+TEST(Veldo30Program, ADamagedSetupFileAsksForSetupAsAMissingOneDoes) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{100}, std::size_t{549}}) {
+    SCOPED_TRACE(length);
+    ProgramRun run;
+    testsupport::SetupFile setup;
+    setup.length = length;
+    setup.WriteTo(run.folder);
+    run.Start("");
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    EXPECT_EQ(Rows(run.Screen("exit.txt"))[0], "Please run setup first !!!!");
+  }
+}
+
 TEST(Veldo30Program, TooLittleFreeDiskEndsAtTheTitle) {
   struct Case {
     long free;

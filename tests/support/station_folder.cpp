@@ -79,9 +79,10 @@ RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos
   return RunExecutable(folder.path() / dos_name, folder, options);
 }
 
-RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
-                        const std::vector<std::string>& options) {
-  std::string cmd = Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
+namespace {
+RunResult RunCommand(const std::string& prefix, const std::filesystem::path& program, const TempStationFolder& folder,
+                     const std::vector<std::string>& options) {
+  std::string cmd = prefix + Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
   for (const std::string& o : options) cmd += " " + Quoted(o);
   cmd += " 2>&1";
   RunResult r;
@@ -93,6 +94,18 @@ RunResult RunExecutable(const std::filesystem::path& program, const TempStationF
   int status = pclose(p);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+}  // namespace
+
+RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
+                        const std::vector<std::string>& options) {
+  return RunCommand("", program, folder, options);
+}
+
+RunResult RunDeliverableRefusingWrites(const TempStationFolder& folder, const std::string& dos_name,
+                                       const std::vector<std::string>& options) {
+  folder.Install(dos_name);
+  return RunCommand("ulimit -f 0; exec ", folder.path() / dos_name, folder, options);
 }
 
 }  // namespace testsupport

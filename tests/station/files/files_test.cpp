@@ -101,13 +101,6 @@ TEST(DiskFull, EachWriterLeavesTheFilesAsTheyWere) {
          station::ChooserResult = 7;
          station::EditComposition();
        }},
-      {"last-saved record", [](const TempStationFolder& f) { f.WriteFile("VELDO.LSF", "A00\r\nPICS\\A00.BMP\r\n"); }, "",
-       [] {
-         station::ModeNumber = 27;
-         station::LastSavedName = "B00";
-         station::CurrentPictureName = "PICS\\B00.BMP";
-         EXPECT_FALSE(station::UpdateLastSaved());
-       }},
       {"contest file", [](const TempStationFolder& f) { f.WriteFile("VELDO30.CST", "41\r\n"); }, "",
        [] {
          station::LastKey.character = '+';
@@ -206,7 +199,7 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          for (const std::string& name : station::FileNameList) EXPECT_NE(name, "DIR.STX");
          station::GenerateViewfiles(0);
        }},
-      {"viewfiles: the catalogue", [](const TempStationFolder& f) { fs::create_directory(f / "VIEW/AAA.ST!"); }, "key Esc",
+      {"viewfiles: the catalogue", [](const TempStationFolder& f) { fs::create_directory(f / "VIEW/AAA.ST!"); }, "wait 5 key Esc",
        [] {
          station::ClearFileNameList();
          station::FileNameList[0] = "AAA.STX";

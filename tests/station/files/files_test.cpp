@@ -150,6 +150,15 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
          station::ViewerPath = "PICS\\";
          station::ShowBmpFiles();
        }},
+      {"the slide show's rename list", [](const TempStationFolder& f) {
+         f.WriteFile("PICS/A.BMP", Picture());
+         f.WriteFile("RENAME.TXT", "");
+       },
+       "key Enter; type \"1\\r29\\rn\\r\\r\\r\"; wait 15 key r; type \"abc\\r\"; key x",
+       [] {
+         station::ViewerPath = "PICS\\";
+         station::ShowBmpFiles();
+       }},
       {"a viewfile", [](const TempStationFolder& f) { f.WriteFile("VIEW/A.ST!", "old view"); }, "",
        [] { EXPECT_EQ(station::SaveViewfile("VIEW\\A.STX", 0, 0, 12), 5); }},
       {"the contest file", [](const TempStationFolder& f) { f.WriteFile("VELDO30.CST", "41\r\n"); }, "",
@@ -171,7 +180,7 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
     TempStationFolder folder;
     Layout(folder);
     c.before(folder);
-    for (const char* name : {"PICS/A.BMP", "VIEW/A.ST!", "VELDO30.CST", "HICOL32.BGI"}) {
+    for (const char* name : {"PICS/A.BMP", "VIEW/A.ST!", "VELDO30.CST", "HICOL32.BGI", "RENAME.TXT"}) {
       if (fs::exists(folder / name)) MakeReadOnly(folder / name);
     }
     const auto before = Contents(folder);
@@ -229,6 +238,14 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
        }},
       {"the contest file", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); }, "",
        [] { station::UpdateContestSerial(); }},
+      {"the contest file made by setup menu 6", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); },
+       "type \"27\\r\"; key Space; key Enter; key Enter; key Enter; key x",
+       [] {
+         setup::Setup = station::NewSetupData();
+         setup::StartDefaultsScreen();
+         EXPECT_EQ(setup::Setup.StartMode, 27);
+         EXPECT_EQ(setup::Setup.ContestMode, 1);
+       }},
   };
   for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);

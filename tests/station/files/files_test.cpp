@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> Contents(const TempStationFolde
   for (const char* sub : {"", "PICS", "TEXT", "VIEW"}) {
     for (const std::string& name : pictures::FolderNames(folder / sub)) {
       const std::string path = std::string(sub) + (*sub ? "/" : "") + name;
-      if (fs::is_regular_file(folder / path) && name != "HICOL32.BGI" && name != "VELDO30.EXE") {
+      if (fs::is_regular_file(folder / path)) {
         files.emplace_back(path, folder.ReadFile(path));
       }
     }
@@ -76,8 +76,30 @@ struct WriterCase {
   const char* what;
   std::function<void(const TempStationFolder&)> before;  // files laid out
   std::string script;
-  std::function<void()> body;  // the writer, run while the host refuses writes
+  std::function<void()> body;  // the operation
 };
+
+// Runs the case's body in the mode after laying out its files (those named in read_only that
+// exist made read-only), with the host refusing writes if asked: every file stays as it was.
+void ExpectFilesKept(const WriterCase& c, std::uint16_t mode, bool host_refuses, const std::vector<std::string>& read_only) {
+  SCOPED_TRACE(c.what);
+  TempStationFolder folder;
+  Layout(folder);
+  c.before(folder);
+  for (const std::string& name : read_only) {
+    if (fs::exists(folder / name)) MakeReadOnly(folder / name);
+  }
+  const auto before = Contents(folder);
+  EXPECT_EQ(pictures::RunInMachine(folder, c.script,
+                                   [&] {
+                                     Station(mode);
+                                     std::optional<testsupport::HostRefusesWrites> full;
+                                     if (host_refuses) full.emplace();
+                                     c.body();
+                                   }),
+            0);
+  EXPECT_EQ(Contents(folder), before);
+}
 
 // Each writer with a disk that takes nothing more: it reports and returns, and every file that
 // was there stays as it was, with no temporary file left behind.
@@ -119,23 +141,7 @@ TEST(DiskFull, EachWriterLeavesTheFilesAsTheyWere) {
       {"installed driver", [](const TempStationFolder& f) { f.WriteFile("NEW.B0", "new driver"); }, "",
        [] { setup::CopyFile("NEW.B0", "HICOL32.BGI"); }},
   };
-  for (const WriterCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempStationFolder folder;
-    Layout(folder);
-    c.before(folder);
-    const auto before = Contents(folder);
-    const std::string driver = folder.ReadFile("HICOL32.BGI");
-    EXPECT_EQ(pictures::RunInMachine(folder, c.script,
-                                     [&] {
-                                       Station(1);
-                                       testsupport::HostRefusesWrites full;
-                                       c.body();
-                                     }),
-              0);
-    EXPECT_EQ(Contents(folder), before);
-    EXPECT_EQ(folder.ReadFile("HICOL32.BGI"), driver);
-  }
+  for (const WriterCase& c : cases) ExpectFilesKept(c, 1, true, {});
 }
 
 // Read-only files where an operator's answer erases, replaces or rewrites them: refused with a
@@ -175,24 +181,8 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
          EXPECT_EQ(setup::Setup.DriverName, "OLD");
        }},
   };
-  for (const WriterCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempStationFolder folder;
-    Layout(folder);
-    c.before(folder);
-    for (const char* name : {"PICS/A.BMP", "VIEW/A.ST!", "VELDO30.CST", "HICOL32.BGI", "RENAME.TXT"}) {
-      if (fs::exists(folder / name)) MakeReadOnly(folder / name);
-    }
-    const auto before = Contents(folder);
-    const std::string driver = folder.ReadFile("HICOL32.BGI");
-    EXPECT_EQ(pictures::RunInMachine(folder, c.script, [&] {
-                Station(27);
-                c.body();
-              }),
-              0);
-    EXPECT_EQ(Contents(folder), before);
-    EXPECT_EQ(folder.ReadFile("HICOL32.BGI"), driver);
-  }
+  const std::vector<std::string> read_only = {"PICS/A.BMP", "VIEW/A.ST!", "VELDO30.CST", "HICOL32.BGI", "RENAME.TXT"};
+  for (const WriterCase& c : cases) ExpectFilesKept(c, 27, false, read_only);
 }
 
 // Folders named like the files a list or a reader looks for: left out, or passed over.

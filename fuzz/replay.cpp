@@ -3,14 +3,33 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "fuzz/harness.h"
 
+namespace {
+
+void Usage(std::FILE* to, const char* program) {
+  std::string name = program;
+  name = name.substr(name.find_last_of('/') + 1);
+  std::fprintf(to, "usage: %s TARGET FILE...\n", name.c_str());
+  std::fprintf(to, "Runs each FILE through the reader of TARGET and prints its outcome: read, refused (with the\n"
+                   "exit code), hang or leak. Exit code 1 when any file hung or leaked, else 0.\ntargets:");
+  for (const fuzz::Target& t : fuzz::Targets()) std::fprintf(to, " %s", t.name);
+  std::fprintf(to, "\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Usage(stdout, argv[0]);
+    return 0;
+  }
   const fuzz::Target* target = argc > 1 ? fuzz::FindTarget(argv[1]) : nullptr;
   if (target == nullptr) {
-    std::fprintf(stderr, "usage: fuzzreplay TARGET FILE...\n");
+    Usage(stderr, argv[0]);
     return 2;
   }
   static const char* const kNames[] = {"read", "refused", "hang", "leak"};

@@ -44,6 +44,10 @@ int AudioInputRate();
 // is due at origin + n / rate.
 Time AudioInputOrigin();
 
+// Nothing more can come from the input: it is silence, or a recording whose every sample is
+// due by now (or whose end was read). Capture and loopback never run out.
+bool AudioInputRunOut();
+
 // Copies into out the input samples (mono, full scale +-1) that are due by virtual time t and
 // were not delivered before, at most max of them; returns how many. Call again while it fills
 // the whole buffer.

@@ -27,6 +27,7 @@ constexpr Time kIdleStep = kUnitsPerSecond / 10;
 
 std::vector<EventSource*> g_sources;
 Time g_sources_next = kNever;  // the earliest event of the sources
+Time g_wake_next = kNever;     // the earliest event of the sources that can wake a program
 Time g_pace_at = kNever;       // the next pacing check (real time only)
 std::chrono::steady_clock::time_point g_real_origin;
 Time g_real_offset = 0;
@@ -34,8 +35,14 @@ bool g_dispatching = false;
 
 void Recompute() {
   Time next = kNever;
-  for (EventSource* s : g_sources) next = std::min(next, s->NextEvent());
+  Time wake = kNever;
+  for (EventSource* s : g_sources) {
+    const Time t = s->NextEvent();
+    next = std::min(next, t);
+    if (s->WakesProgram()) wake = std::min(wake, t);
+  }
   g_sources_next = next;
+  g_wake_next = wake;
   g_next_event = std::min(next, g_pace_at);
 }
 
@@ -98,10 +105,18 @@ void ResetClock(ClockKind kind, Time start) {
   g_now = start;
   g_sources.clear();
   g_sources_next = kNever;
+  g_wake_next = kNever;
   g_pace_at = kind == ClockKind::kReal ? start + kPaceInterval : kNever;
   g_next_event = g_pace_at;
   g_real_origin = std::chrono::steady_clock::now();
   g_real_offset = start;
+}
+
+void SetClockKind(ClockKind kind) {
+  g_kind = kind;
+  g_pace_at = kind == ClockKind::kReal ? g_now + kPaceInterval : kNever;
+  AlignHostClock();
+  Recompute();
 }
 
 ClockKind CurrentClockKind() { return g_kind; }
@@ -131,7 +146,7 @@ void WaitUntil(Time t) {
 
 void WaitForEvent() {
   if (g_kind == ClockKind::kSimulated) {
-    if (g_next_event == kNever) {
+    if (g_wake_next == kNever) {
       StopMachine("the program waits for input and nothing is left to give it", kExitScriptEnded);
     }
     if (g_next_event > g_now) g_now = g_next_event;

@@ -58,6 +58,8 @@ class EventSource {
   virtual Time NextEvent() const = 0;
   // Called once Now() >= NextEvent(). Must move NextEvent() past now or to kNever.
   virtual void Fire(Time now) = 0;
+  // False for a source that only watches the run: it cannot end a program's wait for input.
+  virtual bool WakesProgram() const { return true; }
 };
 
 namespace clock_detail {
@@ -68,6 +70,8 @@ void DispatchDue();
 }  // namespace clock_detail
 
 void ResetClock(ClockKind kind, Time start = 0);
+// Changes the kind of the clock from now on, keeping the event sources.
+void SetClockKind(ClockKind kind);
 ClockKind CurrentClockKind();
 
 inline Time Now() { return clock_detail::g_now; }
@@ -83,7 +87,7 @@ inline void Spend(Time units) {
 void WaitUntil(Time t);
 
 // Blocks until the next event has fired (a program waiting for a key). In simulated time with no
-// event left the machine stops: nothing could ever wake the program.
+// event left that could wake the program the machine stops: nothing ever could.
 void WaitForEvent();
 
 // A busy wait saw no progress. Free in both clocks: real time is paced by the clock itself.

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 bool g_io_checking = true;
 int g_io_result = 0;
+std::uint64_t g_file_changes = 0;
 
 // Files open now, closed by CloseAllFiles when the program ends. Never destroyed, so that a
 // global file of a program may still close itself at process exit.
@@ -36,48 +37,65 @@ constexpr Time kPerByte = 1;
 
 void SpendBytes(std::size_t bytes) { Spend(cost::kCall + static_cast<Time>(bytes) * kPerByte); }
 
-// Opens the host file of a DOS name. Reports the classic code on failure and gives nullptr.
-std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exist, bool* read_only = nullptr) {
+// How a file is opened: for reading; for reading and writing, or for reading alone when the host
+// will not let the program write it; created or emptied for writing; for writing at its end.
+enum class OpenMode { kRead, kUpdate, kCreate, kAppend };
+
+bool HostRefusesWrite(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+// Opens the host file of a DOS name. Reports the DOS error on failure and gives nullptr.
+std::FILE* OpenHost(const std::string& dos_name, OpenMode how, bool binary, bool* read_only = nullptr) {
   if (dos_name.empty()) {
     IoFailure(102, dos_name);
     return nullptr;
   }
-  auto host = HostPath(dos_name);
-  if (!host) {
-    IoFailure(2, dos_name);
+  fs::path host;
+  if (const int error = ResolveDosName(dos_name, host); error != 0) {
+    IoFailure(error, dos_name);
     return nullptr;
   }
   std::error_code ec;
-  if (!fs::is_directory(host->parent_path(), ec)) {
+  if (!fs::is_directory(host.parent_path(), ec)) {
     IoFailure(3, dos_name);
     return nullptr;
   }
-  if (fs::is_directory(*host, ec)) {
+  if (fs::is_directory(host, ec)) {
     IoFailure(5, dos_name);
     return nullptr;
   }
-  if (must_exist && !fs::exists(*host, ec)) {
+  const bool exists = fs::exists(host, ec);
+  if (!exists && (how == OpenMode::kRead || how == OpenMode::kUpdate || how == OpenMode::kAppend)) {
     IoFailure(2, dos_name);
     return nullptr;
   }
-  // A read-only file (no owner write right, the DOS read-only attribute) opens for reading
-  // alone; writing to it then fails as access denied.
-  struct stat st {};
-  const bool locked = ::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+  // A read-only file (the host will not let the program write it) opens for reading alone;
+  // writing to it then fails as access denied, and it cannot be replaced or appended to.
+  const bool locked = exists && HostReadOnly(host);
   std::FILE* f = nullptr;
-  if (read_only != nullptr && locked) {
-    f = std::fopen(host->c_str(), "rb");
-    if (f != nullptr) *read_only = true;
-  } else if (!locked || (mode[0] == 'r' && mode[1] != '+')) {
-    f = std::fopen(host->c_str(), mode);
-    // A running program's own file cannot be opened for writing on the host: it reads.
-    if (f == nullptr && errno == ETXTBSY && read_only != nullptr) {
-      f = std::fopen(host->c_str(), "rb");
-      if (f != nullptr) *read_only = true;
-    }
-  } else {
-    errno = EACCES;
+  errno = 0;
+  switch (how) {
+    case OpenMode::kRead:
+      f = std::fopen(host.c_str(), "rb");
+      break;
+    case OpenMode::kUpdate:
+      if (!locked) f = std::fopen(host.c_str(), "r+b");
+      // The host may refuse writing where the attribute does not show it (a program's own
+      // running file, a file another user owns): it reads.
+      if (locked || (f == nullptr && HostRefusesWrite(errno))) {
+        f = std::fopen(host.c_str(), "rb");
+        if (f != nullptr && read_only != nullptr) *read_only = true;
+      }
+      break;
+    case OpenMode::kCreate:
+    case OpenMode::kAppend:
+      if (locked) {
+        errno = EACCES;
+        break;
+      }
+      f = std::fopen(host.c_str(), how == OpenMode::kCreate ? (binary ? "w+b" : "wb") : "ab");
+      break;
   }
+  FolderChanged();
   if (f == nullptr) {
     IoFailure(errno == ENOENT ? 2 : 5, dos_name);
     return nullptr;
@@ -85,10 +103,37 @@ std::FILE* OpenHost(const std::string& dos_name, const char* mode, bool must_exi
   return f;
 }
 
-// The host file's length; pending writes are flushed first (an input stream is left alone, as
-// flushing it would throw its buffer away).
-long HostSize(std::FILE* f, bool writing) {
-  if (writing) std::fflush(f);
+// Writes bytes at offset at of the host file straight through (no stream buffer, so that a
+// failure belongs to the call that wrote). Gives how many were written: all of them, or fewer
+// when the disk is full, as DOS writes what fits: the room --free-space leaves, or the host
+// refusing with no space, no quota or its file size limit. failed: another host failure.
+std::size_t HostWrite(std::FILE* f, const void* data, std::size_t count, long at, bool& failed) {
+  failed = false;
+  const int fd = fileno(f);
+  struct stat st {};
+  const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  // The bytes beyond the file's end are what the write takes of the drive.
+  const long long room = WriteRoom();
+  const long long growth = std::max(0LL, at + static_cast<long long>(count) - size);
+  std::size_t allowed = count;
+  if (growth > room) allowed = static_cast<std::size_t>(std::max(0LL, size + room - at));
+  std::size_t written = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (written < allowed) {
+    const ssize_t n = ::pwrite(fd, bytes + written, allowed - written, at + static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  NoteGrowth(std::max(0LL, at + static_cast<long long>(written) - size));
+  return written;
+}
+
+// The host file's length (the machine's writes go straight to the host file).
+long HostSize(std::FILE* f) {
   struct stat st {};
   if (::fstat(fileno(f), &st) != 0) return 0;
   return static_cast<long>(st.st_size);
@@ -104,6 +149,9 @@ int IOResult() {
   g_io_result = 0;
   return r;
 }
+
+std::uint64_t FileChanges() { return g_file_changes; }
+void NoteFileChange() { ++g_file_changes; }
 
 void IoFailure(int code, std::string_view dos_name) {
   if (g_io_checking) RunError(code, dos_name);
@@ -140,21 +188,20 @@ void File::Reset(unsigned record_size) {
   SpendBytes(0);
   if (IsOpen()) Close();
   bool read_only = false;
-  handle_ = OpenHost(name_, "r+b", true, &read_only);
+  handle_ = OpenHost(name_, OpenMode::kUpdate, true, &read_only);
   if (handle_ != nullptr) OpenFiles().insert(this);
   record_size_ = record_size == 0 ? 1 : record_size;
   read_only_ = read_only;
-  writing_ = false;
 }
 
 void File::Rewrite(unsigned record_size) {
   SpendBytes(0);
+  NoteFileChange();
   if (IsOpen()) Close();
-  handle_ = OpenHost(name_, "w+b", false);
+  handle_ = OpenHost(name_, OpenMode::kCreate, true);
   if (handle_ != nullptr) OpenFiles().insert(this);
   record_size_ = record_size == 0 ? 1 : record_size;
   read_only_ = false;
-  writing_ = true;
 }
 
 void File::Close() {
@@ -173,12 +220,6 @@ bool File::Usable() {
   return true;
 }
 
-void File::Direction(bool write) {
-  // A stream that reads and writes needs a positioning call between the two.
-  if (write != writing_) std::fseek(handle_, 0, SEEK_CUR);
-  writing_ = write;
-}
-
 void File::Read(void* record) { BlockRead(record, 1, nullptr); }
 
 void File::Write(const void* record) { BlockWrite(record, 1, nullptr); }
@@ -187,7 +228,6 @@ void File::BlockRead(void* buffer, unsigned count, unsigned* result) {
   SpendBytes(static_cast<std::size_t>(count) * record_size_);
   if (result != nullptr) *result = 0;
   if (!Usable()) return;
-  Direction(false);
   const std::size_t want = static_cast<std::size_t>(count) * record_size_;
   const std::size_t got = want == 0 ? 0 : std::fread(buffer, 1, want, handle_);
   if (got < want) std::clearerr(handle_);  // the end is not sticky: the file may grow
@@ -200,39 +240,32 @@ void File::BlockRead(void* buffer, unsigned count, unsigned* result) {
 
 void File::BlockWrite(const void* buffer, unsigned count, unsigned* result) {
   SpendBytes(static_cast<std::size_t>(count) * record_size_);
+  NoteFileChange();
   if (result != nullptr) *result = 0;
   if (!Usable()) return;
   if (read_only_) {
     IoFailure(5, name_);
     return;
   }
-  Direction(true);
   const std::size_t want = static_cast<std::size_t>(count) * record_size_;
-  const std::size_t put = want == 0 ? 0 : std::fwrite(buffer, 1, want, handle_);
-  if (result != nullptr) {
-    *result = static_cast<unsigned>(put / record_size_);
-  } else if (put < want) {
-    IoFailure(101, name_);
-  }
+  const long at = std::ftell(handle_);
+  bool failed = false;
+  const std::size_t put = want == 0 ? 0 : HostWrite(handle_, buffer, want, at, failed);
+  std::fseek(handle_, at + static_cast<long>(put), SEEK_SET);  // also drops what was read ahead
+  if (result != nullptr) *result = static_cast<unsigned>(put / record_size_);
+  if (failed || (result == nullptr && put < want)) IoFailure(101, name_);
 }
 
 bool File::Eof() {
   Spend(cost::kCall);
   if (!Usable()) return true;
-  if (writing_) return std::ftell(handle_) >= HostSize(handle_, true);
-  const int c = std::fgetc(handle_);
-  if (c == EOF) {
-    std::clearerr(handle_);
-    return true;
-  }
-  std::ungetc(c, handle_);
-  return false;
+  return std::ftell(handle_) >= HostSize(handle_);
 }
 
 long File::FileSize() {
   Spend(cost::kCall);
   if (!Usable()) return 0;
-  return HostSize(handle_, writing_) / static_cast<long>(record_size_);
+  return HostSize(handle_) / static_cast<long>(record_size_);
 }
 
 long File::FilePos() {
@@ -251,21 +284,21 @@ void File::Seek(long record) {
 
 void File::Truncate() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (!Usable()) return;
   if (read_only_) {
     IoFailure(5, name_);
     return;
   }
   const long pos = std::ftell(handle_);
-  if (writing_) std::fflush(handle_);
   if (::ftruncate(fileno(handle_), pos) != 0) IoFailure(101, name_);
-  std::fseek(handle_, pos, SEEK_SET);  // drops whatever the stream had buffered beyond the end
+  FolderChanged();
+  std::fseek(handle_, pos, SEEK_SET);  // drops whatever the stream had read ahead
 }
 
 std::uint32_t File::GetFTime() {
   Spend(cost::kCall);
   if (!Usable()) return 0;
-  if (writing_) std::fflush(handle_);
   struct stat st {};
   if (::fstat(fileno(handle_), &st) != 0) return 0;
   std::tm tm{};
@@ -299,23 +332,25 @@ void TextFile::Assign(std::string_view dos_name) {
 void TextFile::Reset() {
   Spend(cost::kCall);
   if (IsOpen()) Close();
-  handle_ = OpenHost(name_, "rb", true);
+  handle_ = OpenHost(name_, OpenMode::kRead, false);
   if (handle_ != nullptr) OpenTextFiles().insert(this);
   writing_ = false;
 }
 
 void TextFile::Rewrite() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (IsOpen()) Close();
-  handle_ = OpenHost(name_, "wb", false);
+  handle_ = OpenHost(name_, OpenMode::kCreate, false);
   if (handle_ != nullptr) OpenTextFiles().insert(this);
   writing_ = true;
 }
 
 void TextFile::Append() {
   Spend(cost::kCall);
+  NoteFileChange();
   if (IsOpen()) Close();
-  handle_ = OpenHost(name_, "ab", true);
+  handle_ = OpenHost(name_, OpenMode::kAppend, false);
   if (handle_ != nullptr) OpenTextFiles().insert(this);
   writing_ = true;
 }
@@ -372,12 +407,17 @@ std::string TextFile::ReadLn(unsigned max_length) {
 
 void TextFile::Write(std::string_view text) {
   SpendBytes(text.size());
+  NoteFileChange();
   if (!Usable()) return;
   if (!writing_) {
     IoFailure(105, name_);
     return;
   }
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), handle_) != text.size()) IoFailure(101, name_);
+  if (text.empty()) return;
+  struct stat st {};
+  const long end = ::fstat(fileno(handle_), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+  bool failed = false;
+  if (HostWrite(handle_, text.data(), text.size(), end, failed) < text.size() || failed) IoFailure(101, name_);
 }
 
 void TextFile::WriteLn(std::string_view text) {

@@ -21,6 +21,10 @@ int IOResult();
 void IoFailure(int code, std::string_view dos_name);
 // Closes every file still open (the end of a program run).
 void CloseAllFiles();
+// How many times the program has written, created, truncated, renamed or erased a file or made
+// a folder (attempts included); the headless front end ends a run that has gone quiet by it.
+std::uint64_t FileChanges();
+void NoteFileChange();
 
 // A file of records of record_size bytes (1 for a byte file or an untyped file read in bytes).
 class File {
@@ -57,13 +61,11 @@ class File {
  private:
   friend void CloseAllFiles();
   bool Usable();  // open, else reports 103
-  void Direction(bool write);
 
   std::string name_;
   std::FILE* handle_ = nullptr;
   unsigned record_size_ = 128;
   bool read_only_ = false;  // a read-only host file opened by Reset
-  bool writing_ = false;    // the last transfer was a write
 };
 
 // A text file of lines ended by CR LF (a lone LF also ends a line when reading).

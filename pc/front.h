@@ -14,6 +14,8 @@ void StopWindowFrontEnd(int exit_code);
 
 // The key script runs in either front end: option --script FILE or --keys TEXT.
 void StartKeyScript(const Options& options);
+// No key can come from the script any more: there is none, or its last command was carried out.
+bool KeyScriptDone();
 
 // Exit-time outputs common to both: --snap-at-exit FILE.png, --text-at-exit FILE.txt.
 void WriteExitOutputs(const Options& options);

@@ -10,6 +10,7 @@
 
 #include "pc/bus.h"
 #include "pc/clock.h"
+#include "pc/dos.h"
 #include "pc/modules.h"
 #include "pc/pit.h"
 #include "pc/spinwatch.h"
@@ -90,7 +91,8 @@ const OptionSpec kOptionTable[] = {
      [](const std::string& v) { return !v.empty(); }},
     {"front", "headless|window|auto", "headless (default) or an SDL2 window; auto: a window when there is a display",
      nullptr},
-    {"clock", "simulated|real", "simulated time (default, repeatable, fast) or real time", nullptr},
+    {"clock", "simulated|real",
+     "simulated time (repeatable, fast; the default headless) or real time (the default in a window)", nullptr},
     {"script", "FILE", "a key script", [](const std::string& v) { return !v.empty(); }},
     {"keys", "\"KEYS\"", "a key script given in place", [](const std::string&) { return true; }},
     {"max-seconds", "N", "stop the machine after N virtual seconds (N > 0)",
@@ -127,18 +129,17 @@ const OptionSpec kOptionTable[] = {
     {"serial-line", "cts|dsr|dcd|ri", "the modem-status line the signal is on (default cts)", nullptr},
     {"serial-port", "3F8|2F8|3E8|2E8", "the serial port the signal is on, hexadecimal (default 3F8)",
      [](const std::string& v) { return IsPortOf(v, {0x3F8, 0x2F8, 0x3E8, 0x2E8}); }},
-    {"free-space", "BYTES", "what the station drive reports free",
+    {"free-space", "BYTES", "the station drive's free space at the start: writes fill it, fail when it is full",
      [](const std::string& v) { return IsNumber(v, 0, 2147483647.0, true); }},
     {"drives", "LETTERS", "the valid drive letters, C (the station's drive) among them (default C)",
      [](const std::string& v) {
        return v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos &&
               v.find_first_of("Cc") != std::string::npos;
      }},
-    {"start-time", "\"YYYY-MM-DD HH:MM:SS\"", "the clocks' start in simulated time",
+    {"start-time", "\"YYYY-MM-DD HH:MM:SS\"", "the clocks' start in simulated time: a date and time that exist, 1900..2999",
      [](const std::string& v) {
-       int y, mo, d, h, mi, se;
-       char end = 0;
-       return std::sscanf(v.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &end) == 6;
+       std::int64_t seconds = 0;
+       return ParseStartTime(v, seconds);
      }},
     {"heap", "16384..655360", "the program's heap in bytes (default 400000)",
      [](const std::string& v) { return IsNumber(v, 16384, 655360, true); }},
@@ -183,8 +184,9 @@ void SetUpMachine(const Options& options) {
   // A host that refuses to let a file grow (a file-size limit) makes the write fail, as a full
   // disk does, instead of ending the machine.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::string kind = options.Get("clock", "simulated");
-  ResetClock(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated, 0);
+  ResetClock(ClockKind::kSimulated, 0);
+  const ClockKind kind = ClockKindFor(options, OpenFrontEnd(options));
+  SetClockKind(kind);
   ResetBus();
   ResetPit();
   g_heap_budget = static_cast<long>(options.GetInt("heap", 400000));
@@ -200,7 +202,7 @@ void SetUpMachine(const Options& options) {
   double max_seconds = options.GetDouble("max-seconds", 0.0);
   g_time_limit.limit = max_seconds > 0 ? FromSeconds(max_seconds) : kNever;
   AddEventSource(&g_time_limit);
-  StartSpinWatch(kind == "real" ? ClockKind::kReal : ClockKind::kSimulated);
+  StartSpinWatch(kind);
   StartFrontEnd(options);
   AlignHostClock();
 }
@@ -297,6 +299,11 @@ double Options::GetDouble(const std::string& name, double fallback) const {
 }
 
 const Options& GetOptions() { return g_options; }
+
+ClockKind ClockKindFor(const Options& options, bool window) {
+  if (options.Has("clock")) return options.Get("clock") == "real" ? ClockKind::kReal : ClockKind::kSimulated;
+  return window ? ClockKind::kReal : ClockKind::kSimulated;
+}
 const ProgramInfo& CurrentProgram() { return g_program; }
 
 int ParamCount() { return static_cast<int>(g_options.ProgramArgs().size()); }
@@ -314,9 +321,11 @@ void PrintOptionHelp(const char* program) {
     std::printf("  %s\n      %s\n", FormOf(o).c_str(), o.meaning);
   }
   std::printf("\nA value follows \"=\" or comes as the next argument. Exit codes: the program's own (0, 1),\n"
-              "a run-time error's number, 250 run-time limit, 251 waiting for a key no script gives,\n"
-              "252 switched off, 253 bad options, 254 the program spins (20 virtual seconds without a\n"
-              "keyboard look or a wait).\n");
+              "a run-time error's number, 249 played out (headless: the audio input has run out, no key\n"
+              "can come, and for %d virtual seconds the screen has not changed and no file was written),\n"
+              "250 run-time limit, 251 waiting for a key no script gives, 252 switched off, 253 bad\n"
+              "options, 254 the program spins (20 virtual seconds without a keyboard look or a wait).\n",
+              kQuietSeconds);
 }
 
 int RunProgramWith(const Options& options, const ProgramInfo& info, void (*program)()) {
@@ -331,6 +340,7 @@ int RunProgramWith(const Options& options, const ProgramInfo& info, void (*progr
   try {
     SetUpMachine(options);
     started = true;
+    StartPlayedOutWatch();
     program();
   } catch (const ProgramExit& e) {
     code = e.code;

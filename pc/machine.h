@@ -25,6 +25,14 @@ struct MachineStop {
 };
 
 // Exit codes of machine stops; a program's own codes are 0 and 1, run-time errors their number.
+// kExitPlayedOut: a headless run in which nothing more can happen. The audio input has run out
+// (a recording has played to its end, or the input is silence), no key can come (no key script,
+// or its last command has been carried out), and then for kQuietSeconds of virtual time the
+// monitor has shown the same picture and no file was changed. The span is longer than the
+// longest picture a receiver draws (Scottie DX, about 269 s), so that a picture in progress when
+// the input ran out is finished, even where its last lines look like the screen under them.
+constexpr int kExitPlayedOut = 249;
+constexpr int kQuietSeconds = 300;
 constexpr int kExitTimeLimit = 250;
 constexpr int kExitScriptEnded = 251;
 constexpr int kExitPowerOff = 252;
@@ -69,6 +77,10 @@ class Options {
 };
 
 const Options& GetOptions();
+
+// The clock a run takes: --clock when given, else real time in a window (a person watches it)
+// and simulated time headless.
+ClockKind ClockKindFor(const Options& options, bool window);
 
 struct ProgramInfo {
   const char* dos_name;  // "VELDO30.EXE": the program file's name in the station folder

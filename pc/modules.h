@@ -19,8 +19,13 @@ void ShutdownAudio();
 void ShutdownGraphics();
 void ShutdownDos();
 
-// front.cpp: the headless or window front end (key script, snapshots, window).
+// front.cpp: the headless or window front end (key script, snapshots, window). OpenFrontEnd
+// opens the window when one is asked for and can be opened (true then), before the devices are
+// set up; StartFrontEnd starts the rest once they are.
+bool OpenFrontEnd(const Options& options);
 void StartFrontEnd(const Options& options);
 void StopFrontEnd(int exit_code);
+// A headless run of a whole program ends once nothing more can happen (see kExitPlayedOut).
+void StartPlayedOutWatch();
 
 }  // namespace pc

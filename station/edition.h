@@ -52,6 +52,7 @@ struct Edition {
   std::uint16_t avt188_divisor;    // PitDivisor of mode 34
   std::int16_t m1_line_start_offset;  // LineStartOffset of mode 27
   const char* fax_label;           // the FAX picture label's program line
+  const char* tx_credit_line;      // under the title of the colour SSTV transmit panel
 };
 
 inline constexpr Edition kEdition30 = {
@@ -73,6 +74,7 @@ inline constexpr Edition kEdition30 = {
     34963,
     5,
     "VELDO 3.01",
+    "SSTV/FAX station, version 3.0",
 };
 
 inline constexpr Edition kEdition14 = {
@@ -94,6 +96,7 @@ inline constexpr Edition kEdition14 = {
     34955,
     6,
     "VELDO 1.41",
+    "SSTV/FAX station, version 1.41",
 };
 
 inline constexpr const Edition& kEdition = kPaletteEdition ? kEdition14 : kEdition30;

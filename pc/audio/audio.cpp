@@ -42,6 +42,7 @@ struct Input {
   SNDFILE* file = nullptr;
   int channels = 1;
   bool ended = false;
+  sf_count_t length = -1;  // frames in the recording; -1 unknown
   std::vector<float> frames;  // one block as read, all channels
   std::vector<float> left;    // its first channel, delivered from left_pos on
   std::size_t left_pos = 0;
@@ -166,6 +167,7 @@ void OpenRecording(const std::string& path) {
   g_in.kind = AudioInputKind::kWav;
   g_in.rate = info.samplerate;
   g_in.channels = info.channels;
+  g_in.length = info.frames >= 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
   g_in.frames.assign(static_cast<std::size_t>(4096 * info.channels), 0.0f);
 }
 
@@ -184,6 +186,18 @@ void OpenWavOutput(const std::string& path, int rate) {
 AudioInputKind AudioInput() { return g_in.kind; }
 int AudioInputRate() { return g_in.rate; }
 Time AudioInputOrigin() { return g_in.origin; }
+
+bool AudioInputRunOut() {
+  switch (g_in.kind) {
+    case AudioInputKind::kSilence: return true;
+    case AudioInputKind::kWav:
+      return (g_in.ended && g_in.left_pos == g_in.left.size()) ||
+             (g_in.length >= 0 && DueBy(Now() - g_in.origin, g_in.rate) > g_in.length);
+    case AudioInputKind::kCapture:
+    case AudioInputKind::kLoopback: break;
+  }
+  return false;
+}
 
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   switch (g_in.kind) {

@@ -236,6 +236,8 @@ void PollHook() { g_script.Poll(); }
 
 }  // namespace
 
+bool KeyScriptDone() { return g_script.index >= g_script.commands.size(); }
+
 void StartKeyScript(const Options& options) {
   g_script = KeyScript{};
   std::string text;

@@ -86,6 +86,7 @@ std::uint8_t BrightestScreenColor(std::uint16_t width, std::uint16_t height) {
   for (unsigned y = 0; y <= 10u * (height / 10); y += 10) {
     for (unsigned x = 0; x <= 10u * (width / 10); x += 10) {
       const auto i = static_cast<std::uint8_t>(pc::GetPixel(static_cast<int>(x), static_cast<int>(y)));
+      if (i == 0) continue;  // the background's index: texts in it would not show on its bars
       const PaletteEntry& e = PicturePalette[i];
       const unsigned s = e.red + e.green + e.blue;
       if (s >= best) {

@@ -47,7 +47,7 @@ std::uint16_t PaletteGrey(std::uint16_t index);
 void BuildGrayRampPalette();
 // The brightest colour (sum of its components) among the pixels at every tenth column and row
 // of 0..width, 0..height (the later one on a tie) when it is brighter than colour register 255;
-// else 255.
+// else 255. Index 0, the background's, is never taken.
 std::uint8_t BrightestScreenColor(std::uint16_t width, std::uint16_t height);
 
 }  // namespace station

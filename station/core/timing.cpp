@@ -86,6 +86,10 @@ void SetupAdConverter() {
   }
 }
 
+std::uint16_t FourBitLevel(std::uint16_t value) {
+  return AdInvert > 15 ? static_cast<std::uint16_t>(value >> 1) : value;
+}
+
 void ReadSample() {
   const std::uint16_t data = PortAddress;
   pc::OutPort(data, 1);

@@ -35,6 +35,9 @@ void WaitSlot();
 void SetupAdConverter();
 // Strobes the interface and sets Sample from the status lines.
 void ReadSample();
+// A converter value as a 4-bit level: a 5-bit converter's value by its top four bits, so that
+// screens built on 4-bit levels show its whole scale.
+std::uint16_t FourBitLevel(std::uint16_t value);
 // True while the interface's sync line (control bit 1) reads 0; counts the call.
 bool SyncActive();
 

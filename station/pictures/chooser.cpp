@@ -10,6 +10,7 @@
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
@@ -177,8 +178,9 @@ void MoveCursor(int count) {
   }
 }
 
-// A composition that cannot be read leaves TxText as it was.
+// The composition's lines; the lines past its end are emptied, all of them when it cannot be read.
 void ReadCompositionIntoTxText(const std::string& path) {
+  ClearTxText();
   pc::TextFile file;
   if (fileops::Quietly([&] {
         file.Assign(path);
@@ -334,6 +336,7 @@ void FileChooser(std::string_view exclude1, std::string_view exclude2) {
   const std::string kept_mask = FileMask.substr(0, 12);
   std::uint8_t kept_context = ListContext;
   for (;;) {
+    GraphicsOff();  // the text mode, also when a graphics screen called
     pc::TextColor(kLightGrey);
     pc::TextBackground(kBlack);
     pc::ClrScr();

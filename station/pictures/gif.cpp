@@ -27,7 +27,6 @@ constexpr unsigned kRowPixels = kPaletteEdition ? kRowBuffer - 4 : (kRowBuffer -
 constexpr unsigned kPieceBytes = 6400;
 constexpr unsigned kTopUpLimit = kPieceBytes - 255;
 constexpr int kTableSize = 4096;
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kF1 = 59;
 
 // The decoder's tables live in fixed data, outside the heap.

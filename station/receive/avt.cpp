@@ -237,7 +237,8 @@ void SampleUntilKey() {
     const std::uint16_t g = PreviousLineSample(Segment2Start, run.read_slot);
     const std::uint16_t b = PreviousLineSample(Segment3Start, run.read_slot);
     if constexpr (kPaletteEdition) {
-      PutLinePixel(AvtRow, CubeIndexOf4Bit(r, g, b));  // 256-colour edition: a cube index
+      // 256-colour edition: a cube index
+      PutLinePixel(AvtRow, CubeIndexOf4Bit(FourBitLevel(r), FourBitLevel(g), FourBitLevel(b)));
     } else {
       PixelColorRgb(r, g, b);
       PutLinePixel(AvtRow, 0);
@@ -306,6 +307,7 @@ Resume HandleKeys() {
   if (extended && (code == kAltV || code == kAltW)) {
     if (code == kAltV) ShowBmpFiles();
     if (code == kAltW) ShowTransmitFiles();
+    if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the viewers loaded theirs
     AvtRow = 0;
     LastKey.character = 'S';
     resume = Resume::kClear;

@@ -249,7 +249,7 @@ std::uint16_t FaxGrayLevel(std::uint16_t sample, bool log) {
 
 std::uint8_t FaxGrayIndex(std::uint16_t sample, bool log) {
   constexpr std::uint16_t kTopLevel = 15;
-  std::uint16_t s = sample;
+  std::uint16_t s = FourBitLevel(sample);
   if (log) s = LogGrayTable[std::min<std::uint16_t>(s, kTopLevel) % LogGrayTable.size()];
   const auto index = static_cast<std::uint8_t>(std::min<unsigned>(16u * s, 255u));
   return NegativeMode != 0 ? static_cast<std::uint8_t>(255 - index) : index;

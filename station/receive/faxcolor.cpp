@@ -100,7 +100,7 @@ void SampleUntilKey() {
     }
     WaitSlot();
     if constexpr (kPaletteEdition) {
-      pc::PutPixel(PictureX, PictureY, CubeIndexOf4Bit(r, g, b));  // 256-colour edition
+      pc::PutPixel(PictureX, PictureY, CubeIndexOf4Bit(FourBitLevel(r), FourBitLevel(g), FourBitLevel(b)));
     } else {
       PixelColorRgb(r, g, b);
       pc::PutPixel(PictureX, PictureY, PackRgb15(r, g, b));

@@ -52,7 +52,8 @@ std::uint16_t Saturated(std::uint16_t component) {
 void PlotPixel() {
   const ColourSample c = LineComponents(read_slot);
   if constexpr (kPaletteEdition) {
-    PutLinePixel(PictureY, CubeIndexOf4Bit(c.red, c.green, c.blue));  // 256-colour edition: levels 1..16
+    // 256-colour edition: levels 1..16
+    PutLinePixel(PictureY, CubeIndexOf4Bit(FourBitLevel(c.red), FourBitLevel(c.green), FourBitLevel(c.blue)));
   } else {
     PixelColorRgb(Saturated(c.red), Saturated(c.green), Saturated(c.blue));
     PutLinePixel(PictureY, 0);

@@ -52,7 +52,8 @@ void PutLinePixel(std::uint16_t y, unsigned color) {
 void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
   const ColourSample c = LineComponents(read_slot);
   if constexpr (kPaletteEdition) {
-    PutLinePixel(y, CubeIndexOf4Bit(c.red, c.green, c.blue));  // 256-colour edition: a cube index
+    // 256-colour edition: a cube index
+    PutLinePixel(y, CubeIndexOf4Bit(FourBitLevel(c.red), FourBitLevel(c.green), FourBitLevel(c.blue)));
   } else {
     PixelColorRgb(c.red, c.green, c.blue);
     PutLinePixel(y, pc::kPixelColorSlot);

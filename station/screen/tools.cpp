@@ -133,7 +133,9 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
       } else if (m > maximum) {
         o = kTopGray;
       } else {
-        o = static_cast<long>(static_cast<double>(m - minimum) * factor);
+        // 256-colour edition: in whole numbers, so that the maximum gives 255 exactly.
+        o = kPaletteEdition ? (m - minimum) * kTopGray / (maximum - minimum)
+                            : static_cast<long>(static_cast<double>(m - minimum) * factor);
       }
       const auto g = static_cast<std::uint16_t>(o);
       if constexpr (kPaletteEdition) {

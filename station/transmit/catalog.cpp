@@ -1,6 +1,8 @@
 #include "station/transmit/catalog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
@@ -163,6 +165,37 @@ int CountViewfiles() {
   return count;
 }
 
+// PgDn goes only to a page that begins within the list.
+bool NextPageInList() { return CatalogTop + kCatalogPageStep <= FileNameCount; }
+
+// A page kept from an earlier visit that begins beyond the list (a shorter list, another mode)
+// gives way to the first.
+void KeepCatalogTopInList() {
+  if (CatalogTop > FileNameCount) CatalogTop = 0;
+}
+
+// The 256-colour edition's compositions are drawn in the colour cube (an 8-bit picture then
+// brings its own palette), not in the grey ramp of the catalogue or the palette of the picture
+// drawn before.
+void CompositionPalette() {
+  if constexpr (kPaletteEdition) BuildCubePalette();
+}
+
+// Alt-P saves the catalogue's screen as a received picture; the picture numbering of the save
+// fills FileNameList with picture names, so the compositions' list and their list context
+// (which names the composition folder) are kept aside and put back.
+void SaveCatalogScreen() {
+  static std::string kept[kFileNameListEntries];
+  std::copy(std::begin(FileNameList), std::end(FileNameList), std::begin(kept));
+  const std::uint16_t kept_count = FileNameCount;
+  const std::uint8_t kept_context = ListContext;
+  ListContext = 0;
+  SavePicture(0, 0, 640, 480);
+  std::copy(std::begin(kept), std::end(kept), std::begin(FileNameList));
+  FileNameCount = kept_count;
+  ListContext = kept_context;
+}
+
 // Loads the page's thumbnails; false when a page key changed CatalogTop (the page starts again).
 bool LoadPage(int& cells) {
   ClearPleaseWait();
@@ -182,7 +215,8 @@ bool LoadPage(int& cells) {
         pc::ClearDevice();
         return false;
       }
-      if (IsExtended(kPgDn) && ViewfileCount >= kCatalogPageStep && CatalogTop <= kCatalogPageStep && more_than_page) {
+      if (IsExtended(kPgDn) && ViewfileCount >= kCatalogPageStep && CatalogTop <= kCatalogPageStep && more_than_page &&
+          NextPageInList()) {
         CatalogTop += kCatalogPageStep;
         pc::ClearDevice();
         return false;
@@ -321,8 +355,9 @@ void GenerateViewfiles(std::uint16_t index) {
     GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);
     GreenText(0, ScreenHeight - 30, "View filename ..: " + ViewfileFolder + ViewName(entry));
     ChosenFileName = entry;
-    if (!Exists(FolderForMode() + entry)) return;
+    if (!Exists(FolderForMode() + entry)) break;  // F1 pending: the chooser opens again
     ReadStxLines(FolderForMode() + entry);
+    CompositionPalette();
     DrawForViewfile();
     if (AbortFlag != 1) {
       BuildThumbnail();
@@ -356,12 +391,14 @@ void NavigateCatalog(int cells) {
       if (ch == kEsc) LastKey.character = 'Q';
       break;
     }
-    if (IsExtended(kPgUp) && more_than_page && CatalogTop >= kCatalogPageStep && ViewfileCount >= kCatalogCells) {
+    // PgUp as when the thumbnails load, so that every page PgDn reached there can be left again.
+    if (IsExtended(kPgUp) && more_than_page && CatalogTop >= kCatalogPageStep && ViewfileCount >= kCatalogPageStep) {
       CatalogTop -= kCatalogPageStep;
       ChooserResult = 3;
       pc::ClearDevice();
     }
-    if (IsExtended(kPgDn) && more_than_page && CatalogTop <= kCatalogPageStep && ViewfileCount >= kCatalogCells) {
+    if (IsExtended(kPgDn) && more_than_page && CatalogTop <= kCatalogPageStep && ViewfileCount >= kCatalogCells &&
+        NextPageInList()) {
       CatalogTop += kCatalogPageStep;
       ChooserResult = 3;
       pc::ClearDevice();
@@ -373,8 +410,7 @@ void NavigateCatalog(int cells) {
       if (IsExtended(kDown) && c.row < kGridSide - 1) ++c.row;
       if (IsExtended(kLeft) || IsExtended(kRight) || IsExtended(kUp) || IsExtended(kDown)) MoveCatalogCursor();
       if (IsExtended(kAltP)) {
-        ListContext = 0;
-        SavePicture(0, 0, 640, 480);
+        SaveCatalogScreen();
         SetKey(0, 0);
       }
       if (ch == kEnter) {
@@ -395,20 +431,31 @@ void ShowTransmitCatalog() {
   ShowPleaseWait();
   SetKey(0, 0);
   ViewfileCount = static_cast<std::uint16_t>(CountViewfiles());
+  KeepCatalogTopInList();
   for (;;) {
     int cells = 0;
     if (!LoadPage(cells)) continue;
-    if (cells > 0) {
-      if (cells < kCatalogCells) ClearPleaseWait();
-      SetKey(0, 0);
-      NavigateCatalog(cells);
+    if (cells == 0) {
+      // No thumbnail to choose from (none at all, or Esc before the first): back to the chooser,
+      // which then lists the compositions and waits (the list-only chooser would open the
+      // catalogue again at once).
+      ChosenFileName.clear();
+      ChooserResult = 0;
+      SetKey(0, kF1);
+      if (ListContext == 255) ListContext = 1;
+      CompositionPalette();
+      return;
     }
+    if (cells < kCatalogCells) ClearPleaseWait();
+    SetKey(0, 0);
+    NavigateCatalog(cells);
     const std::string composition = FolderForMode() + ChosenFileName;
     if (ChooserResult == 1 && !Exists(composition)) ChooserResult = 3;
     if (ChooserResult == 1 && IsExtended(kF10)) ReadStxLines(composition);
     if (ChooserResult == 9) SetKey(0, kF1);
     if (ChooserResult == 3) continue;
     LastKey.character = 0;
+    CompositionPalette();
     return;
   }
 }

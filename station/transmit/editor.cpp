@@ -148,7 +148,7 @@ bool RenderEditedLines() {
 void ReadEditorKey() { ReadKeyCode(); }
 
 std::string EditStxLine(std::string_view line, int column, int row, int width) {
-  std::string text(line.substr(0, kInputTextMax));
+  std::string text(line.substr(0, kTxTextLineMax));
   EditKey = 0;
   const auto clamp = [&]() {
     const std::size_t n = std::min<std::size_t>(text.size(), kFieldWidth);
@@ -199,16 +199,20 @@ std::string EditStxLine(std::string_view line, int column, int row, int width) {
       EditCaret = 0;
       break;
     }
+    // Backspace and typing at the caret's end work on the whole line, also on the characters
+    // beyond the field of a longer line.
     if (ch == kBackspace) {
-      if (EditCaret == n && n > 0) {
-        text.resize(n - 1);
-        --EditCaret;
-      }
+      if (EditCaret == n && n > 0) text.pop_back();
       continue;
     }
     if (ch > 13) {
+      const bool grows = EditCaret == n || InsertMode == 1;
+      if (grows && text.size() >= kTxTextLineMax) {
+        pc::Write("\a");  // a full line takes no more characters
+        continue;
+      }
       if (EditCaret == n) {
-        if (text.size() < kInputTextMax) text.push_back(static_cast<char>(ch));
+        text.push_back(static_cast<char>(ch));
       } else if (InsertMode == 1) {
         text.insert(text.begin() + EditCaret, static_cast<char>(ch));
       } else {
@@ -219,9 +223,9 @@ std::string EditStxLine(std::string_view line, int column, int row, int width) {
   }
   InputText = text;
   if (Holds(InputText, '#') || Holds(InputText, '@')) UpcaseInputText();
-  std::string result = InputText.substr(0, kFieldWidth);
+  const std::string& result = InputText;
   WriteAt(column, row, std::string(static_cast<std::size_t>(width), '_'));
-  WriteAt(column, row, result);
+  WriteAt(column, row, std::string_view(result).substr(0, kFieldWidth));
   return result;
 }
 

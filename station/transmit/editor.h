@@ -20,8 +20,9 @@ extern std::uint8_t InsertMode;
 // colour modes through their transmit screen, modes 15 and 16 with F9 pending), or with the
 // text screen cleared and F1 pending (after F1, Esc or Alt-Q).
 void EditComposition();
-// Edits one line in a field of width characters at (column, row); returns its first 40
-// characters (upper-cased when it holds "#" or "@") and sets EditKey.
+// Edits one line (at most 50 characters, the first 40 shown) in a field of width characters at
+// (column, row); returns the whole line (upper-cased when it holds "#" or "@") and sets EditKey.
+// A character that would make the line longer than 50 is refused with a beep.
 std::string EditStxLine(std::string_view line, int column, int row, int width);
 // Reads one key into LastKey (character, and the scan code of an extended key).
 void ReadEditorKey();

@@ -129,7 +129,7 @@ void DrawScreen() {
   ComponentOrder = IsM1() ? 1 : 2;
   TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
   TxScreenText(x0, 0, kYellow, "VELDO", 3);
-  TxScreenText(x0, 32, kYellow, kTxCreditLine);
+  TxScreenText(x0, 32, kYellow, kEdition.tx_credit_line);
   TxScreenText(x0, 50, kYellow, "TRANSMIT SSTV COLOR");
   TxScreenText(x0, 65, kGreen, ModeCaption(ModeNumber));
   TxScreenText(x0, 80, kGreen, "RX Timer offset: " + pc::Str(RxTimerOffset, 5));

@@ -7,8 +7,6 @@
 
 namespace station {
 
-constexpr const char* kTxCreditLine = "SSTV/FAX station, version 3.0";
-
 // 256-colour edition: the brightest colour of the picture (BrightestScreenColor of 320 x 240),
 // taken on entry to a transmit screen; it stands for green, yellow and white in texts and marks.
 extern std::uint8_t TxScreenColor;

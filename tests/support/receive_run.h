@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ std::uint8_t ReceivedPaletteComponent(int dac, int c, const StationEdition& rece
 // A palette index of the colour cube's palette (the 252 cube colours, then four greys) as its
 // three 6-bit components.
 std::array<int, 3> CubeComponents(int index);
+
+// Test logs name the edition instead of dumping the parameter's bytes.
+inline void PrintTo(const StationEdition& e, std::ostream* os) { *os << e.name; }
 
 // For INSTANTIATE_TEST_SUITE_P over kBothEditions.
 inline std::string EditionName(const ::testing::TestParamInfo<StationEdition>& info) { return info.param.name; }

@@ -79,9 +79,8 @@ RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos
   return RunExecutable(folder.path() / dos_name, folder, options);
 }
 
-namespace {
-RunResult RunCommand(const std::string& prefix, const std::filesystem::path& program, const TempStationFolder& folder,
-                     const std::vector<std::string>& options) {
+RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
+                        const std::vector<std::string>& options, const std::string& prefix) {
   std::string cmd = prefix + Quoted(program.string()) + " --front=headless --dir " + Quoted(folder.path().string());
   for (const std::string& o : options) cmd += " " + Quoted(o);
   cmd += " 2>&1";
@@ -95,17 +94,11 @@ RunResult RunCommand(const std::string& prefix, const std::filesystem::path& pro
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
-}  // namespace
-
-RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
-                        const std::vector<std::string>& options) {
-  return RunCommand("", program, folder, options);
-}
 
 RunResult RunDeliverableRefusingWrites(const TempStationFolder& folder, const std::string& dos_name,
                                        const std::vector<std::string>& options) {
   folder.Install(dos_name);
-  return RunCommand("ulimit -f 0; exec ", folder.path() / dos_name, folder, options);
+  return RunExecutable(folder.path() / dos_name, folder, options, "ulimit -f 0; exec ");
 }
 
 }  // namespace testsupport

@@ -45,8 +45,9 @@ RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos
 RunResult RunDeliverableRefusingWrites(const TempStationFolder& folder, const std::string& dos_name,
                                        const std::vector<std::string>& options);
 
-// Runs any program built on the machine (a test program) headless in the given folder.
+// Runs any program built on the machine (a test program) headless in the given folder; prefix
+// goes before the command (e.g. one that runs it as another user).
 RunResult RunExecutable(const std::filesystem::path& program, const TempStationFolder& folder,
-                        const std::vector<std::string>& options);
+                        const std::vector<std::string>& options, const std::string& prefix = {});
 
 }  // namespace testsupport

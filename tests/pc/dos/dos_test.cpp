@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "pc/files.h"
 #include "pc/machine.h"
 #include "pc/modules.h"
+#include "tests/support/other_user.h"
 #include "tests/support/station_folder.h"
 
 namespace pc {
@@ -35,14 +38,15 @@ class DosTest : public ::testing::Test {
   testsupport::TempStationFolder folder;
 };
 
-TEST(DosNames, NormaliseTable) {
+TEST_F(DosTest, NormaliseTable) {
   struct Case {
     const char* in;
     std::optional<std::string> out;
   } cases[] = {
       {"face.bmp", "FACE.BMP"},
       {"C:\\PIC\\FACE.BMP", "PIC\\FACE.BMP"},
-      {"e:/pic/face.bmp", "PIC\\FACE.BMP"},  // any drive letter is the station folder
+      {"c:/pic/face.bmp", "PIC\\FACE.BMP"},
+      {"e:/pic/face.bmp", std::nullopt},  // E: is no drive of this machine
       {"\\PIC\\.\\FACE.BMP", "PIC\\FACE.BMP"},
       {"PIC\\\\FACE.BMP", "PIC\\FACE.BMP"},
       {"MYPICTURE.BMP", "MYPICTUR.BMP"},
@@ -51,7 +55,11 @@ TEST(DosNames, NormaliseTable) {
       {"FACE.BMP!", "FACE.BMP"},
       {"FACE.BMP\xAB", "FACE.BMP"},
       {"FACE.BMP\xAC", "FACE.BMP"},
-      {"a?.st!", "A?.ST!"},
+      {"FACE.", "FACE"},
+      {"x{1}~$.b#@", "X{1}~$.B#@"},
+      {"bj\x9Brn.\x91\x86\x94", "BJ\x9DRN.\x92\x8F\x99"},  // national letters in the code page's capitals
+      {"a?.st!", std::nullopt},  // wildcards name no file
+      {"X.Y.Z", std::nullopt},
       {"PIC\\..\\FACE.BMP", "FACE.BMP"},
       {"C:", ""},
       {"..\\FACE.BMP", std::nullopt},
@@ -59,6 +67,276 @@ TEST(DosNames, NormaliseTable) {
       {"C:\\..", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(NormaliseDosName(c.in), c.out) << c.in;
+
+  Options o;
+  o.Set("drives", "ce");
+  Start(o);
+  EXPECT_EQ(NormaliseDosName("e:/pic/face.bmp"), "PIC\\FACE.BMP");  // any drive of the machine is the station folder
+}
+
+// Names DOS refuses fail with its codes in every call that takes a name, and nothing is made on
+// the host. code: what opening, creating, erasing and renaming give; search: what FindFirst gives.
+TEST_F(DosTest, NamesDosRefusesFailWithTheirCodesAndMakeNothing) {
+  folder.WriteFile("OLD.BMP", "old");
+  fs::create_directory(folder / "PIC");
+  struct Case {
+    const char* name;
+    int code;
+    int search;
+  } cases[] = {
+      {".STX", 3, 3},  // an empty base
+      {"PIC\\.BMP", 3, 3},
+      {"\x1B" "ABC.STX", 3, 3},  // Esc taken as a character of the name
+      {"AB\x07.BMP", 3, 3},
+      {"*", 3, 2},  // wildcards: no name to open, a mask to search (nothing matches here)
+      {"A*B.STX", 3, 2},
+      {"Q?R.BMP", 3, 2},
+      {"PIC*\\X.BMP", 3, 3},
+      {"X.Y.Z", 3, 3},  // a second dot
+      {"X.Y.Z.STX", 3, 3},
+      {"A+B.BMP", 3, 3},
+      {"A;B", 3, 3},
+      {"A<B>", 3, 3},
+      {"A|B", 3, 3},
+      {"A\"B", 3, 3},
+      {"A=B,C", 3, 3},
+      {"A[1].BMP", 3, 3},
+      {"C:X:Y", 3, 3},
+      {"Z:\\PIC", 3, 3},  // drives the machine lacks
+      {"z:pic.bmp", 3, 3},
+      {"E:\\OLD.BMP", 3, 3},
+      {"1:OLD.BMP", 3, 3},
+      {"NODIR\\X.BMP", 3, 3},  // a missing folder
+      {"..\\X.BMP", 2, 2},     // above the station folder
+      {".", 5, 2},              // the folder itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int new_name = c.code == 2 ? 3 : c.code;
+    File f;
+    f.Assign(c.name);
+    f.Rewrite(1);
+    EXPECT_EQ(IOResult(), c.code) << "Rewrite";
+    f.Reset(1);
+    EXPECT_EQ(IOResult(), c.code) << "Reset";
+    TextFile t;
+    t.Assign(c.name);
+    t.Rewrite();
+    EXPECT_EQ(IOResult(), c.code) << "text Rewrite";
+    t.Append();
+    EXPECT_EQ(IOResult(), c.code) << "Append";
+    EraseFile(c.name);
+    EXPECT_EQ(IOResult(), c.code) << "EraseFile";
+    RenameFile(c.name, "NEW.BMP");
+    EXPECT_EQ(IOResult(), c.code) << "RenameFile from";
+    RenameFile("OLD.BMP", c.name);
+    EXPECT_EQ(IOResult(), new_name) << "RenameFile to";
+    MkDir(c.name);
+    EXPECT_EQ(IOResult(), new_name) << "MkDir";
+    SearchRec rec;
+    FindFirst(c.name, kArchive, rec);
+    EXPECT_EQ(DosError, c.search) << "FindFirst";
+
+    std::vector<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder.path())) {
+      entries.push_back(fs::relative(e.path(), folder.path()).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"OLD.BMP", "PIC"}));
+    EXPECT_EQ(folder.ReadFile("OLD.BMP"), "old");
+  }
+}
+
+// Names are code page 865 bytes for the program and UTF-8 on the host, both ways; a host name
+// with a character the code page lacks has no DOS name, one that is no UTF-8 is taken byte for byte.
+TEST_F(DosTest, NationalLettersMapBetweenTheCodePageAndUtf8) {
+  struct Made {
+    const char* dos;   // created by the program
+    const char* host;  // the host file
+  } made[] = {
+      {"bj\x9Brn.bmp", "BJ\xC3\x98RN.BMP"},
+      {"\x91RE.\x86", "\xC3\x86RE.\xC3\x85"},
+      {"PIC\\\x94L.STX", "PIC/\xC3\x96L.STX"},
+  };
+  fs::create_directory(folder / "PIC");
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.host);
+    TextFile t;
+    t.Assign(m.dos);
+    t.Rewrite();
+    t.Write(m.host);
+    t.Close();
+    EXPECT_EQ(folder.ReadFile(m.host), m.host);
+    t.Reset();  // opened again by its name
+    EXPECT_EQ(t.ReadLn(), m.host);
+    t.Close();
+  }
+
+  struct Listed {
+    const char* host;  // made on the host
+    const char* dos;   // how a search lists it, "" not at all
+  } listed[] = {
+      {"bl\xC3\xA5" "b\xC3\xA6r.txt", "BL\x8F" "B\x92R.TXT"},
+      {"\xC3\xA9t\xC3\xA9.txt", "\x90T\x90.TXT"},
+      {"\xE2\x82\xAC.txt", ""},  // the euro sign
+      {"old\x9D.txt", "OLD\x9D.TXT"},
+  };
+  std::vector<std::string> want;
+  for (const Listed& l : listed) {
+    folder.WriteFile(l.host, l.dos);
+    if (*l.dos != 0) want.push_back(l.dos);
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got;
+  SearchRec rec;
+  for (FindFirst("*.TXT", kArchive, rec); DosError == 0; FindNext(rec)) {
+    got.push_back(rec.name);
+    TextFile t;
+    t.Assign(rec.name);
+    t.Reset();
+    EXPECT_EQ(t.ReadLn(), rec.name) << "opened by the name listed";
+    t.Close();
+  }
+  EXPECT_EQ(got, want);
+
+  RenameFile("BJ\x9DRN.BMP", "bj\x9Brn2.bmp");
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_TRUE(fs::exists(folder / "BJ\xC3\x98RN2.BMP"));
+  EraseFile("\x92RE.\x8F");
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_FALSE(fs::exists(folder / "\xC3\x86RE.\xC3\x85"));
+}
+
+// A folder comes back from a search only when the attributes ask for folders, whatever its
+// name; opened or erased as a file it is refused as access denied.
+TEST_F(DosTest, FoldersNamedLikeFilesComeOnlyWhenTheSearchAsksForThem) {
+  folder.WriteFile("A.STX", "a");
+  fs::create_directory(folder / "DIR.STX");
+  struct Case {
+    std::uint8_t attr;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0, {"A.STX"}},
+      {kArchive, {"A.STX"}},
+      {kReadOnly | kHidden | kSysFile | kArchive, {"A.STX"}},
+      {kDirectory, {"A.STX", "DIR.STX"}},
+      {kAnyFile, {"A.STX", "DIR.STX"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    SearchRec rec;
+    for (FindFirst("*.STX", c.attr, rec); DosError == 0; FindNext(rec)) got.push_back(rec.name);
+    EXPECT_EQ(got, c.names) << int(c.attr);
+  }
+  File f;
+  f.Assign("DIR.STX");
+  f.Reset(1);
+  EXPECT_EQ(IOResult(), 5);
+  TextFile t;
+  t.Assign("dir.stx");
+  t.Reset();
+  EXPECT_EQ(IOResult(), 5);
+  t.Append();
+  EXPECT_EQ(IOResult(), 5);
+  EXPECT_TRUE(fs::is_directory(folder / "DIR.STX"));
+}
+
+// The host's refusal to let the program write a file is the DOS read-only attribute: it shows in
+// searches and GetFAttr, and the file can be neither erased nor renamed.
+TEST_F(DosTest, ReadOnlyFilesShowTheAttributeAndRefuseEraseAndRename) {
+  folder.WriteFile("LOCKED.BMP", "l");
+  folder.WriteFile("OPEN.BMP", "o");
+  fs::create_directory(folder / "PIC");
+  fs::permissions(folder / "LOCKED.BMP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Case {
+    const char* name;
+    int error;
+    std::uint8_t attr;
+  } cases[] = {
+      {"LOCKED.BMP", 0, kReadOnly | kArchive},
+      {"OPEN.BMP", 0, kArchive},
+      {"PIC", 0, kDirectory},
+      {"GONE.BMP", 2, 0},
+      {"NODIR\\X.BMP", 3, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t attr = 99;
+    GetFAttr(c.name, attr);
+    EXPECT_EQ(DosError, c.error) << c.name;
+    EXPECT_EQ(attr, c.attr) << c.name;
+    if (c.error != 0) continue;
+    SearchRec rec;
+    FindFirst(c.name, kAnyFile, rec);
+    ASSERT_EQ(DosError, 0) << c.name;
+    EXPECT_EQ(rec.attr, c.attr) << c.name;
+  }
+  EraseFile("LOCKED.BMP");
+  EXPECT_EQ(IOResult(), 5);
+  RenameFile("locked.bmp", "OTHER.BMP");
+  EXPECT_EQ(IOResult(), 5);
+  EXPECT_EQ(folder.ReadFile("LOCKED.BMP"), "l");
+  EXPECT_FALSE(fs::exists(folder / "OTHER.BMP"));
+}
+
+// A user who may read the station's files but not write them (they belong to another user): the
+// files read, show as read-only, and every write is refused as access denied. The tests run as
+// root in CI, for whom permissions refuse nothing, so the calls run as nobody in a child.
+TEST_F(DosTest, AnotherUsersFilesReadAndRefuseWrites) {
+  if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  folder.WriteFile("VELDO30.CFG", "setup");
+  fs::create_directory(folder / "PIC");
+  for (const fs::path& p : {folder.path(), folder / "PIC"}) {
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  }
+  fs::permissions(folder / "VELDO30.CFG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::others_read);
+  const bool ok = testsupport::InChildProcess(
+      [] {
+        bool good = true;
+        auto expect = [&](bool what, const char* text) {
+          if (!what) std::fprintf(stderr, "failed: %s\n", text);
+          good = good && what;
+        };
+        std::uint16_t attr = 0;
+        GetFAttr("VELDO30.CFG", attr);
+        expect(DosError == 0 && attr == (kReadOnly | kArchive), "GetFAttr read-only");
+        SearchRec rec;
+        FindFirst("*.CFG", kArchive, rec);
+        expect(DosError == 0 && rec.attr == (kReadOnly | kArchive), "FindFirst read-only");
+        File f;
+        f.Assign("VELDO30.CFG");
+        f.Reset(1);
+        expect(IOResult() == 0 && f.IsOpen(), "Reset opens for reading");
+        char c = 0;
+        f.Read(&c);
+        expect(c == 's', "reads");
+        f.Write("x");
+        expect(IOResult() == 5, "write refused");
+        f.Close();
+        f.Rewrite(1);
+        expect(IOResult() == 5, "Rewrite refused");
+        TextFile t;
+        t.Assign("VELDO30.CFG");
+        t.Append();
+        expect(IOResult() == 5, "Append refused");
+        t.Assign("PIC\\NEW.TXT");
+        t.Rewrite();
+        expect(IOResult() == 5, "a new file refused");
+        EraseFile("VELDO30.CFG");
+        expect(IOResult() == 5, "erase refused");
+        RenameFile("VELDO30.CFG", "X.CFG");
+        expect(IOResult() == 5, "rename refused");
+        MkDir("NEWDIR");
+        expect(IOResult() == 5, "MkDir refused");
+        return good;
+      },
+      {}, true);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(folder.ReadFile("VELDO30.CFG"), "setup");
+  EXPECT_FALSE(fs::exists(folder / "PIC/NEW.TXT"));
+  EXPECT_FALSE(fs::exists(folder / "NEWDIR"));
 }
 
 TEST_F(DosTest, HostPathMatchesExistingEntriesIgnoringCase) {

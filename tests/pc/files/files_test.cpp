@@ -1,6 +1,7 @@
 #include "pc/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -13,6 +14,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/modules.h"
+#include "tests/support/other_user.h"
 #include "tests/support/station_folder.h"
 
 namespace pc {
@@ -21,12 +23,12 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Start(Options o = {}) {
     ResetMachineForTest(ClockKind::kSimulated);
-    Options o;
     o.Set("dir", folder.path().string());
     InitDos(o);
   }
+  void SetUp() override { Start(); }
   void TearDown() override {
     ShutdownDos();
     SetIoChecking(true);
@@ -95,6 +97,8 @@ TEST_F(FilesTest, IoResultKeepsTheCodeAndTheOperationDoesNothing) {
       {"reset outside", [] { File f; f.Assign("..\\X.BIN"); f.Reset(1); }, 2},
       {"rewrite in missing folder", [] { File f; f.Assign("NODIR\\X.BIN"); f.Rewrite(1); }, 3},
       {"rewrite a folder", [] { File f; f.Assign("PIC"); f.Rewrite(1); }, 5},
+      {"reset a folder", [] { File f; f.Assign("PIC"); f.Reset(1); }, 5},
+      {"text reset a folder", [] { TextFile t; t.Assign("PIC"); t.Reset(); }, 5},
       {"not assigned", [] { File f; f.Reset(1); }, 102},
       {"read not open", [] { File f; char c; f.Assign("SHORT.BIN"); f.Read(&c); }, 103},
       {"close not open", [] { TextFile t; t.Assign("A.TXT"); t.Close(); }, 103},
@@ -281,6 +285,204 @@ TEST_F(FilesTest, GetFTimeIsTheModificationTimeInLocalTime) {
   EXPECT_EQ(dt.hour, 13);
   EXPECT_EQ(dt.min, 37);
   EXPECT_EQ(dt.sec, 42);
+}
+
+// ---- a full disk ----
+
+// A drive with 1000 bytes free (--free-space): a write takes what fits, as DOS writes it. A block
+// write with a result counts the whole records written; any other write that does not fit is
+// the disk write error 101. Erased and emptied files give their room back.
+TEST_F(FilesTest, WritesPastTheFreeSpaceAreShort) {
+  const std::string bytes(2000, 'w');
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    int code;          // IOResult at the end
+    long long a_size;  // A.BIN's size at the end
+  } cases[] = {
+      {"block write with a result",
+       [&] {
+         File f;
+         f.Assign("A.BIN");
+         f.Rewrite(400);
+         unsigned got = 9;
+         f.BlockWrite(bytes.data(), 3, &got);
+         EXPECT_EQ(got, 2u);
+         f.BlockWrite(bytes.data(), 1, &got);
+         EXPECT_EQ(got, 0u);
+       },
+       0, 1000},
+      {"block write without a result",
+       [&] {
+         File f;
+         f.Assign("A.BIN");
+         f.Rewrite(1);
+         f.BlockWrite(bytes.data(), 1500);
+       },
+       101, 1000},
+      {"typed write",
+       [&] {
+         File f;
+         f.Assign("A.BIN");
+         f.Rewrite(600);
+         f.Write(bytes.data());
+         EXPECT_EQ(IOResult(), 0);
+         f.Write(bytes.data());
+       },
+       101, 1000},
+      {"text write after rewrite",
+       [&] {
+         TextFile t;
+         t.Assign("A.BIN");
+         t.Rewrite();
+         t.WriteLn(bytes.substr(0, 998));
+         EXPECT_EQ(IOResult(), 0);
+         t.Write("x");
+       },
+       101, 1000},
+      {"text writeln after append",
+       [&] {
+         folder.WriteFile("A.BIN", "");
+         TextFile t;
+         t.Assign("A.BIN");
+         t.Append();
+         EXPECT_EQ(IOResult(), 0);
+         t.WriteLn(bytes.substr(0, 1200));
+       },
+       101, 1000},
+      {"files share the room",
+       [&] {
+         File a, b;
+         a.Assign("A.BIN");
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 600);
+         b.Assign("B.BIN");
+         b.Rewrite(1);
+         unsigned got = 0;
+         b.BlockWrite(bytes.data(), 600, &got);
+         EXPECT_EQ(got, 400u);
+       },
+       0, 600},
+      {"erase gives the room back",
+       [&] {
+         File a;
+         a.Assign("B.BIN");
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 1000);
+         a.Close();
+         EraseFile("B.BIN");
+         a.Assign("A.BIN");
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 1000);
+       },
+       0, 1000},
+      {"rewrite and truncate give the room back",
+       [&] {
+         File a;
+         a.Assign("A.BIN");
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 1000);
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 1000);
+         a.Seek(200);
+         a.Truncate();
+         a.Seek(200);
+         a.BlockWrite(bytes.data(), 800);
+       },
+       0, 1000},
+      {"writing over what a file holds takes no room",
+       [&] {
+         File a;
+         a.Assign("A.BIN");
+         a.Rewrite(1);
+         a.BlockWrite(bytes.data(), 1000);
+         a.Seek(0);
+         a.BlockWrite(bytes.data(), 1000);
+       },
+       0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder / "A.BIN");
+    fs::remove(folder / "B.BIN");
+    Options o;
+    o.Set("free-space", "1000");
+    Start(o);
+    SetIoChecking(false);
+    c.run();
+    EXPECT_EQ(IOResult(), c.code);
+    EXPECT_EQ(static_cast<long long>(fs::file_size(folder / "A.BIN")), c.a_size);
+  }
+  EXPECT_EQ(DiskFree(0), 0);
+}
+
+TEST_F(FilesTest, AFullDiskWithCheckingOnIsRunTimeError101) {
+  Options o;
+  o.Set("free-space", "10");
+  Start(o);
+  TextFile t;
+  t.Assign("LOG.TXT");
+  t.Rewrite();
+  ::testing::internal::CaptureStderr();
+  try {
+    t.WriteLn("more than ten bytes");
+    ADD_FAILURE() << "no run-time error";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 101);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 101: Disk write error (LOG.TXT)\n");
+}
+
+// The host refusing a write (no space: a file that is the host's full device; the file size
+// limit of `ulimit -f`, in a child process) is the same short write, never a crash or a silent
+// success.
+TEST_F(FilesTest, TheHostRefusingAWriteIsAFullDisk) {
+  SetIoChecking(false);
+  fs::create_symlink("/dev/full", folder / "FULL.BIN");
+  File f;
+  f.Assign("FULL.BIN");
+  f.Rewrite(1);
+  ASSERT_EQ(IOResult(), 0);
+  unsigned got = 9;
+  f.BlockWrite("abc", 3, &got);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(IOResult(), 0);
+  f.BlockWrite("abc", 3);
+  EXPECT_EQ(IOResult(), 101);
+  f.Close();
+  TextFile t;
+  t.Assign("FULL.BIN");
+  t.Rewrite();
+  t.WriteLn("x");
+  EXPECT_EQ(IOResult(), 101);
+  t.Close();
+
+  const bool ok = testsupport::InChildProcess(
+      [] {
+        const std::string bytes(300, 'z');
+        File f;
+        f.Assign("LIMIT.BIN");
+        f.Rewrite(100);
+        unsigned got = 9;
+        f.BlockWrite(bytes.data(), 3, &got);
+        bool good = got == 1 && IOResult() == 0;
+        f.BlockWrite(bytes.data(), 1);
+        good = good && IOResult() == 101;
+        f.Close();
+        TextFile t;
+        t.Assign("LIMIT.TXT");
+        t.Rewrite();
+        t.WriteLn(bytes);
+        good = good && IOResult() == 101;
+        return good;
+      },
+      [] {
+        const rlimit limit{150, 150};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(fs::file_size(folder / "LIMIT.BIN"), 150u);  // what fitted below the limit
+  EXPECT_EQ(fs::file_size(folder / "LIMIT.TXT"), 150u);
 }
 
 // ---- text files ----

@@ -193,17 +193,21 @@ TEST(IfadjustProgram, FmAdjustmentVerdictsWithTheSpeakerLoopedBack) {
     std::string row19;
     std::string row20;
     std::string row24;
+    std::string row9;  // empty: not checked
   };
   const std::vector<Case> cases = {
-      {"default interface", {}, "Synk OK", "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", Centred("INTERFACE IS READY")},
+      {"default interface", {}, "Synk OK", "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", Centred("INTERFACE IS READY"), ""},
       {"wide sync band", {"--if-sync-width=320"},
        "Turn sync pot.met. down                Turn pot.met. against + voltage", "Tr.pot <P4> is OK",
-       "Tr.pot <P1> is OK", ""},
+       "Tr.pot <P1> is OK", "", ""},
       {"upper end too low", {"--if-high-hz=2150"}, "Synk OK", "Tr.pot <P4> is OK", "Turn tr.pot <P1> clockwise",
-       Centred("to turn <P2> to the opposite position")},
-      {"lower end too low", {"--if-low-hz=1700"}, "Synk OK", "Turn tr.pot <P4> counterclockwise", "", ""},
+       Centred("to turn <P2> to the opposite position"), ""},
+      {"lower end too low", {"--if-low-hz=1700"}, "Synk OK", "Turn tr.pot <P4> counterclockwise", "", "", ""},
       {"no interface", {"--interface=none"}, "NO valid sync detected                 Turn sync pot.met.",
-       "Turn tr.pot <P4> counterclockwise", "", ""},
+       "Turn tr.pot <P4> counterclockwise", "", "", ""},
+      // A sync band at the top of the sweep is still active at its last step, 2600 Hz.
+      {"sync band at the top", {"--if-sync-hz=2560"}, "NO valid sync detected                 Turn sync pot.met.",
+       "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", "", "Syncfrequens stop .....:  2600Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,6 +223,9 @@ TEST(IfadjustProgram, FmAdjustmentVerdictsWithTheSpeakerLoopedBack) {
     EXPECT_EQ(fm[19], c.row19);
     EXPECT_EQ(fm[20], c.row20);
     EXPECT_EQ(fm[24], c.row24);
+    if (!c.row9.empty()) {
+      EXPECT_EQ(fm[9], c.row9);
+    }
     if (c.options.empty()) {
       // The default sync band of the interface: 1200 Hz, 180 Hz wide.
       EXPECT_EQ(fm[7].substr(0, 25), "Syncfrequens start.....: ");
@@ -277,6 +284,7 @@ TEST(IfadjustProgram, SweepTestPlotsTheSyncBandAndTheConverterValue) {
     return y;
   };
   EXPECT_EQ(top_of_green(2450), 479 - 25 - 12 * 31);
+  EXPECT_EQ(top_of_green(2590), 479 - 25 - 12 * 31) << "the sweep reaches 2600 Hz";
   const int mid = top_of_green(1925);  // about level 15
   EXPECT_NEAR((479 - 25 - mid) / 12.0, 15.5, 1.5);
   EXPECT_GE(top_of_green(1400), 479 - 25 - 12 * 0);

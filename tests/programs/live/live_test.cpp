@@ -90,6 +90,7 @@ struct ReceptionCase {
   const char* name;
   bool load;
 };
+void PrintTo(const ReceptionCase& c, std::ostream* os) { *os << c.name; }
 
 class LiveReception : public testing::TestWithParam<ReceptionCase> {};
 
@@ -129,20 +130,27 @@ TEST_P(LiveReception, TheCapturedRecordingGivesTheSimulatedPicture) {
   // from the simulated run's, so the pixels may be read a little apart; the picture holds.
   const RgbImage want = rxsstv::PictureArea(expected.screen), have = rxsstv::PictureArea(got.screen);
   long lit = 0, off_by_more = 0;
+  double squares = 0;
   for (int y = 0; y < kRows; ++y) {
     for (int x = 0; x < 320; ++x) {
       for (int c = 0; c < 3; ++c) {
-        off_by_more += std::abs(int(want.at(x, y)[c]) - int(have.at(x, y)[c])) > 255 / 31 + 1;  // one level
+        const int d = int(want.at(x, y)[c]) - int(have.at(x, y)[c]);
+        off_by_more += std::abs(d) > 255 / 31 + 1;  // one level
+        squares += double(d) * d;
         lit += want.at(x, y)[c] > 40;
       }
     }
   }
+  const double live_against_simulated = 10 * std::log10(255.0 * 255.0 / std::max(squares / (320.0 * kRows * 3), 1e-9));
   EXPECT_GT(lit, 320 * kRows / 2) << "the simulated run shows a picture";
   const double scale = rxsstv::ColumnScale(signalgen::SstvMode::kMartinM1, 33294, 16, 1090, 0);
   const double simulated_psnr = rxsstv::Align(want, card, scale).psnr, live_psnr = rxsstv::Align(have, card, scale).psnr;
-  std::printf("PSNR simulated %.2f dB, live %.2f dB; %ld of %d components more than a level apart\n", simulated_psnr,
-              live_psnr, off_by_more, 320 * kRows * 3);
+  std::printf("PSNR simulated %.2f dB, live %.2f dB; live against simulated %.2f dB, %ld of %d components more than a "
+              "level apart\n", simulated_psnr, live_psnr, live_against_simulated, off_by_more, 320 * kRows * 3);
   EXPECT_NEAR(live_psnr, simulated_psnr, 0.5);
+  // The rows received, live against simulated: the same picture but for pixels read a little apart.
+  EXPECT_GT(live_against_simulated, 30.0);
+  EXPECT_LT(off_by_more, 320 * kRows * 3 / 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, LiveReception, testing::Values(ReceptionCase{"Idle", false}, ReceptionCase{"Loaded", true}),

@@ -37,6 +37,7 @@ struct ModeCase {
   std::uint16_t slot_divisor;
   double seconds;  // enough for the lead silence and 243 lines
 };
+void PrintTo(const ModeCase& m, std::ostream* os) { *os << m.name; }
 
 const ModeCase kModes[] = {
     {"M1", SstvMode::kMartinM1, 27, 33294, 16, 1090, 118},

@@ -220,6 +220,25 @@ TEST_P(SaveReceived, AnAutosavedPictureLoadsBackAsItWasSaved) {
   EXPECT_EQ(differ, 0);
 }
 
+// PageUp saves a picture in progress; pressed during the countdown after an autosaved picture
+// (which keeps the finished picture on the screen), it does not save that picture again.
+TEST_P(SaveReceived, PageUpAfterAnAutosavedPictureDoesNotSaveItTwice) {
+  const testsupport::StationEdition& e = GetParam();
+  TempStationFolder folder;
+  folder.Install(e.driver_file);
+  testsupport::SetupFile setup = StationSetup(27, e);
+  setup.data.RxAutostart = 1;
+  setup.WriteTo(folder, e.setup_file);
+  fs::create_directory(folder / "SSTVPIC");
+  WriteM1Recording(folder);
+  const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
+                                          "--if-high-hz=2300"};
+  // The picture is saved about 115 s in; its countdown runs a few seconds more.
+  const auto run = RunStation(folder, "at 3 key Alt-S\nat 116.5 key PgUp\n", 130, audio, e);
+  ASSERT_EQ(run.exit_code, kTimeLimit) << run.output;
+  EXPECT_EQ(pictures::FolderNames(folder / "SSTVPIC"), std::vector<std::string>{"-SNAP-00.BMP"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "station/transmit/faxtx.h"
 #include "tests/support/correlation.h"
 #include "tests/support/png_image.h"
+#include "tests/signalgen/signalgen.h"
 #include "tests/support/receive_run.h"
 
 namespace {
@@ -119,6 +120,8 @@ Fit BestFit(const std::vector<Line>& lines, const RgbImage& got, int r_lo, int r
 struct Trip {
   RgbImage sent, received;
   std::string output;
+  std::vector<double> sound;  // the recording sent
+  int rate = 0;
 };
 
 // Sends CARD.STX in mode (F12, Enter, G, S at stop_at) by the edition tx and receives the
@@ -147,6 +150,7 @@ Trip RoundTrip(std::uint8_t mode, double stop_at, const testsupport::StationEdit
       tx);
   EXPECT_EQ(sent_run.exit_code, pc::kExitPowerOff) << sent_run.output;
   trip.sent = station.Read("sent.png");
+  trip.sound = signalgen::ReadWav(sent, &trip.rate);
   testsupport::ReceiveStation receiver(mode, rx);
   fs::rename(sent, receiver.folder / "in.wav");
   const int got = receiver.Run("at " + std::to_string(stop_at + 6) + " snap " + receiver.Snap("received.png") + "\nkey Esc\n",
@@ -293,12 +297,44 @@ namespace {
 // both editions, each in its own colours.
 class PaletteFaxRoundTrip : public ::testing::TestWithParam<testsupport::StationEdition> {};
 
+// The tone of each 10 ms of a recording, from the first to the last rising zero crossing in it
+// (interpolated); 0 where fewer than three crossings lie.
+std::vector<double> WindowTones(const std::vector<double>& x, int rate) {
+  std::vector<double> tones;
+  const std::size_t window = static_cast<std::size_t>(rate / 100);
+  for (std::size_t start = 0; start + window < x.size(); start += window) {
+    std::vector<double> crossings;
+    for (std::size_t n = start + 1; n < start + window; ++n) {
+      if (x[n - 1] < 0 && x[n] >= 0) crossings.push_back(static_cast<double>(n - 1) + x[n - 1] / (x[n - 1] - x[n]));
+    }
+    tones.push_back(crossings.size() < 3 ? 0.0
+                                         : (crossings.size() - 1) * rate / (crossings.back() - crossings.front()));
+  }
+  return tones;
+}
+
+int WindowsNear(const std::vector<double>& tones, double hz, double tolerance) {
+  int n = 0;
+  for (double t : tones) n += std::abs(t - hz) <= tolerance;
+  return n;
+}
+
 TEST_P(PaletteFaxRoundTrip, Colour120SentByVeldo14) {
   const Trip trip = RoundTrip(20, 125, testsupport::kVeldo14, GetParam());
   ASSERT_EQ(trip.received.width, kWidth) << trip.output;
   const ColourFit fit = FitColourPicture(trip);
   EXPECT_GT(fit.picture.r, 0.85);
   EXPECT_GT(fit.weakest_component, 0.75);
+  // The tones are 1500 + 12 v Hz of the palette entries' 6-bit components: the white ground
+  // (entry 255 of the cube, 63, 63, 63) at 2256 Hz in all three lines; the bar of colour 220
+  // (cube 55, 10, 44) at 2160, 1620 and 2028 Hz in its red, green and blue lines (a grey palette
+  // would send one tone in all three).
+  ASSERT_EQ(trip.rate, 11025);
+  const std::vector<double> tones = WindowTones(trip.sound, trip.rate);
+  std::printf("tone windows: 2256 Hz %d, 1620 Hz %d, 2028 Hz %d\n", WindowsNear(tones, 2256, 6),
+              WindowsNear(tones, 1620, 6), WindowsNear(tones, 2028, 6));
+  EXPECT_GT(WindowsNear(tones, 2256, 6), 2000);
+  for (double hz : {1620.0, 2028.0}) EXPECT_GT(WindowsNear(tones, hz, 6), 50) << hz;
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, PaletteFaxRoundTrip, ::testing::ValuesIn(testsupport::kBothEditions),

@@ -39,6 +39,7 @@ struct Case {
   testsupport::StationEdition receiver;
   bool through_four_bits;  // the receiver's own converter and cube take the colours a step down
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.receiver.name; }
 
 class PaletteColourSstvRoundTrip : public testing::TestWithParam<Case> {};
 
@@ -69,7 +70,8 @@ TEST_P(PaletteColourSstvRoundTrip, ShowsTheCardInTheCubesColours) {
   EXPECT_LT(std::abs(a.slant), 2.0);
   EXPECT_GE(a.row_offset, 0);
   EXPECT_LE(a.row_offset, 12);
-  EXPECT_GT(a.psnr, 12.0);
+  // A dB below what both receivers give (22.2 and 22.5 dB).
+  EXPECT_GT(a.psnr, 21.2);
   testsupport::WritePng(testing::TempDir() + "txpalette_m1_" + c.receiver.name + ".png", out.screen);
 }
 

@@ -60,11 +60,12 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     double line_seconds;
     std::uint16_t divisor;
     int ticks;
+    double psnr;  // a dB below what the receiver gives (21.4, 23.9, 27.2, 24.5 dB)
   } cases[] = {
-      {27, 0.4465, 33294, 16},
-      {28, 0.4282, 31935, 16},
-      {29, 0.711, 53027, 16},
-      {30, 1.0503, 39164, 32},
+      {27, 0.4465, 33294, 16, 20.4},
+      {28, 0.4282, 31935, 16, 22.9},
+      {29, 0.711, 53027, 16, 26.2},
+      {30, 1.0503, 39164, 32, 23.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -95,7 +96,7 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     EXPECT_LT(std::abs(a.slant), 2.0);
     EXPECT_GE(a.row_offset, 0);
     EXPECT_LE(a.row_offset, 12);
-    EXPECT_GT(a.psnr, 12.0);
+    EXPECT_GT(a.psnr, c.psnr);
     // Red, green and blue in register.
     int shifts[3];
     for (int k = 0; k < 3; ++k) shifts[k] = ComponentShift(area, g_card, a.row_offset, k);
@@ -170,6 +171,7 @@ namespace {
 struct CompositionTrip {
   testsupport::StationEdition sender, receiver;
 };
+void PrintTo(const CompositionTrip& t, std::ostream* os) { *os << t.sender.name << " to " << t.receiver.name; }
 
 class SstvCompositionRoundTrip : public testing::TestWithParam<CompositionTrip> {};
 
@@ -323,6 +325,33 @@ TEST_P(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   std::printf("editor composition received: correlation HELLO %.2f, WORLD %.2f\n", hello, world);
   EXPECT_GT(hello, 0.8);
   EXPECT_GT(world, 0.8);
+}
+
+// Compositions opened from the chooser with F10 and saved again with Alt-S keep their lines: a
+// 50-character line that the editor's caret passes over stays whole, and a short composition
+// opened after a long one holds only its own lines.
+TEST_P(SstvTransmitSection, ChooserF10AndAltSKeepTheCompositionsLines) {
+  const testsupport::StationEdition& edition = GetParam();
+  testsupport::ReceiveStation station(27, edition);
+  fs::create_directory(station.folder / "TXC");
+  station.setup.data.SstvColorTextFolder = "TXC\\";
+  station.setup.WriteTo(station.folder, edition.setup_file);
+  const std::string long_line = "2;255;256;0;0;THIS TEXT LINE HAS FIFTY CHARACTERS!";
+  ASSERT_EQ(long_line.size(), 50u);
+  std::string full = "20;0;0;319;239;@B\r\n" + long_line + "\r\n";
+  for (int j = 3; j <= 15; ++j) full += "1;255;256;0;0;LINE " + std::to_string(j) + "\r\n";
+  station.folder.WriteFile("TXC/FULL.STX", full);
+  station.folder.WriteFile("TXC/SHORT.STX", "5;0;0;10;10;@B\r\n1;255;256;0;0;S2\r\n");
+  const testsupport::RunResult run = testsupport::RunReceiver(
+      station.folder,
+      "wait 2 key F12\nwait 1 key F10\nkey Down\nkey Down\nkey Alt-S\nkey Enter\nkey Alt-Q\n"
+      "wait 1 key Down\nkey F10\nkey Alt-S\nkey Enter\nkey Alt-Q\nwait 1 key Esc\nwait 2 key Esc\n",
+      30, {"--audio-in=silence"}, edition);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(station.folder.ReadFile("TXC/FULL.STX"), full);
+  std::string short_saved = "5;0;0;10;10;@B\r\n1;255;256;0;0;S2\r\n";
+  for (int j = 3; j <= 15; ++j) short_saved += "\r\n";
+  EXPECT_EQ(station.folder.ReadFile("TXC/SHORT.STX"), short_saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, SstvTransmitSection, testing::ValuesIn(testsupport::kBothEditions),

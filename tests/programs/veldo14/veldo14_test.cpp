@@ -10,6 +10,7 @@
 
 #include "station/core/setupdata.h"
 #include "tests/signalgen/signalgen.h"
+#include "tests/support/grey_bmp.h"
 #include "tests/support/png_image.h"
 #include "tests/support/receive_run.h"
 #include "tests/support/screen_rows.h"
@@ -134,8 +135,41 @@ TEST(Veldo14Program, AvtAfterTheBlackAndWhiteFaxScreenIsInColour) {
       }
     }
   }
-  const std::uint8_t* caption = fax.at(4, 453);
-  EXPECT_TRUE(caption[0] == caption[1] && caption[1] == caption[2]);
+  // The caption "FAX 120 LPM ..." at (1, 450) in index 196, grey 49 of the ramp (a colour in the
+  // cube): its letters are counted in that grey.
+  const int caption_grey = (49 << 2) | (49 >> 4);
+  int caption = 0;
+  for (int y = 450; y < 458; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const std::uint8_t* p = fax.at(x, y);
+      caption += p[0] == caption_grey && p[1] == caption_grey && p[2] == caption_grey;
+    }
+  }
+  EXPECT_GT(caption, 50);
+}
+
+// After the BMP viewer (Alt-V) showed a grey 8-bit picture, the AVT screen is in the colour cube
+// again: a picture saved with Alt-I carries the cube's blue, green and red in entries 5, 36 and
+// 210, not the viewed picture's greys.
+TEST(Veldo14Program, AvtAfterTheViewerIsInTheColourCube) {
+  testsupport::ReceiveStation station(33, testsupport::kVeldo14);
+  station.folder.WriteFile("GREY.BMP", testsupport::GreyRampBmp());
+  signalgen::Signal s(11025);
+  s.Tone(1500, 20.0);
+  station.Record(s);
+  const std::string script = "at 2 key Alt-V\nwait 1 key Enter\ntype \"\\r\\r\\r\\r\\r\"\nwait 2 key q\n"
+                             "wait 2 key Alt-I\nwait 1 type \"avt\\r\"\nwait 3 key Esc\n";
+  ASSERT_EQ(station.Run(script, 30), 0) << station.result.output;
+  const std::string bmp = station.folder.ReadFile("AVT00.BMP");
+  ASSERT_GT(bmp.size(), 1078u);
+  const auto entry = [&](int i) {
+    const std::size_t at = 54 + 4 * static_cast<std::size_t>(i);  // blue, green, red, 0
+    return std::vector<int>{static_cast<std::uint8_t>(bmp[at + 2]), static_cast<std::uint8_t>(bmp[at + 1]),
+                            static_cast<std::uint8_t>(bmp[at])};
+  };
+  EXPECT_EQ(entry(5), (std::vector<int>{0, 0, 220}));
+  EXPECT_EQ(entry(36), (std::vector<int>{0, 240, 0}));
+  EXPECT_EQ(entry(210), (std::vector<int>{220, 0, 0}));
 }
 
 // Alt-I on the black-and-white FAX screen saves and then pauses: the picture stops growing while

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/dac.h"
 #include "pc/graph.h"
@@ -15,6 +18,8 @@
 #include "station/core/colors.h"
 #include "station/core/modes.h"
 #include "station/core/palette.h"
+#include "station/core/settings.h"
+#include "station/core/timing.h"
 #include "station/receive/faxbw.h"
 #include "station/receive/sstvsynced.h"
 #include "station/screen/rxframe.h"
@@ -152,6 +157,50 @@ TEST_F(PaletteScreen, BrightestScreenColor) {
   EXPECT_EQ(BrightestScreenColor(320, 240), 255) << "not brighter than register 255";
 }
 
+// A palette whose brightest colour is entry 0 (the background's index, as some writers order
+// their palettes): the texts go to the brightest other colour, or to 255, never to 0.
+TEST_F(PaletteScreen, BrightestScreenColorNeverTakesTheBackground) {
+  BuildGrayRampPalette();
+  PicturePalette[0] = {63, 63, 63};
+  PicturePalette[255] = {0, 0, 0};
+  PicturePalette[17] = {40, 40, 40};
+  LoadDacPalette();
+  EXPECT_EQ(BrightestScreenColor(320, 240), 255) << "only the background";
+  pc::PutPixel(20, 30, 17);
+  EXPECT_EQ(BrightestScreenColor(320, 240), 17);
+}
+
+// A 5-bit converter (setup choice 3) on the palette screens: its values are taken by their top
+// four bits, so the whole grey scale shows on the FAX screen and on the colour SSTV screens
+// instead of everything from 16 up at full strength; the 4-bit converter's levels are unchanged.
+TEST_F(PaletteScreen, FiveBitConverterShowsTheWholeScale) {
+  struct Case {
+    std::uint16_t resolution, value;
+    std::uint8_t fax_index, sstv_red_index;
+  } cases[] = {{3, 31, 240, 210}, {3, 30, 240, 210}, {3, 16, 128, 84}, {3, 8, 64, 42}, {3, 1, 0, 0},
+               {1, 15, 240, 210}, {1, 8, 128, 84}};
+  ComponentOrder = 2;
+  Segment1Start = 0;
+  Segment2Start = 100;
+  Segment3Start = 200;
+  PictureWidth = 320;
+  PictureX = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.resolution) + ": " + std::to_string(c.value));
+    AdResolution = c.resolution;
+    SetupAdConverter();
+    NegativeMode = 0;
+    EXPECT_EQ(FaxGrayIndex(c.value, false), c.fax_index);
+    LineBuffer[10][0] = static_cast<std::uint8_t>(c.value);
+    LineBuffer[110][0] = 0;
+    LineBuffer[210][0] = 0;
+    PlotLinePixel(0, 5);
+    EXPECT_EQ(pc::GetPixel(10, 5), c.sstv_red_index);
+  }
+  AdResolution = 1;
+  SetupAdConverter();
+}
+
 // ChangePalette turns the palette (red from green, green from blue, blue from red) without
 // touching a pixel; three turns give the palette back.
 TEST_F(PaletteScreen, ChangePaletteThreeTimesRestores) {
@@ -169,6 +218,46 @@ TEST_F(PaletteScreen, ChangePaletteThreeTimesRestores) {
   ChangePalette(320, 240);
   EXPECT_EQ(Dac(210), red);
   EXPECT_EQ(Dac(36), (Rgb{0, 60, 0}));
+}
+
+// GraytoneStretch on palette indexes in whole numbers: (m - minimum) x 255 / (maximum - minimum)
+// truncated, so the maximum always gives 255 (in floating point 1..192 gave 254 for 192).
+const std::function<void()>* g_screen_body = nullptr;
+TEST(PaletteGraytoneStretch, TheMaximumGivesWhite) {
+  struct Case {
+    const char* typed;
+    std::vector<std::pair<int, int>> indexes;  // before, after
+  } cases[] = {
+      {"1\r192\r", {{192, 255}, {1, 0}, {0, 0}, {193, 255}, {96, 126}, {191, 253}}},
+      {"\r\r", {{0, 0}, {128, 128}, {255, 255}}},
+      {"3\r200\r", {{200, 255}, {4, 1}, {101, 126}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testsupport::TempStationFolder folder;
+    folder.Install("PAL256.BGI");
+    folder.WriteFile("VELDO14.EXE", "program");
+    pc::Options o;
+    o.Set("dir", folder.path().string());
+    o.Set("front", "headless");
+    o.Set("max-seconds", "60");
+    o.Set("keys", std::string("type \"") + c.typed + "\"");
+    std::vector<int> after;
+    const std::function<void()> body = [&] {
+      ScreenWidth = 640;
+      ScreenHeight = 480;
+      int driver = pc::InstallUserDriver("PAL256", nullptr);
+      int mode = 0;
+      pc::InitGraph(driver, mode, "");
+      for (std::size_t i = 0; i < c.indexes.size(); ++i) pc::PutPixel(static_cast<int>(i), 5, c.indexes[i].first);
+      GraytoneStretch(0, 0, 40, 10);
+      for (std::size_t i = 0; i < c.indexes.size(); ++i) after.push_back(static_cast<int>(pc::GetPixel(static_cast<int>(i), 5)));
+    };
+    g_screen_body = &body;
+    ASSERT_EQ(pc::RunProgramWith(o, {"VELDO14.EXE"}, [] { (*g_screen_body)(); }), 0);
+    ASSERT_EQ(after.size(), c.indexes.size());
+    for (std::size_t i = 0; i < c.indexes.size(); ++i) EXPECT_EQ(after[i], c.indexes[i].second) << c.indexes[i].first;
+  }
 }
 
 }  // namespace

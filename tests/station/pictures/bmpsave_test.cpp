@@ -278,12 +278,16 @@ TEST(SaveSnapshot, NextSnapNumberNamedInTheRecordAndAFullRangeKeepsTheTempFile) 
   struct Case {
     const char* what;
     int snaps_present;
-    const char* free_space;
+    std::string free_space;
     std::string new_file;  // empty: nothing renamed
     bool temp_kept;
   };
+  const std::string minimum = std::to_string(station::kSnapshotMinimumFree);
+  const std::string below = std::to_string(station::kSnapshotMinimumFree - 1);
   for (const Case& c : {Case{"next number", 4, "9000000", "-SNAP-04.BMP", false},
                        Case{"all numbers in use", 100, "9000000", "", true},
+                       Case{"exactly the minimum free", 4, minimum, "-SNAP-04.BMP", false},
+                       Case{"one byte below the minimum", 4, below, "", false},
                        Case{"too little space", 0, "1000", "", false}}) {
     SCOPED_TRACE(c.what);
     TempStationFolder folder;

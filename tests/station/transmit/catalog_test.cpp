@@ -20,6 +20,7 @@
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
 #include "tests/station/transmit/transmit_support.h"
+#include "tests/support/png_image.h"
 
 namespace station {
 namespace {
@@ -244,6 +245,137 @@ TEST_F(CatalogTest, ViewfilesOfTheWrongLengthOrSizeShowOnlyWhatTheyHold) {
   EXPECT_EQ(words[1], 0x2345);
   EXPECT_EQ(words[2], 0x3456);
   EXPECT_EQ(words[3], 0);
+}
+
+// While the thumbnails load, "PLEASE" and " WAIT" stand in white in the bottom-right cell; the
+// box is cleared when the page holds fewer than 144 thumbnails.
+TEST_F(CatalogTest, PleaseWaitWhileTheThumbnailsLoad) {
+  Compositions(100, true);
+  const std::string loading = (folder_ / "loading.png").string(), loaded = (folder_ / "loaded.png").string();
+  ASSERT_EQ(Run(100, "at 0.001 snap " + loading + "; wait 5 snap " + loaded + "; key q", [] { Catalog(); }), 0);
+  // White pixels of the cell's rows y0..y1: "PLEASE" at 450..457, " WAIT" at 460..467.
+  const auto white = [](const std::string& png, int y0, int y1) {
+    const testsupport::RgbImage image = testsupport::ReadPng(png);
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = 587; x < 640; ++x) n += image.at(x, y)[0] > 200 && image.at(x, y)[1] > 200 && image.at(x, y)[2] > 200;
+    }
+    return n;
+  };
+  EXPECT_GT(white(loading, 450, 457), 30);
+  EXPECT_GT(white(loading, 460, 467), 20);
+  EXPECT_EQ(white(loaded, 440, 479), 0);
+}
+
+// With fewer than 144 viewfiles PgDn while the thumbnails load moves on by 72 (from 72
+// viewfiles on), and PgUp in navigation takes the catalogue back; a page that would begin
+// beyond the list is not offered.
+TEST_F(CatalogTest, PagesReachedWhileLoadingCanBeLeftAgain) {
+  Compositions(100, true);
+  struct Case {
+    const char* keys;
+    std::uint16_t top, first;
+  } cases[] = {
+      {"key PgDn; wait 5 key Enter", 72, 72},
+      {"key PgDn; wait 5 key PgUp; wait 5 key Enter", 0, 1},
+      {"key PgDn; key PgDn; wait 5 key PgDn; wait 5 key Enter", 72, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Page p{};
+    ASSERT_EQ(Run(100, c.keys, [&] { p = Catalog(); }), 0);
+    EXPECT_EQ(p.top, c.top);
+    EXPECT_EQ(p.cells[0], c.first);
+    EXPECT_EQ(p.chosen, Name(c.first));
+    EXPECT_EQ(p.key.code, 67);
+  }
+}
+
+// A page kept from an earlier visit with a longer list gives way to the first page of a short one.
+TEST_F(CatalogTest, APageBeyondAShorterListOpensOnTheFirst) {
+  Compositions(3, true);
+  Page p{};
+  ASSERT_EQ(Run(3, "wait 5 key Right; key Enter", [&] {
+              CatalogTop = 144;
+              p = Catalog();
+            }),
+            0);
+  EXPECT_EQ(p.top, 0);
+  EXPECT_EQ(p.cells[2], 3);
+  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.chosen, Name(2));
+}
+
+// Without a thumbnail to frame (no viewfile at all, or Esc before the first was loaded) the
+// catalogue leaves F1 pending and nothing chosen, so the chooser opens again; the list-only
+// chooser of Alt-F10 gives way to the chooser of compositions.
+TEST_F(CatalogTest, WithoutAThumbnailTheChooserOpensAgain) {
+  Compositions(2, false);
+  struct Case {
+    const char* keys;
+    bool viewfiles;
+    std::uint8_t context;
+  } cases[] = {{"", false, 1}, {"", false, 255}, {"key Esc; wait 5 key Enter", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    if (c.viewfiles) Compositions(2, true);
+    Page p{};
+    std::uint8_t context = 0;
+    ASSERT_EQ(Run(2, c.keys, [&] {
+                ListContext = c.context;
+                p = Catalog();
+                context = ListContext;
+              }),
+              0);
+    EXPECT_EQ(p.cells[0], 0);
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.key.character, 0);
+    EXPECT_EQ(p.key.code, 59);
+    EXPECT_TRUE(p.chosen.empty());
+    EXPECT_EQ(context, 1);
+  }
+}
+
+// Alt-P saves the catalogue's screen as a picture; the compositions stay listed, so the framed
+// one is sent afterwards.
+TEST_F(CatalogTest, AltPSavesTheScreenAndTheCatalogueStillSends) {
+  Compositions(3, true);
+  Page p{};
+  ASSERT_EQ(Run(3, "wait 5 key Alt-P; type \"CAT\\r\"; wait 5 key Right; key Enter", [&] {
+                DisplayLayout = 1;  // as the receive screens leave it: the save writes every row
+                p = Catalog();
+              }),
+            0);
+  int saved = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder_.path())) saved += e.path().filename() == "CAT00.BMP";
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.key.code, 67);
+  EXPECT_EQ(p.chosen, Name(2));
+}
+
+// The generator draws the placeholders "CALL-1" .. "CALL-5" of an "@C" line one under the other
+// from the top: in size 2 at rows 0, 25, .. 100, none after the fifth.
+TEST_F(CatalogTest, TheGeneratorDrawsFiveCallPlaceholdersFromTheTop) {
+  folder_.WriteFile("TEXT/CALLS.STX", "2;255;256;0;0;@C\r\n");
+  int first = -1, last = -1;
+  ASSERT_EQ(Run(0, "key S", [&] {
+              FileNameList[1] = "CALLS.STX";
+              FileNameCount = 1;
+              GenerateViewfiles(1);
+              for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                  if (transmit::PixelWord(x, y) != ColorNumberToRgb15(255)) continue;
+                  if (first < 0) first = y;
+                  last = y;
+                }
+              }
+            }),
+            0);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, 4);
+  EXPECT_GE(last, 100);
+  EXPECT_LE(last, 115);
 }
 
 // A folder of 300 compositions: the chooser lists 288, "A" makes their viewfiles, and the

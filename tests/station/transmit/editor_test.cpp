@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/files.h"
+#include "pc/pit.h"
 #include "pc/runtime.h"
 #include "pc/video.h"
 #include "station/core/buffers.h"
@@ -32,6 +33,7 @@ struct Outcome {
   bool graphics = false;
   std::string chosen;
   std::uint16_t hello_pixel = 0;  // inside the "H" of a HELLO drawn at (10, 10) in size 2
+  int beeps = 0;                  // the BIOS bell's tones on the speaker
 };
 
 // Runs the editor in mode 15 (no transmit screen of its own) on TxText preset with the lines.
@@ -55,6 +57,7 @@ Outcome Edit(const testsupport::TempStationFolder& folder, const std::map<int, s
     out.graphics = pc::GraphicsActive();
     out.chosen = ChosenFileName;
     if (out.graphics) out.hello_pixel = transmit::PixelWord(11, 12);
+    for (const pc::ToneEvent& e : pc::SpeakerTimeline()) out.beeps += e.on && e.divisor == 1193181 / 800;
   });
   EXPECT_EQ(code, 0);
   return out;
@@ -68,6 +71,7 @@ std::string Repeat(const std::string& text, int n) {
 
 TEST(EditComposition, KeyScriptsGiveTheseLines) {
   const std::string forty = Repeat("ABCDEFGHIJ", 4);
+  const std::string full = "1;1;1;0;0;" + forty;  // 50 characters, the last 10 beyond the field
   const std::string downs = Repeat("key Down; ", 14);
   struct Case {
     const char* what;
@@ -100,6 +104,14 @@ TEST(EditComposition, KeyScriptsGiveTheseLines) {
        "key Ins; key Home; type \"X\"; key Ins; type \"Y\"; key F9", {{1, "XY;1;1;0;0;AB"}}},
       {"Left and Right stop at the ends", {{1, "1;1"}}, "key Left; type \"<\"; key End; key Right; type \">\"; key F9",
        {{1, "<;1>"}}},
+      {"Home goes back to the start of the line", {{1, "1;1;1;0;0;AB"}}, "key End; key Home; type \"X\"; key F9",
+       {{1, "X;1;1;0;0;AB"}}},
+      {"a line longer than the field is kept whole when the caret passes over it", {{1, full}, {2, full}},
+       "key Down; key Down; key Up; key Enter; key F9", {{1, full}, {2, full}}},
+      {"an edit within the field keeps the line's end", {{1, full}}, "key Home; type \"X\"; key F9",
+       {{1, "X" + full.substr(1)}}},
+      {"Backspace at the field's end takes the line's last character", {{1, full}},
+       "key End; key Backspace; key Backspace; key F9", {{1, full.substr(0, 48)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +129,23 @@ TEST(EditComposition, KeyScriptsGiveTheseLines) {
     EXPECT_EQ(out.chooser_result, 1);
     EXPECT_EQ(TransmitDone, 0);
   }
+}
+
+// A full line (50 characters) takes no more characters: typed at its end or inserted, each is
+// refused with the bell and the line stays as it was; overwriting still works.
+TEST(EditComposition, AFullLineRefusesCharactersAudibly) {
+  testsupport::TempStationFolder folder;
+  transmit::PrepareFolder(folder);
+  const std::string full = "1;1;1;0;0;" + Repeat("ABCDEFGHIJ", 4);
+  const Outcome appended = Edit(folder, {{1, full}}, "key End; type \"XY\"; key F9");
+  EXPECT_EQ(appended.lines[1], full);
+  EXPECT_EQ(appended.beeps, 2);
+  const Outcome inserted = Edit(folder, {{1, full}}, "key Ins; key Home; type \"X\"; key Ins; type \"Z\"; key F9");
+  EXPECT_EQ(inserted.lines[1], "Z" + full.substr(1));
+  EXPECT_EQ(inserted.beeps, 1);
+  const Outcome room = Edit(folder, {{1, full.substr(0, 49)}}, "key End; type \"X\"; key F9");
+  EXPECT_EQ(room.lines[1], full.substr(0, 49) + "X");
+  EXPECT_EQ(room.beeps, 0);
 }
 
 TEST(EditComposition, HelloIsDrawnAfterF9AndEscLeavesWithF1) {

@@ -21,6 +21,7 @@
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 #include "tests/station/transmit/transmit_support.h"
+#include "tests/support/screen_rows.h"
 
 namespace station {
 namespace {
@@ -112,13 +113,15 @@ TEST_F(SectionsTest, OnePassLeavesTheKeyForTheNext) {
       {"F10 pending in mode 15: editor, then the b/w SSTV screen", Section::kSstv, 15, 1, Ext(kF10),
        "key F9; key Q", 'Q', 0, 1, false},
       {"editor left with Esc: the chooser comes next", Section::kSstv, 9, 1, Ext(kF10), "key Esc", 0, kF1, 1, false},
-      {"Alt-V without viewfiles: the composition under the cursor is drawn", Section::kSstv, 9, 1, Ext(kF1),
-       "key Alt-V", 0, 0, 1, true},
+      {"Alt-V without viewfiles: the chooser comes next", Section::kSstv, 9, 1, Ext(kF1), "key Alt-V", 0, kF1, 1,
+       true},
       {"Alt-G left with Q ends the section", Section::kSstv, 9, 1, Ext(kF1), "key Alt-G; key Q", 'Q', 0, 0, false},
       {"Alt-G, S: the chooser opens again", Section::kSstv, 9, 1, Ext(kF1), "key Alt-G; key S;", 0, kF1, 1, true},
+      {"Alt-G, S on a blank entry: the chooser opens again", Section::kSstv, 9, 1, Ext(kF1),
+       "key Right; key Alt-G; key S", 0, kF1, 1, true},
       {"nothing pending: the pass reads a key", Section::kSstv, 9, 1, Char(0), "key q", 'q', 0, 1, false},
-      {"Alt-F10: the list-only chooser answers at once, the key is read after drawing", Section::kSstv, 9, 255,
-       Ext(kF1), "", 0, 0, 255, true},
+      {"Alt-F10 without viewfiles: the chooser of compositions comes next", Section::kSstv, 9, 255, Ext(kF1), "", 0,
+       kF1, 1, true},
       {"FAX: Enter, no transmitter in mode 7", Section::kFax, 7, 1, Ext(kF1), "key Enter", 0, kF9, 1, true},
       {"FAX: Enter in mode 1, the FAX screen left with Q", Section::kFax, 1, 1, Ext(kF1), "key Enter; key Q", 'Q', 0,
        1, false},
@@ -141,6 +144,31 @@ TEST_F(SectionsTest, OnePassLeavesTheKeyForTheNext) {
     EXPECT_EQ(p.list_context, c.list_context_after);
     EXPECT_EQ(p.graphics, c.drawn);
   }
+}
+
+// After the viewfile generation the chooser opens on the text screen (not drawn by the BIOS over
+// the generator's graphics screen): its names stand in the text cells.
+TEST_F(SectionsTest, TheChooserAfterTheGenerationIsOnTheTextScreen) {
+  const std::string listed = (folder_ / "listed.txt").string();
+  bool graphics = true;
+  const int code = transmit::RunInMachine(folder_, "key Alt-G; key S; wait 1 text " + listed + "; key Esc", [&] {
+    transmit::StartGraphics();
+    ModeNumber = 27;
+    ViewfileFolder = "VIEW\\";
+    ChooserCursor = ChooserCursorRecord{};
+    ChooserPage = 0;
+    LastKey = Ext(kF1);
+    SstvSectionLoop();  // Alt-G, S: the viewfile of AA.STX, F1 pending
+    SstvSectionLoop();  // the chooser again, left with Esc
+    graphics = pc::GraphicsActive();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(folder_ / "VIEW" / "AA.ST!"));
+  const std::vector<std::string> rows = testsupport::ScreenRows(folder_.ReadFile("listed.txt"));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 6), "AA.STX");
+  EXPECT_EQ(rows[1].substr(0, 6), "BB.STX");
+  EXPECT_FALSE(graphics);
 }
 
 // Alt-F10 opens the catalogue without a key; with viewfiles it waits for the operator.

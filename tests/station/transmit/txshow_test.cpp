@@ -108,16 +108,20 @@ TEST_F(TxShowTest, TheNameRangeABToACShowsABCAndAC1Only) {
 
 TEST_F(TxShowTest, TheFifthCompositionGoesIntoQuarterOneAgainAfterItIsBlackedOut) {
   for (int i = 1; i <= 5; ++i) folder_.WriteFile("TEXT/F" + std::to_string(i) + ".STX", Bar(40 * i, 50 * i, 50 * i + 40));
+  // F5 also covers the quarter's top strip, so that the labels' black bars show on it.
+  folder_.WriteFile("TEXT/F5.STX", Bar(200, 250, 290) + "200;0;0;319;20;@B\r\n");
   // One second a position; F5 is drawn at 4 s.
-  std::uint16_t f1_place = 1, f5_place = 0, picture_label = 1;
+  std::uint16_t f1_place = 1, f5_place = 0, picture_label = 1, beside_label = 0;
   Show(Answers("", "1") + "; at 4.5 key q", [&](Shown&) {
     f1_place = transmit::PixelWord(70, 120);
     f5_place = transmit::PixelWord(270, 120);
-    picture_label = transmit::PixelWord(314, 2);  // the empty picture label's bar
+    picture_label = transmit::PixelWord(314, 2);  // the empty picture label's bar (308..316, 0..13)
+    beside_label = transmit::PixelWord(300, 2);
   });
   EXPECT_EQ(f1_place, 0);
   EXPECT_EQ(f5_place, ColorNumberToRgb15(200));
   EXPECT_EQ(picture_label, 0);
+  EXPECT_EQ(beside_label, ColorNumberToRgb15(200));
   // The snapshot shows the label "F5" over quarter 1.
   const std::string snap = (folder_ / "five.png").string();
   Show(Answers("", "1") + "; at 4.5 snap " + snap + "; key q");

@@ -303,4 +303,26 @@ TEST(PaletteSstvTransmitters, TextsInTheBrightestPictureColourAndTheReplayBar) {
   }
 }
 
+// The panel's credit line is this edition's: "SSTV/FAX station, version 1.41" at (400, 32), one
+// character longer than the other edition's, so its 30th character stands at x 632..639.
+TEST(PaletteColourSstvTransmitter, TheCreditLineIsThisEditions) {
+  testsupport::TempStationFolder folder;
+  Picture p;
+  p.index = 7;
+  p.entry = {63, 63, 0};
+  p.register255 = {20, 20, 20};
+  Transmit(p, "at 2 snap " + (folder / "tx.png").string() + "\nat 3 key q\n", 20, folder);
+  const testsupport::RgbImage shot = testsupport::ReadPng(folder / "tx.png");
+  ASSERT_EQ(shot.width, 640);
+  const auto inked = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 32; y < 40; ++y) {
+      for (int x = x0; x <= x1; ++x) n += shot.at(x, y)[0] > 200 && shot.at(x, y)[2] < 50;
+    }
+    return n;
+  };
+  EXPECT_GT(inked(400, 407), 5) << "S";
+  EXPECT_GT(inked(632, 639), 5) << "the last 1 of 1.41";
+}
+
 }  // namespace

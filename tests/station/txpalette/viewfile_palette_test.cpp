@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/bus.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "station/core/lastkey.h"
@@ -23,6 +24,7 @@
 #include "station/transmit/catalog.h"
 #include "station/transmit/compose.h"
 #include "station/transmit/txshow.h"
+#include "tests/support/grey_bmp.h"
 #include "tests/support/station_folder.h"
 
 namespace {
@@ -99,6 +101,64 @@ TEST(PaletteViewfile, OneGreyByteAPixelFromTheColourRegisters) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Each viewfile is generated in its own composition's colours: a composition of bars after one
+// with an 8-bit grey picture is drawn in the colour cube again (index 210 red, grey level
+// (30 x 55) div 25 = 66), not in the picture's palette (52, 52, 52 gives 208).
+TEST(PaletteViewfile, EachCompositionInItsOwnColours) {
+  testsupport::TempStationFolder folder;
+  fs::create_directory(folder / "TEXT");
+  fs::create_directory(folder / "VIEW");
+  folder.WriteFile("GREY.BMP", testsupport::GreyRampBmp());
+  folder.WriteFile("TEXT/A.STX", "#0;0;0;GREY.BMP\r\n");
+  folder.WriteFile("TEXT/B.STX", "210;0;0;319;239;@B\r\n");
+  ASSERT_EQ(RunOnPaletteScreen(folder, "key A",
+                               [] {
+                                 ClearFileNameList();
+                                 FileNameList[1] = "A.STX";
+                                 FileNameList[2] = "B.STX";
+                                 FileNameCount = 2;
+                                 GenerateViewfiles(1);
+                               }),
+            0);
+  const std::string picture = folder.ReadFile("VIEW/A.ST!"), bars = folder.ReadFile("VIEW/B.ST!");
+  ASSERT_EQ(picture.size(), 2124u);
+  ASSERT_EQ(bars.size(), 2124u);
+  EXPECT_EQ(static_cast<std::uint8_t>(picture[4]), 128) << "the picture in its own grey (32, 32, 32)";
+  for (std::size_t i : {4u, 1000u, 2000u}) EXPECT_EQ(static_cast<std::uint8_t>(bars[i]), 66) << i;
+}
+
+// A composition chosen in the catalogue (shown in the grey ramp) is drawn and sent in the colour
+// cube: after Enter the palette and the colour registers hold the cube again.
+TEST(PaletteCatalogue, TheChosenCompositionGetsTheColourCube) {
+  testsupport::TempStationFolder folder;
+  fs::create_directory(folder / "TEXT");
+  fs::create_directory(folder / "VIEW");
+  folder.WriteFile("TEXT/RED.STX", "210;0;0;319;239;@B\r\n");
+  folder.WriteFile("VIEW/RED.ST!", std::string(2124, '\x40'));
+  PaletteEntry entry{};
+  std::uint8_t dac[3] = {};
+  std::string chosen;
+  ASSERT_EQ(RunOnPaletteScreen(folder, "wait 5 key Enter",
+                               [&] {
+                                 ClearFileNameList();
+                                 FileNameList[1] = "RED.STX";
+                                 FileNameCount = 1;
+                                 CatalogTop = 0;
+                                 ShowTransmitCatalog();
+                                 chosen = ChosenFileName;
+                                 entry = PicturePalette[210];
+                                 pc::OutPort(0x3C7, 210);
+                                 for (std::uint8_t& c : dac) c = static_cast<std::uint8_t>(pc::InPort(0x3C9));
+                               }),
+            0);
+  EXPECT_EQ(chosen, "RED.STX");
+  EXPECT_EQ(entry.red, 55);
+  EXPECT_EQ(entry.green, 0);
+  EXPECT_EQ(entry.blue, 0);
+  EXPECT_EQ(dac[0], 55);
+  EXPECT_EQ(dac[1], 0);
 }
 
 // Colour numbers are palette indexes: 2;12;256;0;0;ABC draws its text in index 12 and no

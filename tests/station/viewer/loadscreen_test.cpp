@@ -189,7 +189,7 @@ TEST(LoadPictureScreen, PageUpZoomsAgainInColourModes) {
 
 TEST(LoadPictureScreen, FaxAltEStretchesAndAltISavesTheScreenWithoutItsFoot) {
   // Grey 8 of 31; levels 0..16 stretch it to 8 x 31 / 16 = 15.
-  const std::uint16_t grey = 8 << 10 | 8 << 5 | 8;
+  constexpr std::uint16_t grey = 8 << 10 | 8 << 5 | 8;
   const std::uint16_t stretched = 15 << 10 | 15 << 5 | 15;
   struct Case {
     const char* keys;
@@ -200,7 +200,7 @@ TEST(LoadPictureScreen, FaxAltEStretchesAndAltISavesTheScreenWithoutItsFoot) {
     SCOPED_TRACE(c.keys);
     TempStationFolder folder;
     Folder(folder);
-    folder.WriteFile("PICS/AA.BMP", Bmp(320, 240, 241, 16, [grey](int, int) { return grey; }));
+    folder.WriteFile("PICS/AA.BMP", Bmp(320, 240, 241, 16, [](int, int) { return grey; }));
     ASSERT_EQ(pictures::RunInMachine(folder, std::string("key Enter; ") + c.keys + "wait 5 key Alt-I; wait 5 type \"DUMP\\r\"",
                                      [&] {
                                        Start(1);

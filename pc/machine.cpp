@@ -1,6 +1,5 @@
 #include "pc/machine.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,9 +180,6 @@ std::string CheckOptions(const Options& options) {
 }
 
 void SetUpMachine(const Options& options) {
-  // A host that refuses to let a file grow (a file-size limit) makes the write fail, as a full
-  // disk does, instead of ending the machine.
-  std::signal(SIGXFSZ, SIG_IGN);
   ResetClock(ClockKind::kSimulated, 0);
   const ClockKind kind = ClockKindFor(options, OpenFrontEnd(options));
   SetClockKind(kind);

@@ -284,20 +284,20 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
               }),
               0);
   }
-  // Slide-show renames: a name that collides after the 8.3 cut and one that finds all 100
-  // numbers in use keep their files; the requests around them are carried out.
+  // Slide-show renames: a name that collides after the 8.3 cut, one that finds all 100 numbers
+  // in use and one DOS refuses keep their files; the requests around them are carried out.
   {
     TempStationFolder folder;
     Layout(folder);
-    std::vector<std::string> expected = {"ABCDEFGH.BMP", "B.BMP", "C.BMP", "DL1ABC00.BMP"};
-    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "D.BMP"}) folder.WriteFile(std::string("PICS/") + name, name);
+    std::vector<std::string> expected = {"ABCDEFGH.BMP", "B.BMP", "C.BMP", "DL1ABC00.BMP", "E.BMP"};
+    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "D.BMP", "E.BMP"}) folder.WriteFile(std::string("PICS/") + name, name);
     for (int n = 0; n < 100; ++n) {
       const std::string name = "FULL" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".BMP";
       folder.WriteFile("PICS/" + name, "x");
       expected.push_back(name);
     }
     std::sort(expected.begin(), expected.end());
-    folder.WriteFile("RENAME.TXT", "A.BMP;ABCDEFGH\r\nB.BMP;ABCDEFGH\r\nC.BMP;FULL\r\nD.BMP;DL1ABC\r\n");
+    folder.WriteFile("RENAME.TXT", "A.BMP;ABCDEFGH\r\nB.BMP;ABCDEFGH\r\nC.BMP;FULL\r\nE.BMP;Q?R\r\nD.BMP;DL1ABC\r\n");
     std::vector<std::string> refused;
     EXPECT_EQ(pictures::RunInMachine(folder, "", [&] {
                 station::ViewerPath = "PICS\\";
@@ -306,7 +306,7 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
               0);
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), expected);
     EXPECT_EQ(folder.ReadFile("PICS/B.BMP"), "B.BMP");
-    EXPECT_EQ(refused, (std::vector<std::string>{"B.BMP;ABCDEFGH", "C.BMP;FULL"}));
+    EXPECT_EQ(refused, (std::vector<std::string>{"B.BMP;ABCDEFGH", "C.BMP;FULL", "E.BMP;Q?R"}));
     EXPECT_FALSE(fs::exists(folder / "RENAME.TXT"));
   }
 }

@@ -303,6 +303,11 @@ TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
        {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
       {"a missing folder", "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again, false,
        {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a drive the machine lacks", "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again, false,
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"wildcards", "key Enter; type \"q?r\\r\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a second dot", "key Enter; type \"x.y.z\\r\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
       {"a read-only file", "key Enter; type \"out\\r\"; type \"y\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
        "File PICS\\OUT.BMP is read-only !!!"},
       // (No screen can be taken while the host refuses writes: the run returning shows it went on.)

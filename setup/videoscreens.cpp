@@ -30,7 +30,8 @@ void ListDriverFiles() {
   pc::FindFirst("*.B*", pc::kAnyFile, rec);
   while (pc::DosError == 0 && VideoDriverCount < kMaxDriverFiles) {
     const std::string& name = rec.name;
-    if (Contains(name, ".B") && !Contains(name, ".BGI") && !Contains(name, ".BMP") && !Contains(name, ".BAT")) {
+    const bool file = (rec.attr & pc::kDirectory) == 0;
+    if (file && Contains(name, ".B") && !Contains(name, ".BGI") && !Contains(name, ".BMP") && !Contains(name, ".BAT")) {
       VideoDriverFile[VideoDriverCount++] = name.substr(0, 20);
     }
     pc::FindNext(rec);

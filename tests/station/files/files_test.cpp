@@ -228,6 +228,15 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
        }},
       {"the contest file", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); }, "",
        [] { station::UpdateContestSerial(); }},
+      {"driver files: setup menu 7", [](const TempStationFolder& f) {
+         fs::create_directory(f / "A.B0");
+         f.WriteFile("HICOL32.B0", "new driver");
+       },
+       "type \"0\\r\"",
+       [] {
+         setup::VideoDriverScreen();
+         EXPECT_EQ(setup::Setup.DriverName, "HICOL32");
+       }},
       {"the contest file made by setup menu 6", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); },
        "type \"27\\r\"; key Space; key Enter; key Enter; key Enter; key x",
        [] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,8 +74,9 @@ struct Outcome {
   std::uint16_t zoom = 9;
 };
 
+// disk_full: the host refuses every write; free_space (when not empty): what the disk takes.
 Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bool half, const std::string& name = "SRC.BMP",
-                  bool disk_full = false) {
+                  bool disk_full = false, const std::string& free_space = "") {
   Outcome o;
   EXPECT_EQ(pictures::RunInMachine(folder, script,
                                    [&] {
@@ -91,7 +93,9 @@ Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bo
                                      o.key = station::LastKey;
                                      o.abort = station::AbortFlag;
                                      o.zoom = station::ZoomMark;
-                                   }),
+                                   },
+                                   free_space.empty() ? std::map<std::string, std::string>{}
+                                                      : std::map<std::string, std::string>{{"free-space", free_space}}),
             0);
   return o;
 }
@@ -295,24 +299,27 @@ TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
     const char* what;
     std::string script;
     bool disk_full;
+    std::string free_space;          // what the disk takes, when not empty
     std::vector<std::string> names;  // in PICS afterwards
     std::string refusal;             // on the screen taken, or empty
   } cases[] = {
-      {"Esc onto its own name", "key Enter; type \"src\\r\"; type \"y\"; type \"\\e\"", false, {"OUT.BMP", "SRC.BMP"}, ""},
-      {"a path leaving the station folder", "key Enter; " + clear + "type \"..\\\\..\\\\x\\r\"; " + again, false,
+      {"Esc onto its own name", "key Enter; type \"src\\r\"; type \"y\"; type \"\\e\"", false, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a path leaving the station folder", "key Enter; " + clear + "type \"..\\\\..\\\\x\\r\"; " + again, false, "",
        {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a missing folder", "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again, false,
+      {"a missing folder", "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again, false, "",
        {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a drive the machine lacks", "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again, false,
+      {"a drive the machine lacks", "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again, false, "",
        {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"wildcards", "key Enter; type \"q?r\\r\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a second dot", "key Enter; type \"x.y.z\\r\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+      {"wildcards", "key Enter; type \"q?r\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a second dot", "key Enter; type \"x.y.z\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
        "Invalid filename !!!"},
-      {"a read-only file", "key Enter; type \"out\\r\"; type \"y\"; " + again, false, {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+      {"a read-only file", "key Enter; type \"out\\r\"; type \"y\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
        "File PICS\\OUT.BMP is read-only !!!"},
       // (No screen can be taken while the host refuses writes: the run returning shows it went on.)
-      {"a full disk", "key Enter; type \"good\\r\"; key x", true, {"OUT.BMP", "SRC.BMP"}, ""},
-      {"a full disk onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", true, {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a full disk", "key Enter; type \"good\\r\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a full disk onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a disk that fills during the rows, onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", false, "300",
+       {"OUT.BMP", "SRC.BMP"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +332,7 @@ TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
                     fs::perm_options::remove);
     std::string script = c.script;
     if (const std::size_t at = script.find("{rows}"); at != std::string::npos) script.replace(at, 6, (folder / "rows.txt").string());
-    RunDialog(folder, script, false, "SRC.BMP", c.disk_full);
+    RunDialog(folder, script, false, "SRC.BMP", c.disk_full, c.free_space);
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names);
     EXPECT_EQ(folder.ReadFile("PICS/SRC.BMP"), Source(16));
     EXPECT_EQ(folder.ReadFile("PICS/OUT.BMP"), "old");

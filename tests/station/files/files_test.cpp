@@ -221,6 +221,8 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          station::ListTransmitFiles();
          EXPECT_EQ(station::FileNameCount, 1);
        }},
+      {"the screen image file", [](const TempStationFolder& f) { fs::create_directory(f / "SCRIMAGE.IMG"); }, "",
+       [] { station::RestoreScreenImage(); }},
       {"the last-saved record", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO.LSF"); }, "",
        [] {
          station::LoadLastSaved();

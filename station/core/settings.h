@@ -41,14 +41,15 @@ extern std::uint8_t CwIdOn;
 extern std::uint16_t ContestNumber;
 
 // Reads the setup file into the settings above (and StrobeDelay), then sets up the converter and,
-// in contest mode, reads and writes back the contest serial file. Without a setup file the
-// program ends after a message; a file too short for its fields ends it with a read error.
+// in contest mode, reads and writes back the contest serial file. Without a setup file, or with
+// one too short for its fields (damaged), the program ends after asking for the setup program.
 void LoadSetupData();
 // The folder of received pictures (ListContext 0 and 5) or of transmit compositions (any other
 // ListContext) for ModeNumber; empty for modes without one.
 std::string FolderForMode();
 // Reads ContestNumber from its file, steps it on a "+" or "-" in LastKey and writes it back
-// (creating the file when it is missing).
+// (creating the file when it is missing). A file that cannot be written (a read-only file or
+// folder, a full disk) stays as it was, with a bell; the number goes on in memory.
 void UpdateContestSerial();
 
 }  // namespace station

@@ -204,6 +204,11 @@ void DrawMenu() {
   pc::TextColor(14);
   textscreen::WriteLineAt(20, 20, "  F: SHOW FREQUENCY");
   textscreen::WriteLineAt(20, 21, "ESC: EXIT");
+  if (!ComPortRefused.empty()) {
+    pc::TextColor(12);
+    textscreen::WriteLineAt(20, 22, "  C: " + ComPortRefused);
+    pc::TextColor(14);
+  }
   textscreen::WriteLineAt(25, 23, "SELECT MENU: ");
 }
 
@@ -232,6 +237,7 @@ void ScannerMenu() {
     } else {
       key = static_cast<std::uint8_t>(MenuKeyList[MenuChoice - 1u]);
     }
+    ComPortRefused.clear();  // said once
     switch (key) {
       case '1':
         SpectrumDisplay();

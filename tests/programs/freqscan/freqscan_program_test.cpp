@@ -250,18 +250,39 @@ TEST(FreqscanProgram, PromptsChangePortLineAndRange) {
   EXPECT_EQ(ShownFrequency(wrong_line.Screen("f.txt")), 0);
 }
 
-// The port answer must be a serial port's address in hexadecimal; anything else is refused and
-// the counter stays on the old port, still measuring.
-TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortKeepsTheOldPort) {
+// The port answer must be the address of a serial port of the machine in hexadecimal; anything
+// else is refused with the reason on the menu's next showing, and the counter stays on the old
+// port, still measuring.
+TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortIsRefusedWithItsReason) {
   const std::string clear = "key Home\nkey Del\nkey Del\nkey Del\nkey Del\nkey Del\n";
   const std::string in(19, ' ');
-  for (const char* answer : {"ZZ", "1D", "3C", "3F9", "400", ""}) {
-    SCOPED_TRACE(answer);
+  struct Case {
+    const char* answer;
+    const char* said;  // row 22 of the menu after the answer
+  };
+  const Case cases[] = {
+      {"ZZZ", "  C: $ZZZ REFUSED: NOT A HEX NUMBER"},
+      {"-1", "  C: $-1 REFUSED: NOT A HEX NUMBER"},
+      {"0", "  C: $0 REFUSED: NOT A COMPORT ADR."},
+      {"3F8123", "  C: $3F812 REFUSED: NOT A COMPORT ADR."},  // the field takes five characters
+      {"1D", "  C: $1D REFUSED: NOT A COMPORT ADR."},
+      {"3C", "  C: $3C REFUSED: NOT A COMPORT ADR."},
+      {"3F9", "  C: $3F9 REFUSED: NOT A COMPORT ADR."},
+      {"400", "  C: $400 REFUSED: NOT A COMPORT ADR."},
+      {"378", "  C: $378 REFUSED: NO COMPORT AT THIS ADR."},  // the printer port
+      {"", ""},  // an empty answer keeps the port without a word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
     ProgramRun run;
-    run.Start("type \"c\"\n" + clear + "type \"" + answer + "\\r\"\ntext @menu.txt\nkey F\nwait 1 text @f.txt\nkey Esc\n",
+    run.Start("type \"c\"\n" + clear + "type \"" + c.answer + "\\r\"\ntext @menu.txt\nkey q\ntext @next.txt\n" +
+                  "key F\nwait 1 text @f.txt\nkey Esc\n",
               {"--serial-in=square:10000", "--serial-line=cts", "--serial-port=3F8"});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    EXPECT_EQ(run.Screen("menu.txt")[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+    const auto menu = run.Screen("menu.txt");
+    EXPECT_EQ(menu[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+    EXPECT_EQ(menu[22], *c.said == '\0' ? "" : in + c.said);
+    EXPECT_EQ(run.Screen("next.txt")[22], "") << "said once";
     EXPECT_GE(ShownFrequency(run.Screen("f.txt")), 9944);
   }
 }

@@ -50,6 +50,12 @@ struct ProgramRun {
     options.push_back("--text-at-exit=" + (folder / "exit.txt").string());
     result = RunDeliverable(folder, "FREQSCAN.EXE", options);
   }
+  // Types keys, snaps the screen after wait seconds, then leaves with q and Esc.
+  RgbImage SnapAfter(const std::string& keys, const std::string& wait, const std::string& signal) {
+    Start("type \"" + keys + "\"\nwait " + wait + " snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=" + signal});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    return Snap("sweep.png");
+  }
   std::vector<std::string> Screen(const std::string& name) const { return Rows(folder.ReadFile(name)); }
   RgbImage Snap(const std::string& name) const { return testsupport::ReadPng(folder / name); }
 };
@@ -364,9 +370,7 @@ TEST(FreqscanProgram, ValuesAboveTheRangeAreMarkedExceptInFreeContinuousSweeps) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     ProgramRun run;
-    run.Start("type \"" + c.keys + "\"\nwait 1 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:2800"});
-    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    const RgbImage img = run.Snap("sweep.png");
+    const RgbImage img = run.SnapAfter(c.keys, "1", "square:2800");
     // The one-sweep footer's time lines start at row 0, over the marks.
     int red = 0, lines = 0;
     for (int x = 0; x <= 600; ++x) {
@@ -408,9 +412,7 @@ TEST(FreqscanProgram, SweepFooterShowsTheLineTimeAndItsTimeGrid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     ProgramRun run;
-    run.Start("type \"" + c.keys + "\"\nwait 3 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:1000"});
-    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    const RgbImage img = run.Snap("sweep.png");
+    const RgbImage img = run.SnapAfter(c.keys, "3", "square:1000");
     const std::string footer = GraphicsText(img, 0, 471, 21, kLightGrey);
     ASSERT_EQ(footer.substr(0, 10), "LINETIME: ") << footer;
     EXPECT_EQ(footer.substr(18), " mS") << footer;

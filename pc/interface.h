@@ -75,7 +75,6 @@ class Demodulator {
   bool Sync() const { return sync_; }
   // The delay of the signal path (centre of the filters), in seconds.
   double DelaySeconds() const;
-  int InternalRate() const { return rate_ / decimation_; }
   // The estimated signal-to-noise ratio in the level's band, in dB (FM).
   double NoiseDb() const;
 
@@ -127,9 +126,6 @@ class Demodulator {
 // Status byte of the interface for a converter value 0..31.
 constexpr std::uint8_t StatusForLevel(int v) { return static_cast<std::uint8_t>(0x80 | ((v ^ 31) << 2)); }
 
-// The device's state for tests: the value of the last conversion and the demodulator.
-int InterfaceLastLevel();
-const Demodulator& InterfaceDemodulator();
 // Brings the device's signal path up to the current virtual time.
 void UpdateInterface();
 

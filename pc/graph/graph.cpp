@@ -396,11 +396,6 @@ unsigned GetColor() {
   return g_colors.color;
 }
 
-void SetBkColor(unsigned color) {
-  Spend(cost::kCall);
-  g_colors.bk_color = color;
-}
-
 unsigned GetBkColor() {
   Spend(cost::kCall);
   return g_colors.bk_color;

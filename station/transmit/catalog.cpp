@@ -376,8 +376,7 @@ void GenerateViewfiles(std::uint16_t index) {
   SetKey(0, kF1);
 }
 
-void NavigateCatalog(int cells) {
-  (void)cells;
+void NavigateCatalog() {
   MoveCatalogCursor();
   CatalogCursorRecord& c = CatalogCursor;
   const bool more_than_page = FileNameCount > kCatalogPageStep;
@@ -448,7 +447,7 @@ void ShowTransmitCatalog() {
     }
     if (cells < kCatalogCells) ClearPleaseWait();
     SetKey(0, 0);
-    NavigateCatalog(cells);
+    NavigateCatalog();
     const std::string composition = FolderForMode() + ChosenFileName;
     if (ChooserResult == 1 && !Exists(composition)) ChooserResult = 3;
     if (ChooserResult == 1 && IsExtended(kF10)) ReadStxLines(composition);

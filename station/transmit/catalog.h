@@ -40,7 +40,7 @@ void LoadViewfile(std::string_view name, int x, int y, int s);
 // composition), 1 with F10 pending (edit it; it is in TxText), 9 with F1 pending (quit).
 void ShowTransmitCatalog();
 // Moves the frame over the page until a choice is made (cells is the number of thumbnails).
-void NavigateCatalog(int cells);
+void NavigateCatalog();
 // "CALL-1".."CALL-5" at the line's text position in its font and colours.
 void DrawViewfileCallPlaceholders(std::string_view line);
 

@@ -100,6 +100,25 @@ TEST(Demodulator, ToneOutsideThePictureBandLeavesTheLevel) {
   }
 }
 
+// The level's band is wide enough for the picture's detail: a white pulse one M1 pixel long
+// (0.46 ms) on black rises most of the way to white, two pixels reach it.
+TEST(Demodulator, APixelWidePulseReachesItsLevel) {
+  struct Case {
+    double ms;
+    int least_peak;
+  } cases[] = {{0.46, 23}, {0.92, 31}};
+  for (const Case& c : cases) {
+    Demodulator d;
+    d.Configure(kRate, {});
+    int peak = 0;
+    Drive(d, 0.05, [&](double t) { return t >= 0.02 && t < 0.02 + c.ms / 1000 ? 2300.0 : 1500.0; },
+          [&](double t) {
+            if (t > 0.01) peak = std::max(peak, d.Level());
+          });
+    EXPECT_GE(peak, c.least_peak) << c.ms << " ms";
+  }
+}
+
 // Between two input samples the value follows the instant of the reading: on a rising sweep it
 // grows with the fraction of the input period, by the sweep's rise over one period in all, so
 // conversions taken at instants off the input's grid do not jitter with it.

@@ -7,8 +7,10 @@
 // area, rows 1..238 and columns 24..295, against the card resampled to the received columns at the
 // best shift, one shift for the whole picture: see bench::Place), nearest_db (the same against
 // the nearest card column at the best whole shift), scatter_px (the line-to-line scatter of the
-// colour bar edges, see bench::EdgeScatter), offset, alt4 (line correction steps), peak_rss_mb
-// (the process's peak so far).
+// colour bar edges, see bench::EdgeScatter), straight_db and slant_px (psnr_db with the picture
+// also straightened, and the slant taken out, in card columns over the area's height: see
+// bench::PlaceStraight), offset, alt4 (line correction steps), peak_rss_mb (the process's peak
+// so far).
 // BENCH_SNAP_DIR=folder keeps each received screen as a PNG there.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -34,6 +36,8 @@ constexpr double kLead = 4.0;
 // The receive screen runs from about 1.5 s on (the start-up waits that long for a key).
 constexpr double kScreenRuns = 2.0;
 constexpr std::uint8_t kAlt4 = 123;
+// The noise argument that stands for none.
+constexpr int kClean = 99;
 
 void Station() {
   pc::AddEventSource(bench::g_grab);
@@ -58,12 +62,14 @@ void Dump(const pc::Frame& f, const bench::Placement& place, const std::string& 
 void Measure(benchmark::State& state, const testsupport::TempStationFolder& folder, double seconds,
              const signalgen::Picture& card, double scale, const std::string& name) {
   bench::Placement place;
+  bench::StraightPlacement straight;
   double scatter = 0;
   for (auto _ : state) {
     bench::Grab grab;
     grab.at = seconds;
     bench::TimedRun(folder, grab, seconds + 5, Station, {{"if-low-hz", "1500"}, {"if-high-hz", "2300"}});
     place = bench::Place(grab.frame, card, scale);
+    straight = bench::PlaceStraight(grab.frame, card, scale, place);
     scatter = bench::EdgeScatter(grab.frame, card, scale, place);
     Dump(grab.frame, place, name);
   }
@@ -72,6 +78,8 @@ void Measure(benchmark::State& state, const testsupport::TempStationFolder& fold
   state.counters["psnr_db"] = place.psnr;
   state.counters["nearest_db"] = place.psnr_nearest;
   state.counters["scatter_px"] = scatter;
+  state.counters["straight_db"] = straight.psnr;
+  state.counters["slant_px"] = straight.slant;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
@@ -90,7 +98,7 @@ void BM_ReceiveColour(benchmark::State& state) {
   signalgen::AppendSstv(sig, m.signal, card, o);
   signalgen::RecordOptions ro;
   ro.lead_silence = kLead;
-  if (snr > 0) ro.snr_db = snr;
+  if (snr != kClean) ro.snr_db = snr;
 
   testsupport::TempStationFolder folder;
   bench::PrepareFolder(folder, sig, ro);
@@ -100,13 +108,14 @@ void BM_ReceiveColour(benchmark::State& state) {
   const double seconds = kLead + sig.time();
   const double scale = bench::ColumnScale(m, offset, ppm);
 
-  Measure(state, folder, seconds, card, scale, std::string(m.name) + "_" + std::to_string(int(snr)));
+  const std::string noise = snr == kClean ? "clean" : std::to_string(int(snr)) + "dB";
+  Measure(state, folder, seconds, card, scale, std::string(m.name) + "_" + noise);
   state.counters["offset"] = offset;
-  state.SetLabel(std::string(m.name) + bench::SnrLabel(snr));
+  state.SetLabel(std::string(m.name) + " " + noise);
 }
-// mode index (M1S, S1S, WR, DX) x signal-to-noise ratio in dB (0: clean)
+// mode index (M1S, S1S, WR, DX) x signal-to-noise ratio in dB (kClean: no noise)
 BENCHMARK(BM_ReceiveColour)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})
+    ->ArgsProduct({{0, 1, 2, 3}, {kClean, 20, 10, 5, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

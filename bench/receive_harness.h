@@ -214,14 +214,16 @@ inline double NearestError(const pc::Frame& f, const signalgen::Picture& card, d
 // card's span from (x - 1/2) * scale - dx to (x + 1/2) * scale - dx, averaged by area, for a
 // shift dx in any fraction. The received columns are samples of the sender's pixels on a grid
 // of its own (a slot is not a pixel), so this is the picture an ideal receiver on that grid
-// would show.
-inline double ResampledError(const pc::Frame& f, const signalgen::Picture& card, double scale, double dx, int dy) {
+// would show. With a slant the shift grows by that many card columns from the top of the area to
+// its bottom (dx holds in its middle row).
+inline double ResampledError(const pc::Frame& f, const signalgen::Picture& card, double scale, double dx, int dy,
+                             double slant = 0) {
   double se = 0;
   long n = 0;
-  std::vector<double> ref(static_cast<std::size_t>(3 * kAreaRight));
   for (int y = kAreaTop; y <= kAreaBottom && y + dy < card.height; ++y) {
+    const double shift = dx + slant * (y - (kAreaTop + kAreaBottom) / 2.0) / (kAreaBottom - kAreaTop);
     for (int x = kAreaLeft; x < kAreaRight; ++x) {
-      const double a = (x - 0.5) * scale - dx, b = (x + 0.5) * scale - dx;
+      const double a = (x - 0.5) * scale - shift, b = (x + 0.5) * scale - shift;
       double v[3] = {0, 0, 0};
       for (int p = static_cast<int>(std::floor(a)); p <= static_cast<int>(std::floor(b)); ++p) {
         const double w = std::min(b, p + 1.0) - std::max(a, static_cast<double>(p));
@@ -248,6 +250,14 @@ struct Placement {
   double psnr_nearest = 0;  // against the nearest card column at the best whole dx
   double dx = 0;
   int dy = 0;
+};
+
+// The same picture also straightened: the best slant besides the shift (a line that the
+// station's timer cannot fit to a whole count of its divisor slants by design).
+struct StraightPlacement {
+  double psnr = 0;
+  double dx = 0;
+  double slant = 0;  // card columns from the top of the area to its bottom
 };
 
 // The whole dx in -16..16 and dy in 0..16 with the least nearest-column error, then dx refined
@@ -279,6 +289,32 @@ inline Placement Place(const pc::Frame& f, const signalgen::Picture& card, doubl
   place.psnr = PsnrOf(best);
   return place;
 }
+// The slant in -8..8 columns and the shift within a column of place.dx, first in coarse steps,
+// then finer about the best, at place.dy.
+inline StraightPlacement PlaceStraight(const pc::Frame& f, const signalgen::Picture& card, double scale,
+                                       const Placement& place) {
+  StraightPlacement best{0, place.dx, 0};
+  double least = ResampledError(f, card, scale, place.dx, place.dy);
+  const auto search = [&](double slant0, double slant_step, int slant_steps, double dx0, double dx_step, int dx_steps) {
+    StraightPlacement found = best;
+    for (int i = -slant_steps; i <= slant_steps; ++i) {
+      for (int j = -dx_steps; j <= dx_steps; ++j) {
+        const double slant = slant0 + i * slant_step, dx = dx0 + j * dx_step;
+        const double e = ResampledError(f, card, scale, dx, place.dy, slant);
+        if (e < least) {
+          least = e;
+          found = {0, dx, slant};
+        }
+      }
+    }
+    best = found;
+  };
+  search(0, 0.5, 16, place.dx, 0.25, 4);
+  search(best.slant, 0.1, 4, best.dx, 0.05, 4);
+  best.psnr = PsnrOf(least);
+  return best;
+}
+
 inline double Psnr(const pc::Frame& f, const signalgen::Picture& card, double scale) {
   return Place(f, card, scale).psnr;
 }

@@ -32,6 +32,7 @@ std::uint16_t TimebaseOption = 0;
 std::uint8_t SignalSync = 0;
 std::uint8_t SolidCurves = 0;
 std::uint16_t MenuChoice = 0;
+std::string ComPortRefused;
 
 namespace {
 
@@ -148,12 +149,45 @@ bool UsableComPort(std::string_view text, std::int16_t* port) {
   return true;
 }
 
+bool UartAnswers(std::uint16_t base) {
+  // The line control register of an 8250 or 16450 reads back what was written; where no UART
+  // decodes the port, the bus reads FFh.
+  const auto lcr = static_cast<std::uint16_t>(base + 3);
+  const std::uint8_t saved = pc::InPort(lcr);
+  pc::OutPort(lcr, 0x1B);
+  const bool first = pc::InPort(lcr) == 0x1B;
+  pc::OutPort(lcr, 0x03);
+  const bool second = pc::InPort(lcr) == 0x03;
+  pc::OutPort(lcr, saved);
+  return first && second;
+}
+
+std::string ComPortRefusal(std::string_view text, std::int16_t* port) {
+  int code = 0;
+  pc::Val(text, &code);
+  if (text.size() < 2 || text[0] != '$' || code != 0) return "NOT A HEX NUMBER";
+  std::int16_t base = 0;
+  if (!UsableComPort(text, &base)) return "NOT A COMPORT ADR.";
+  if (!UartAnswers(static_cast<std::uint16_t>(base))) return "NO COMPORT AT THIS ADR.";
+  if (port != nullptr) *port = base;
+  return "";
+}
+
 void AskComPort() {
   pc::OutPort(Port(4), 0x00);
   std::string text = Prompt("INDTAST COMPORT ADR. IN HEX: ", 5, 2, ComPortText);
   if (!text.empty() && text.find('$') == std::string::npos) text = "$" + text;
-  // Anything but a serial port's address in hexadecimal leaves the old port.
-  if (UsableComPort(text, &ComPortAddress)) ComPortText = text;
+  // Anything but the address of a serial port of the machine leaves the old port, and the menu
+  // says why; an empty answer keeps the port without a word.
+  ComPortRefused.clear();
+  if (!text.empty()) {
+    const std::string why = ComPortRefusal(text, &ComPortAddress);
+    if (why.empty()) {
+      ComPortText = text;
+    } else {
+      ComPortRefused = text.substr(0, 8) + " REFUSED: " + why;
+    }
+  }
   InstallCounter();
 }
 
@@ -177,6 +211,7 @@ void ScannerMain() {
   InterruptTotal = 0;
   ResetPitRate();
   ComPortText = "$03F8";
+  ComPortRefused.clear();
   IrqText = "4";
   ComPortAddress = static_cast<std::int16_t>(pc::Val(ComPortText));
   IrqNumber = static_cast<std::uint8_t>(pc::Val(IrqText));

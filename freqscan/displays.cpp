@@ -204,6 +204,11 @@ void DrawMenu() {
   pc::TextColor(14);
   textscreen::WriteLineAt(20, 20, "  F: SHOW FREQUENCY");
   textscreen::WriteLineAt(20, 21, "ESC: EXIT");
+  if (!ComPortRefused.empty()) {
+    pc::TextColor(12);
+    textscreen::WriteLineAt(20, 22, "  C: " + ComPortRefused);
+    pc::TextColor(14);
+  }
   textscreen::WriteLineAt(25, 23, "SELECT MENU: ");
 }
 
@@ -232,6 +237,7 @@ void ScannerMenu() {
     } else {
       key = static_cast<std::uint8_t>(MenuKeyList[MenuChoice - 1u]);
     }
+    ComPortRefused.clear();  // said once
     switch (key) {
       case '1':
         SpectrumDisplay();
@@ -412,6 +418,11 @@ void ShowFrequencyScreen() {
   textscreen::WriteLineAt(0, 5, "SHOW FREQUENCY ON COMPORT WITH ADR: " + ComPortText);
   textscreen::WriteLineAt(0, 24, "MAIN MENU THEN PRESS <Q> KEY");
   textscreen::WriteLineAt(0, 25, "EXIT THEN PRESS <ESC> KEY");
+  // A pass lasts about half a millisecond (the loop over the 256 values), shorter than the time
+  // between the interrupts of a signal below 1 kHz: a value counts as measured when an interrupt
+  // came in any of the passes since the value was last shown, and only a signal that has stopped
+  // for all of them shows 0.
+  bool interrupted = false;
   while (!pc::KeyPressed()) {
     ModemStatusStep();
     FreqRing[RingIndex] = static_cast<std::uint16_t>(Frequency + 1);
@@ -421,10 +432,12 @@ void ShowFrequencyScreen() {
       sum += v;
       pc::Spend(pc::cost::kLoopRound);  // each word is read from memory; interrupts come between
     }
-    const std::uint32_t average = InterruptTotal != LastTotal ? sum / 256 : 0;
+    if (InterruptTotal != LastTotal) interrupted = true;
     if (RingIndex == 255) {
+      const std::uint32_t average = interrupted ? sum / 256 : 0;
       pc::GotoXY(30, 10);
       pc::Write("FREQENCY: " + pc::Str(static_cast<long>(average), 8) + " Hz");
+      interrupted = false;
     }
     LastTotal = InterruptTotal;
   }

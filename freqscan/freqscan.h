@@ -43,6 +43,13 @@ void SetDosClockFromCmos();
 void AskIrq();
 // A serial port's base in the "$hex" form of the prompt: 100h..3F8h on an 8-port boundary.
 bool UsableComPort(std::string_view text, std::int16_t* port);
+// Whether a UART's registers answer at base.
+bool UartAnswers(std::uint16_t base);
+// Why the port prompt's answer ("$" and hexadecimal) cannot be taken, "" when it can: then port
+// is set to the address.
+std::string ComPortRefusal(std::string_view text, std::int16_t* port);
+// The last refused port answer and why, shown on the menu once; "" when there is none.
+extern std::string ComPortRefused;
 void AskComPort();
 void AskBottom();
 void AskTop();

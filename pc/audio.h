@@ -53,6 +53,17 @@ bool AudioInputRunOut();
 // the whole buffer.
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max);
 
+// Live capture in real time keeps the host clock in step with the device: in step, the stream
+// holds a tenth of a second (the capture latency) beyond the samples due by the host clock.
+// How far it may stray before the host clock is moved, and how late a device may be and still
+// be followed (later, it counts as stalled and its silence stands in).
+constexpr Time kCapturePaceBand = kUnitsPerSecond / 25;
+constexpr Time kCaptureStallBound = kUnitsPerSecond / 2;
+// The move of the host clock (SlipHostClock) that brings the stream back in step, 0 while it is
+// within the band: host_due is the number of samples due by the host clock, stream_end the
+// number taken plus those waiting (LiveCaptureBacklog).
+Time CaptureSlip(std::int64_t host_due, std::int64_t stream_end, int rate);
+
 enum class SpeakerShape { kTone, kSquare };
 constexpr float kSpeakerAmplitude = 0.5f;  // -6 dB of full scale
 // Length of the raised-cosine ramp on every on and off edge of the speaker.

@@ -130,6 +130,24 @@ void AlignHostClock() {
 
 void SlipHostClock(Time units) { g_real_offset += units; }
 
+void SpendThrough(Time units) {
+  while (units > 0) {
+    const Time step = std::max<Time>(g_next_event - g_now, 0);
+    if (step >= units) {
+      Spend(units);
+      return;
+    }
+    g_now += step;
+    units -= step;
+    DispatchDue();
+    // Within an event's own calls nothing else fires: the rest goes at once.
+    if (g_next_event <= g_now) {
+      Spend(units);
+      return;
+    }
+  }
+}
+
 void WaitUntil(Time t) {
   while (g_now < t) {
     const Time step = std::min(t, g_sources_next);

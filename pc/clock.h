@@ -33,7 +33,9 @@ constexpr std::int64_t ToClocks(Time t) { return t / kUnitsPerClock; }
 // instruction timings (MOV reg,mem 4 clocks, ADD mem,reg 7, ADC mem,reg 7, INC mem 6, CMP mem,imm
 // 5, Jcc 7 + m, JMP 7 + m). The library calls cost less than on such a PC (a driver's PutPixel
 // there takes some 7 us, an AT-bus video memory cycle 0.75 us): the receivers' tests are built on
-// the figures below.
+// the figures below. Only the lines and bars of the built-in 16-colour VGA driver, which no
+// receiver draws with, cost what they took there, so a display timed by its own drawing shows
+// the times it showed then.
 namespace cost {
 constexpr Time kPortAccess = 16;    // one IN or OUT, ~0.84 us
 constexpr Time kMemoryAccess = 8;   // a BIOS data area word, ~0.42 us
@@ -43,6 +45,9 @@ constexpr Time kLoopRound = 38;     // one round of a loop adding up an array of
                                     // (index, load, 32-bit add, count and branch: ~50 clocks, 2 us)
 constexpr Time kPixel = 32;         // PutPixel or GetPixel, ~1.7 us
 constexpr Time kPixelRun = 1;       // each further pixel of a line, bar or image row
+constexpr Time kPlanarByte = 38;    // the built-in 16-colour VGA driver: each byte of the planes
+                                    // that a line or bar changes, a latch read and a write over
+                                    // the AT bus (2 x 0.75 us) and the step, ~2 us
 constexpr Time kCall = 32;          // any other library or run-time call, ~1.7 us
 constexpr Time kCharacter = 8;      // each character written to a screen
 }  // namespace cost
@@ -82,6 +87,10 @@ inline void Spend(Time units) {
   clock_detail::g_now += units;
   if (clock_detail::g_now >= clock_detail::g_next_event) clock_detail::DispatchDue();
 }
+
+// Spends a long cost (a drawing of many pixels) as a run of short ones: an event due within it,
+// an interrupt above all, fires at its own time and not with the others at its end.
+void SpendThrough(Time units);
 
 // Blocks until virtual time t, letting every event in between fire at its own time.
 void WaitUntil(Time t);

@@ -88,7 +88,6 @@ unsigned GetMaxColor();
 
 void SetColor(unsigned color);
 unsigned GetColor();
-void SetBkColor(unsigned color);
 unsigned GetBkColor();
 void SetFillStyle(int pattern, unsigned color);
 void SetLineStyle(int style, unsigned pattern, int thickness);

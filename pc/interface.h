@@ -25,7 +25,11 @@
 // weights each product by its amplitude and so resists noise. A conversion takes the level at
 // its own instant, interpolated between the newest two internal samples, not at the last input
 // sample, so that conversions do not jitter with the input's sample grid. The level path delays
-// by about 1.1 ms. The sync detector has a band-pass of its own, as long but wider (about
+// by about 1.1 ms. In noise the level is measured in a narrower band too, as long (so with the
+// same delay): a moment estimate of the signal-to-noise ratio of the level's band over the last
+// 11.6 ms mixes it in from 25 dB down and takes it alone below 15 dB, so that the discriminator
+// stays above its threshold, where noise turns into clicks, some 3 dB further down; a clean
+// signal is measured as before. The sync detector has a band-pass of its own, as long but wider (about
 // 300..3500 Hz), against whose power it measures a narrow band at the sync frequency: the analytic
 // signal turned down by the sync frequency and summed over a window of 0.886 / width (4.9 ms for
 // 180 Hz) must hold at least half of the power that the whole band carries over that window,
@@ -71,10 +75,14 @@ class Demodulator {
   bool Sync() const { return sync_; }
   // The delay of the signal path (centre of the filters), in seconds.
   double DelaySeconds() const;
-  int InternalRate() const { return rate_ / decimation_; }
+  // The estimated signal-to-noise ratio in the level's band, in dB (FM).
+  double NoiseDb() const;
 
  private:
   void Output(std::complex<float> z, std::complex<float> level_z);
+  double SignalToNoise() const;
+  bool Below(double ratio) const;  // the signal-to-noise ratio below ratio
+  double Discriminate(const std::complex<float>* h, std::size_t end) const;
   double WindowValue(std::size_t back) const;
   int LevelOf(double value) const;
   DemodSettings settings_;
@@ -87,10 +95,17 @@ class Demodulator {
   std::size_t ring_pos_ = 0;
   int phase_ = 0;
   // the band-pass taps of the sync detector and of the level
-  std::vector<float> taps_re_, taps_im_, level_re_, level_im_;
+  std::vector<float> taps_re_, taps_im_, level_re_, level_im_, quiet_re_, quiet_im_;
   // the level band's analytic signal history at the internal rate
   static constexpr std::size_t kHistory = 64;
   std::complex<float> z_[kHistory] = {};
+  std::complex<float> zq_[kHistory] = {};  // the narrow band's
+  // the level band's envelope power and the sums of it and of its square over the noise window
+  static constexpr std::size_t kNoiseHistory = 256;
+  double e2_[kNoiseHistory] = {};
+  double sum_e2_ = 0.0, sum_e4_ = 0.0;
+  int noise_window_ = 128;
+  int quiet_fresh_ = 0;  // newest narrow-band samples filtered one after the other
   // the sync detector: the analytic signal turned down by the sync frequency and its power,
   // with their sums over the sync window
   static constexpr std::size_t kSyncHistory = 256;
@@ -111,9 +126,6 @@ class Demodulator {
 // Status byte of the interface for a converter value 0..31.
 constexpr std::uint8_t StatusForLevel(int v) { return static_cast<std::uint8_t>(0x80 | ((v ^ 31) << 2)); }
 
-// The device's state for tests: the value of the last conversion and the demodulator.
-int InterfaceLastLevel();
-const Demodulator& InterfaceDemodulator();
 // Brings the device's signal path up to the current virtual time.
 void UpdateInterface();
 

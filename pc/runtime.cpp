@@ -134,7 +134,6 @@ void Writeln(std::string_view text) {
   PutChar(10);
 }
 
-void WriteReal(double value, int width, int decimals) { Write(StrReal(value, width, decimals)); }
 
 std::string ReadLn(int max_length) {
   std::string line;

@@ -36,8 +36,6 @@ int WhereY();
 void Write(std::string_view text);
 void Write(long value, int width = 0);  // decimal, right-aligned in a field of width
 void Writeln(std::string_view text = {});
-// Writes a real with the given width and decimals (Write(x:width:decimals)).
-void WriteReal(double value, int width, int decimals);
 
 // ReadLn: reads a line from the keyboard with echo and backspace editing, at most max_length
 // characters (further keys are ignored), ended by Enter; the cursor goes to the next line.

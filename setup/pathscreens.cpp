@@ -1,4 +1,5 @@
 // Menus 4 to 6: the folders, the call sign with the Morse options, the start-up defaults.
+#include "common/fileops/fileops.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/runtime.h"
@@ -205,10 +206,17 @@ void StartDefaultsScreen() {
   pc::SearchRec rec;
   pc::FindFirst(ContestSerialFile, pc::kArchive, rec);
   if (pc::DosError != 0 && Setup.ContestMode == 1) {
+    // A folder that takes no file (read-only, full) is reported; the settings typed stay.
     pc::File file;
-    file.Assign(ContestSerialFile);
-    file.Rewrite(1);
-    file.Close();
+    const int error = fileops::Quietly([&] {
+      file.Assign(ContestSerialFile);
+      file.Rewrite(1);
+      if (file.IsOpen()) file.Close();
+    });
+    if (error != 0) {
+      pc::ClrScr();
+      ReportFileError(ContestSerialFile, error, "CONTEST FILE NOT CREATED");
+    }
   }
   textscreen::RestoreCursor();
 }

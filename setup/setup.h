@@ -86,7 +86,11 @@ extern std::array<std::string, kMaxDriverFiles> VideoDriverFile;
 extern int VideoDriverCount;
 
 void VideoDriverScreen();
-void CopyFile(const std::string& source, const std::string& destination);
+// Copies source to destination through a temporary file, so that destination is replaced only
+// by a complete copy; gives the DOS error code (0: copied).
+int CopyFile(const std::string& source, const std::string& destination);
+// "CAN'T WRITE name (reason)" and "outcome  -  PRESS ANY KEY" on rows 14 and 16, then a key.
+void ReportFileError(const std::string& name, int error, const char* outcome);
 void GraphicsOpen(int driver, int mode);
 void GraphicsClose();
 void GraphicsTest();

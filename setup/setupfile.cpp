@@ -1,5 +1,6 @@
 // The setup variables: defaults, loading the setup file (adopting the older name), writing it
 // back, and the save prompt.
+#include "common/fileops/fileops.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/machine.h"
@@ -24,23 +25,38 @@ bool FileExists(const char* name) {
 
 }  // namespace
 
+void ReportFileError(const std::string& name, int error, const char* outcome) {
+  textscreen::WriteLineAt(20, 14, "CAN'T WRITE " + name + " (" + std::string(pc::RunErrorText(error)) + ")");
+  textscreen::WriteLineAt(20, 16, std::string(outcome) + "  -  PRESS ANY KEY");
+  textscreen::ReadKeyPair();
+}
+
 void SetupDataDefaults() { Setup = station::NewSetupData(); }
 
 void ReadSetupData() {
+  // The older name is adopted; where it cannot be renamed (a read-only folder) it is read as it is.
+  const char* name = kSetupFileName;
   if (!FileExists(kSetupFileName) && FileExists(kOldSetupFileName)) {
-    pc::File old;
-    old.Assign(kOldSetupFileName);
-    old.Reset(1);
-    old.Close();
-    pc::RenameFile(kOldSetupFileName, kSetupFileName);
+    if (fileops::Quietly([] { pc::RenameFile(kOldSetupFileName, kSetupFileName); }) != 0) name = kOldSetupFileName;
   }
-  if (!FileExists(kSetupFileName)) return;
+  if (!FileExists(name)) return;
 
   pc::File file;
-  file.Assign(kSetupFileName);
-  file.Reset(1);
-  // The fields one byte at a time (a file too short for them is a read error of the run time),
-  // then whatever follows, read and ignored.
+  const int error = fileops::Quietly([&] {
+    file.Assign(name);
+    file.Reset(1);
+  });
+  // A file too short for the fields is damaged: the defaults stay, and the first save mends it.
+  if (error != 0 || file.FileSize() < static_cast<long>(station::kSetupBytesNeeded)) {
+    if (file.IsOpen()) file.Close();
+    SetupHeader();
+    textscreen::WriteLineAt(20, 14, std::string(name) + " DAMAGED");
+    textscreen::WriteLineAt(20, 16, "DEFAULT SETUP LOADED  -  PRESS ANY KEY");
+    textscreen::ReadKeyPair();
+    SetupChanged = 1;
+    return;
+  }
+  // The fields one byte at a time, then whatever follows, read and ignored.
   station::SetupImage image{};
   for (unsigned i = 0; i < station::kSetupBytesNeeded; ++i) file.Read(&image[i]);
   std::uint8_t ignored = 0;
@@ -60,24 +76,29 @@ bool WriteSetupData() {
   SetupHeader();
   textscreen::WriteLineAt(30, 12, "SAVER SETUPDATA");
   const station::SetupImage image = station::EncodeSetupData(Setup);
-  // A file that cannot be written (read-only, a full disk) is reported and the settings stay,
-  // so that the operator can free the folder and save again.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
+  // The file is written complete under a temporary name and then replaces the old one. A file
+  // that cannot be written (read-only, a full disk) is reported, the old file and the settings
+  // stay, so that the operator can free the folder and save again.
+  const std::string temp = fileops::TempNameFor(kSetupFileName);
   pc::File file;
-  file.Assign(kSetupFileName);
-  file.Rewrite(1);
-  int error = pc::IOResult();
+  int error = fileops::Quietly([&] {
+    file.Assign(temp);
+    file.Rewrite(1);
+  });
   if (error == 0) {
-    file.BlockWrite(image.data(), station::kSetupFileSize);
-    file.Close();
-    error = pc::IOResult();
+    error = fileops::Quietly([&] {
+      file.BlockWrite(image.data(), station::kSetupFileSize);
+      if (file.FileSize() != static_cast<long>(station::kSetupFileSize)) pc::IoFailure(101, temp);
+      file.Close();
+    });
+    if (error == 0) {
+      error = fileops::ReplaceFile(temp, kSetupFileName);
+    } else {
+      fileops::Quietly([&] { pc::EraseFile(temp); });
+    }
   }
-  pc::SetIoChecking(checking);
   if (error == 0) return true;
-  textscreen::WriteLineAt(20, 14, std::string("CAN'T WRITE ") + kSetupFileName + " (" + std::string(pc::RunErrorText(error)) + ")");
-  textscreen::WriteLineAt(20, 16, "SETUP NOT SAVED  -  PRESS ANY KEY");
-  textscreen::ReadKeyPair();
+  ReportFileError(kSetupFileName, error, "SETUP NOT SAVED");
   return false;
 }
 

@@ -1,6 +1,7 @@
 // Menus 7 and 8: installing a graphics driver file and testing the graphics mode.
 #include <algorithm>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
@@ -29,7 +30,8 @@ void ListDriverFiles() {
   pc::FindFirst("*.B*", pc::kAnyFile, rec);
   while (pc::DosError == 0 && VideoDriverCount < kMaxDriverFiles) {
     const std::string& name = rec.name;
-    if (Contains(name, ".B") && !Contains(name, ".BGI") && !Contains(name, ".BMP") && !Contains(name, ".BAT")) {
+    const bool file = (rec.attr & pc::kDirectory) == 0;
+    if (file && Contains(name, ".B") && !Contains(name, ".BGI") && !Contains(name, ".BMP") && !Contains(name, ".BAT")) {
       VideoDriverFile[VideoDriverCount++] = name.substr(0, 20);
     }
     pc::FindNext(rec);
@@ -50,22 +52,35 @@ void CenteredText(int y, const std::string& text) { pc::OutTextXY(g_max_x / 2 - 
 
 }  // namespace
 
-void CopyFile(const std::string& source, const std::string& destination) {
+int CopyFile(const std::string& source, const std::string& destination) {
+  const std::string temp = fileops::TempNameFor(destination);
   pc::File from;
   pc::File to;
-  from.Assign(source);
-  from.Reset(1);
-  to.Assign(destination);
-  to.Rewrite(1);
-  std::array<std::uint8_t, 2048> block{};
-  unsigned got = 0;
-  unsigned put = 0;
-  do {
-    from.BlockRead(block.data(), block.size(), &got);
-    to.BlockWrite(block.data(), got, &put);
-  } while (got != 0 && put >= got);
-  from.Close();
-  to.Close();
+  int error = fileops::Quietly([&] {
+    from.Assign(source);
+    from.Reset(1);
+    if (!from.IsOpen()) return;
+    to.Assign(temp);
+    to.Rewrite(1);
+    if (!to.IsOpen()) return;
+    std::array<std::uint8_t, 2048> block{};
+    unsigned got = 0;
+    unsigned put = 0;
+    long copied = 0;
+    do {
+      from.BlockRead(block.data(), block.size(), &got);
+      to.BlockWrite(block.data(), got, &put);
+      copied += put;
+    } while (got != 0 && put >= got);
+    if (put < got || to.FileSize() != copied) pc::IoFailure(101, temp);
+  });
+  fileops::Quietly([&] {
+    if (from.IsOpen()) from.Close();
+    if (to.IsOpen()) to.Close();
+  });
+  if (error == 0) return fileops::ReplaceFile(temp, destination);
+  fileops::Quietly([&] { pc::EraseFile(temp); });
+  return error;
 }
 
 void VideoDriverScreen() {
@@ -94,10 +109,17 @@ void VideoDriverScreen() {
   } while (Setup.VideoListIndex >= VideoDriverCount);
 
   const std::string& chosen = VideoDriverFile[Setup.VideoListIndex];
+  const std::string previous_driver = Setup.DriverName;
   const std::size_t dot = chosen.find('.');
   Setup.DriverName = chosen.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : chosen.substr(dot + 1, 3);
-  CopyFile(chosen, Setup.DriverName + ".BGI");
+  const std::string installed = chosen.substr(0, dot) + ".BGI";
+  if (const int error = CopyFile(chosen, installed); error != 0) {
+    // Not installed: the driver and mode chosen before stay.
+    Setup.DriverName = previous_driver;
+    ReportFileError(installed, error, "DRIVER NOT INSTALLED");
+    return;
+  }
   Setup.GraphicsMode = extension.size() >= 2 && extension[1] >= '0' && extension[1] <= '9'
                            ? static_cast<std::uint8_t>(extension[1] - '0')
                            : 0;

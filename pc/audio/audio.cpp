@@ -114,14 +114,16 @@ Time SamplesToUnits(std::size_t n, int rate) {
   return static_cast<Time>((static_cast<__int128>(n) * kUnitsPerSecond) / rate);
 }
 
-// A capture device whose clock runs faster than the host's piles up samples: once the machine
-// keeps pace and more than twice the latency waits, virtual time moves ahead by the excess.
+// The capture device's clock against the host's: the host clock follows the device's stream,
+// so the machine, which keeps pace with the host clock, neither waits for sound that has not
+// come (and so falls behind the keys) nor lets sound pile up.
 void KeepCapturePace() {
   const std::size_t latency = static_cast<std::size_t>(g_in.rate / kCaptureLatencyDivisor);
   g_in.drift_check = g_in.next + static_cast<std::int64_t>(latency);
-  if (CurrentClockKind() != ClockKind::kReal || Now() < HostNow()) return;
-  const std::size_t backlog = LiveCaptureBacklog();
-  if (backlog > 2 * latency) SlipHostClock(SamplesToUnits(backlog - latency, g_in.rate));
+  if (CurrentClockKind() != ClockKind::kReal) return;
+  const std::int64_t host_due = DueBy(HostNow(), g_in.rate) - g_in.lag;
+  const Time slip = CaptureSlip(host_due, g_in.next + LiveCaptureBacklog(), g_in.rate);
+  if (slip != 0) SlipHostClock(slip);
 }
 
 // A playback device whose clock runs faster than the host's drains its queue: once less than
@@ -182,6 +184,15 @@ void OpenWavOutput(const std::string& path, int rate) {
 }
 
 }  // namespace
+
+Time CaptureSlip(std::int64_t host_due, std::int64_t stream_end, int rate) {
+  const std::int64_t latency = rate / kCaptureLatencyDivisor;
+  // Positive: the device is behind the host clock (its clock is slow, or it stalls).
+  const Time behind = static_cast<Time>((static_cast<__int128>(latency - (stream_end - host_due)) * kUnitsPerSecond) / rate);
+  if (behind > kCapturePaceBand && behind <= kCaptureStallBound) return -behind;
+  if (behind < -kCapturePaceBand) return -behind;
+  return 0;
+}
 
 AudioInputKind AudioInput() { return g_in.kind; }
 int AudioInputRate() { return g_in.rate; }

@@ -225,7 +225,12 @@ void LiveCaptureTake(float* out, std::size_t n) {
   }
 }
 
-std::size_t LiveCaptureBacklog() { return g_capture.Size(); }
+std::int64_t LiveCaptureBacklog() {
+  CollectDrops();
+  std::int64_t n = static_cast<std::int64_t>(g_capture.Size());
+  for (const Gap& gap : g_reader.gaps) n += static_cast<std::int64_t>(gap.count);
+  return n - static_cast<std::int64_t>(g_reader.skip);
+}
 
 bool StartLivePlayback(int rate, std::size_t lead, std::string* error) {
   g_playback.Reset(static_cast<std::size_t>(rate / 4) + lead);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "pc/clock.h"
@@ -14,8 +15,10 @@ void StopLiveCapture();
 // stream keeps its length: sound lost to an overflowing ring (a message says so) comes back as
 // silence, and so do samples of a device that has stopped delivering (after a second's wait).
 void LiveCaptureTake(float* out, std::size_t n);
-// Captured samples waiting to be taken.
-std::size_t LiveCaptureBacklog();
+// Samples the captured stream can give now without waiting: those arrived and not yet taken,
+// with the silence that stands in for lost sound, less late samples that silence already stood
+// in for (then it may be below 0).
+std::int64_t LiveCaptureBacklog();
 
 // Plays lead samples of silence first.
 bool StartLivePlayback(int rate, std::size_t lead, std::string* error);

@@ -34,6 +34,8 @@ Frame g_scratch;       // the picture taken at a refresh
 bool g_stale = true;   // show afresh at the next refresh (the window was exposed or resized)
 int g_quiet = 0;       // refreshes in a row that found the picture unchanged
 Time g_next_look = 0;  // real time: when the picture is next looked at
+Time g_eager_until = 0;  // real time: till then the picture is looked at every refresh
+int g_keys_left = 0;     // keys in the keyboard buffer when the event source last ran
 
 // Keys waiting for their virtual time.
 struct PendingKey {
@@ -44,7 +46,8 @@ std::deque<PendingKey> g_pending;
 
 constexpr Time kRefresh = kUnitsPerSecond / 40;
 // Real time: the picture is looked at 5 times a second while it changes (a received line takes
-// 0.125 s in the fastest FAX mode, 0.45 s in M1), and at once after any input.
+// 0.125 s in the fastest FAX mode, 0.45 s in M1), and at every refresh for as long after the
+// program has taken a key, so that what the key does shows at once.
 constexpr Time kLook = kUnitsPerSecond / 5;
 
 
@@ -240,11 +243,25 @@ class WindowPump : public EventSource {
   Time next = 0;
   Time NextEvent() const override { return g_pending.empty() ? next : std::min(next, g_pending.front().at); }
   void Fire(Time now) override {
+    // Fewer keys wait than were left: the program has taken one.
+    if (KeysWaiting() < g_keys_left) g_eager_until = now + kLook;
+    Refresh(now);
+    g_keys_left = KeysWaiting();
+  }
+
+ private:
+  void Refresh(Time now) {
     DeliverDueKeys();
     if (now < next) return;
     next = now + kRefresh;
     PumpEvents();
     if (CurrentClockKind() == ClockKind::kReal) {
+      if (now < g_eager_until) {
+        Present();
+        g_quiet = 0;
+        g_next_look = now + kLook;
+        return;
+      }
       // A picture that stays the same is looked at less and less often, down to 2.5 times a
       // second; any event brings the full rate back.
       if (now < g_next_look) return;
@@ -290,6 +307,8 @@ bool StartWindowFrontEnd(const Options& options) {
   g_stale = true;
   g_quiet = 0;
   g_next_look = 0;
+  g_eager_until = 0;
+  g_keys_left = 0;
   g_pending.clear();
   g_pump.next = Now();
   AddEventSource(&g_pump);

@@ -396,11 +396,6 @@ unsigned GetColor() {
   return g_colors.color;
 }
 
-void SetBkColor(unsigned color) {
-  Spend(cost::kCall);
-  g_colors.bk_color = color;
-}
-
 unsigned GetBkColor() {
   Spend(cost::kCall);
   return g_colors.bk_color;
@@ -480,8 +475,21 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t value, unsigned patt
   int err = dx + dy;
   int x = x1, y = y1;
   unsigned i = 0;
+  // The 16-colour VGA keeps 8 pixels a byte in each plane: a line costs a read and a write of
+  // every byte it changes.
+  const bool planar = g_screen.model == Model::kVga;
+  long long bytes = 0;
+  long long last_byte = -1;
   for (;;) {
-    if (pattern & (0x8000u >> (i & 15))) Plot(x, y, value);
+    if (pattern & (0x8000u >> (i & 15))) {
+      Plot(x, y, value);
+      if (planar && static_cast<unsigned>(x) < static_cast<unsigned>(g_screen.width) &&
+          static_cast<unsigned>(y) < static_cast<unsigned>(g_screen.height)) {
+        const long long byte = static_cast<long long>(y) * g_screen.width + (x >> 3);
+        if (byte != last_byte) ++bytes;
+        last_byte = byte;
+      }
+    }
     ++i;
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
@@ -494,7 +502,11 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t value, unsigned patt
       y += sy;
     }
   }
-  Spend(static_cast<Time>(i) * cost::kPixelRun);
+  if (planar) {
+    SpendThrough(static_cast<Time>(bytes) * cost::kPlanarByte);
+  } else {
+    Spend(static_cast<Time>(i) * cost::kPixelRun);
+  }
 }
 }  // namespace graph
 
@@ -512,9 +524,14 @@ void Bar(int x1, int y1, int x2, int y2) {
   const std::uint16_t v = FillValue();
   const int top = std::max(y1, 0), bottom = std::min(y2, g_screen.height - 1);
   for (int y = top; y <= bottom; ++y) FillSpan(x1, x2, y, v);
-  if (bottom >= top) {
-    const long long w = std::max(0, std::min(x2, g_screen.width - 1) - std::max(x1, 0) + 1);
-    Spend(static_cast<Time>(w * (bottom - top + 1)) * cost::kPixelRun);
+  const int left = std::max(x1, 0), right = std::min(x2, g_screen.width - 1);
+  if (bottom >= top && right >= left) {
+    const long long rows = bottom - top + 1;
+    if (g_screen.model == Model::kVga) {
+      SpendThrough(static_cast<Time>(rows * ((right >> 3) - (left >> 3) + 1)) * cost::kPlanarByte);
+    } else {
+      Spend(static_cast<Time>((right - left + 1) * rows) * cost::kPixelRun);
+    }
   }
 }
 

@@ -35,6 +35,12 @@ struct FilterShape {
 // picture sidebands, one band for both.
 constexpr FilterShape kFmFilter{1900.0, 1600.0, 1.6e-3, 7.0};
 constexpr FilterShape kFmLevelFilter{1900.0, 1300.0, 1.6e-3, 7.0};
+// In noise the level is also measured in a narrower band (6 dB down near 1200 and 2600 Hz,
+// 1500 and 2300 Hz 1.8 dB down), as long and so with the same delay: it keeps the picture's
+// tones and lets through about half of the noise of the level's band, which keeps the
+// discriminator above its threshold (below it the noise turns into clicks, levels far off)
+// some 3 dB further down; its steps are a little softer.
+constexpr FilterShape kFmQuietFilter{1900.0, 500.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
 constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot
@@ -44,6 +50,16 @@ constexpr double kSyncBandEdge = 0.886;
 constexpr double kSyncShare = 0.5;          // share of the power that must lie in the sync band
 constexpr double kSyncHoldS = 0.3e-3;       // for this long on end, so that noise does not flicker
 constexpr double kMinAmplitude = 0.01;      // -40 dB of full scale
+// The level's band's signal-to-noise ratio, estimated from the moments of its envelope over the
+// last 11.6 ms (a tone of constant amplitude in Gaussian noise): from kWideAboveDb up the level
+// is that of the level's band alone, as on a clean signal; below kNarrowBelowDb that of the
+// narrow band; between them a mix that moves from one to the other.
+constexpr double kNoiseWindowS = 11.6e-3;
+constexpr double kWideAboveDb = 25.0;
+constexpr double kNarrowBelowDb = 15.0;
+constexpr double kWideAbove = 316.22776601683796;  // 25 dB
+constexpr double kQuietFrom = kWideAbove;  // the narrow band is filtered from there down
+constexpr double kNoNoise = 1e12;
 
 // Four floats in one SSE register; loads may be unaligned.
 typedef float V4 __attribute__((vector_size(16)));
@@ -94,6 +110,7 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
   const FilterShape& shape = settings.am ? kAmFilter : kFmFilter;
   BuildTaps(shape, rate, taps_re_, taps_im_);
   BuildTaps(settings.am ? kAmFilter : kFmLevelFilter, rate, level_re_, level_im_);
+  BuildTaps(settings.am ? kAmFilter : kFmQuietFilter, rate, quiet_re_, quiet_im_);
   ring_size_ = taps_re_.size();
   filter_length_ = static_cast<std::size_t>(std::lround(shape.length_s * rate)) | 1;
   ring_.assign(2 * ring_size_, 0.0f);
@@ -104,6 +121,11 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
   sync_window_ = std::clamp(AtLeastOne(kSyncBandEdge / settings.sync_width_hz * fi), 2,
                             static_cast<int>(kSyncHistory) - 1);
   sync_hold_ = AtLeastOne(kSyncHoldS * fi);
+  noise_window_ = std::clamp(AtLeastOne(kNoiseWindowS * fi), 2, static_cast<int>(kNoiseHistory) - 1);
+  std::fill(std::begin(zq_), std::end(zq_), std::complex<float>{});
+  std::fill(std::begin(e2_), std::end(e2_), 0.0);
+  sum_e2_ = sum_e4_ = 0.0;
+  quiet_fresh_ = 0;
   min_power_ = (kMinAmplitude / 2) * (kMinAmplitude / 2);
   std::fill(std::begin(z_), std::end(z_), std::complex<float>{});
   std::fill(std::begin(mixed_), std::end(mixed_), std::complex<double>{});
@@ -151,12 +173,35 @@ void Demodulator::Push(const float* samples, std::size_t count) {
     const V4 re = re0 + re1, im = im0 + im1, lre = lre0 + lre1, lim = lim0 + lim1;
     Output({(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])},
            {(lre[0] + lre[1]) + (lre[2] + lre[3]), (lim[0] + lim[1]) + (lim[2] + lim[3])});
+    // The narrow band only while the signal is near or below the ratio where it is mixed in.
+    if (settings_.am || !Below(kQuietFrom)) {
+      quiet_fresh_ = 0;
+      continue;
+    }
+    V4 qre0{}, qre1{}, qim0{}, qim1{};
+    for (std::size_t i = 0; i < taps; i += 8) {
+      const V4 a = Load(x + i), b = Load(x + i + 4);
+      qre0 += Load(&quiet_re_[i]) * a;
+      qre1 += Load(&quiet_re_[i + 4]) * b;
+      qim0 += Load(&quiet_im_[i]) * a;
+      qim1 += Load(&quiet_im_[i + 4]) * b;
+    }
+    const V4 qre = qre0 + qre1, qim = qim0 + qim1;
+    zq_[(k_ - 1) % kHistory] = {(qre[0] + qre[1]) + (qre[2] + qre[3]), (qim[0] + qim[1]) + (qim[2] + qim[3])};
+    quiet_fresh_ = std::min(quiet_fresh_ + 1, static_cast<int>(kHistory));
   }
 }
 
 // z: the analytic signal of the sync detector's band; level_z: that of the level's band.
 void Demodulator::Output(std::complex<float> z, std::complex<float> level_z) {
   z_[k_ % kHistory] = level_z;
+  // The envelope's moments over the noise window.
+  const std::size_t e = k_ % kNoiseHistory;
+  const std::size_t e_old = (k_ + kNoiseHistory - static_cast<std::size_t>(noise_window_)) % kNoiseHistory;
+  const double e2 = std::norm(std::complex<double>(level_z));
+  sum_e2_ += e2 - e2_[e_old];
+  sum_e4_ += e2 * e2 - e2_[e_old] * e2_[e_old];
+  e2_[e] = e2;
   // The sync band: the analytic signal turned down by the sync frequency, summed over the sync
   // window (a narrow low-pass), against the power of the whole band over the same window. A
   // sync tone puts nearly all of its power into the sum; picture tones (1500 Hz and up) and
@@ -179,11 +224,44 @@ void Demodulator::Output(std::complex<float> z, std::complex<float> level_z) {
       sum_mixed_ += mixed_[i];
       sum_pow_ += pow_[i];
     }
+    sum_e2_ = sum_e4_ = 0.0;
+    for (int j = 0; j < noise_window_; ++j) {
+      const double v = e2_[(k_ - 1 - static_cast<std::size_t>(j)) % kNoiseHistory];
+      sum_e2_ += v;
+      sum_e4_ += v * v;
+    }
   }
   const bool heard = !settings_.am && sum_pow_ > min_power_ * sync_window_ &&
                      std::norm(sum_mixed_) > kSyncShare * sync_window_ * sum_pow_;
   sync_count_ = heard ? std::min(sync_count_ + 1, 1 << 20) : 0;
   sync_ = sync_count_ >= sync_hold_;
+}
+
+double Demodulator::SignalToNoise() const {
+  // A tone of power S in circular Gaussian noise of power N: E|z|^2 = S + N, E|z|^4 = S^2 + 4SN + 2N^2.
+  const double m2 = sum_e2_ / noise_window_, m4 = sum_e4_ / noise_window_;
+  const double s2 = 2.0 * m2 * m2 - m4;
+  if (!(m2 > 0.0) || !(s2 > 0.0)) return 0.0;
+  const double s = std::sqrt(s2), n = m2 - s;
+  return n > 0.0 ? s / n : kNoNoise;
+}
+
+bool Demodulator::Below(double ratio) const {
+  // s / (m2 - s) < ratio, that is s < m2 ratio / (1 + ratio), without the root of s^2.
+  const double m2 = sum_e2_ / noise_window_, m4 = sum_e4_ / noise_window_;
+  const double s2 = 2.0 * m2 * m2 - m4, limit = m2 * ratio / (1.0 + ratio);
+  return !(s2 > 0.0) || s2 < limit * limit;
+}
+
+double Demodulator::NoiseDb() const { return 10.0 * std::log10(SignalToNoise()); }
+
+// The discriminator's frequency over the window that ends at `end` in the history h.
+double Demodulator::Discriminate(const std::complex<float>* h, std::size_t end) const {
+  std::complex<double> lag1{};
+  for (int j = 0; j < level_window_; ++j) {
+    lag1 += std::complex<double>(h[(end - 1 - j) % kHistory]) * std::conj(std::complex<double>(h[(end - 2 - j) % kHistory]));
+  }
+  return std::arg(lag1) * (static_cast<double>(rate_) / decimation_) / (2.0 * kPi);
 }
 
 // The level's measure over the window that ends `back` internal samples before the newest.
@@ -194,11 +272,13 @@ double Demodulator::WindowValue(std::size_t back) const {
     for (int j = 0; j < level_window_; ++j) sum += std::abs(z_[(end - 1 - j) % kHistory]);
     return 2.0 * sum / level_window_;  // the analytic signal of a tone has half its amplitude
   }
-  std::complex<double> lag1{};
-  for (int j = 0; j < level_window_; ++j) {
-    lag1 += std::complex<double>(z_[(end - 1 - j) % kHistory]) * std::conj(std::complex<double>(z_[(end - 2 - j) % kHistory]));
-  }
-  return std::arg(lag1) * (static_cast<double>(rate_) / decimation_) / (2.0 * kPi);
+  // The narrow band once its window holds only samples it has filtered.
+  if (quiet_fresh_ < level_window_ + 1 + static_cast<int>(back) || !Below(kWideAbove)) return Discriminate(z_, end);
+  const double quiet = Discriminate(zq_, end);
+  const double snr = NoiseDb();
+  if (!(snr > kNarrowBelowDb)) return quiet;
+  const double w = (snr - kNarrowBelowDb) / (kWideAboveDb - kNarrowBelowDb);
+  return w * Discriminate(z_, end) + (1.0 - w) * quiet;
 }
 
 double Demodulator::Value() const { return WindowValue(0); }

@@ -143,8 +143,6 @@ void InitInterface(const Options& options) {
   RegisterPorts(g_dev.base, static_cast<std::uint16_t>(g_dev.base + 2), &g_port);
 }
 
-int InterfaceLastLevel() { return g_dev.level; }
-const Demodulator& InterfaceDemodulator() { return g_dev.demod; }
 void UpdateInterface() { Update(); }
 
 }  // namespace pc

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "common/fileops/fileops.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
+#include "pc/runtime.h"
 #include "common/colors/colors.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
@@ -41,7 +43,7 @@ namespace {
 bool ScreenImageExists() {
   pc::SearchRec rec;
   pc::FindFirst(ScreenImageFile, pc::kAnyFile, rec);
-  return pc::DosError == 0;
+  return pc::DosError == 0 && (rec.attr & pc::kDirectory) == 0;
 }
 
 // The screen is kept as 8 image blocks one below the other. The 32768-colour edition keeps
@@ -76,19 +78,36 @@ void SaveScreenImage() {
   const int h = BlockRows();
   const unsigned size = BlockBytes();
   void* buffer = pc::GetMem(size);
+  // A file that cannot be written (read-only, a full disk) is not kept: the picture stays on
+  // the screen only, and the text says so.
   pc::File file;
-  file.Assign(ScreenImageFile);
-  file.Rewrite(1);
-  for (int i = 0; i < 8; ++i) {
-    SetProgressColor();
-    pc::Line(330, i * h, 330, i * h + h);  // grows down as the blocks are written
-    pc::GetImage(0, i * h, kBlockRight, i * h + h - 1, buffer);
-    file.BlockWrite(buffer, size);
+  int error = fileops::Quietly([&] {
+    file.Assign(ScreenImageFile);
+    file.Rewrite(1);
+  });
+  if (error == 0) {
+    error = fileops::Quietly([&] {
+      for (int i = 0; i < 8; ++i) {
+        SetProgressColor();
+        pc::Line(330, i * h, 330, i * h + h);  // grows down as the blocks are written
+        pc::GetImage(0, i * h, kBlockRight, i * h + h - 1, buffer);
+        file.BlockWrite(buffer, size);
+      }
+      if (file.FileSize() != 8l * size) pc::IoFailure(101, ScreenImageFile);
+      file.Close();
+    });
+    if (error != 0) fileops::Quietly([] { pc::EraseFile(ScreenImageFile); });
   }
-  file.Close();
   pc::FreeMem(buffer, size);
+  if (error != 0) {
+    SetBlackFill();
+    pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
+    SetProgressColor();
+    pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "DISK ERROR");
+    pc::Write("\a");
+  }
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  ScreenImageSaved = 1;
+  ScreenImageSaved = error == 0 ? 1 : 0;
 }
 
 void RestoreScreenImage() {

@@ -1,5 +1,6 @@
 #include "station/core/settings.h"
 
+#include "common/fileops/fileops.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/machine.h"
@@ -48,21 +49,30 @@ bool FileExists(const char* name, std::uint8_t attr) {
   return pc::DosError == 0;
 }
 
+[[noreturn]] void RunSetupFirst() {
+  pc::ClrScr();
+  pc::Write("Please run setup first !!!!\a");
+  pc::Delay(4000);
+  pc::Halt(0);
+}
+
 }  // namespace
 
 void LoadSetupData() {
-  if (!FileExists(kSetupFileName, pc::kArchive)) {
-    pc::ClrScr();
-    pc::Write("Please run setup first !!!!\a");
-    pc::Delay(4000);
-    pc::Halt(0);
-  }
+  if (!FileExists(kSetupFileName, pc::kArchive)) RunSetupFirst();
 
-  // One byte at a time in file order; a file that ends before the last field is a read error
-  // of the run time. Whatever follows the fields is read and ignored.
+  // One byte at a time in file order; a file that ends before the last field is damaged and
+  // wants the setup program as a missing one does. Whatever follows the fields is read and
+  // ignored.
   pc::File file;
-  file.Assign(kSetupFileName);
-  file.Reset(1);
+  const int error = fileops::Quietly([&] {
+    file.Assign(kSetupFileName);
+    file.Reset(1);
+  });
+  if (error != 0 || file.FileSize() < static_cast<long>(kSetupBytesNeeded)) {
+    if (file.IsOpen()) file.Close();
+    RunSetupFirst();
+  }
   SetupImage image{};
   for (unsigned i = 0; i < kSetupBytesNeeded; ++i) file.Read(&image[i]);
   std::uint8_t rest = 0;
@@ -125,10 +135,12 @@ void UpdateContestSerial() {
   std::string line;
   if (FileExists(ContestSerialFile, pc::kArchive)) {
     pc::TextFile in;
-    in.Assign(ContestSerialFile);
-    in.Reset();
-    line = in.ReadLn(60);
-    in.Close();
+    fileops::Quietly([&] {
+      in.Assign(ContestSerialFile);
+      in.Reset();
+      if (in.IsOpen()) line = in.ReadLn(60);
+      if (in.IsOpen()) in.Close();
+    });
   }
   int code = 0;
   const long value = pc::Val(line, &code);
@@ -136,11 +148,22 @@ void UpdateContestSerial() {
   if (LastKey.character == '+') ++ContestNumber;
   if (LastKey.character == '-') --ContestNumber;
 
+  // The new number replaces the old only when written complete.
+  const std::string temp = fileops::TempNameFor(ContestSerialFile);
   pc::TextFile out;
-  out.Assign(ContestSerialFile);
-  out.Rewrite();
-  out.WriteLn(pc::Str(ContestNumber));
-  out.Close();
+  int error = fileops::Quietly([&] {
+    out.Assign(temp);
+    out.Rewrite();
+    if (!out.IsOpen()) return;
+    out.WriteLn(pc::Str(ContestNumber));
+    out.Close();
+  });
+  if (error == 0) {
+    error = fileops::ReplaceFile(temp, ContestSerialFile);
+  } else {
+    fileops::Quietly([&] { pc::EraseFile(temp); });
+  }
+  if (error != 0) pc::Write("\a");
 }
 
 }  // namespace station

@@ -41,8 +41,8 @@ extern std::uint8_t CwIdOn;
 extern std::uint16_t ContestNumber;
 
 // Reads the setup file into the settings above (and StrobeDelay), then sets up the converter and,
-// in contest mode, reads and writes back the contest serial file. Without a setup file the
-// program ends after a message; a file too short for its fields ends it with a read error.
+// in contest mode, reads and writes back the contest serial file. Without a setup file, or with
+// one too short for its fields (damaged), the program ends after asking for the setup program.
 void LoadSetupData();
 // What the folder and the file chooser are for: 0 received pictures (also every picture save),
 // 1 transmit compositions, 5 the replay list, 255 list only (the transmit catalogue).
@@ -51,7 +51,8 @@ extern std::uint8_t ListContext;
 // ListContext) for ModeNumber; empty for modes without one.
 std::string FolderForMode();
 // Reads ContestNumber from its file, steps it on a "+" or "-" in LastKey and writes it back
-// (creating the file when it is missing).
+// (creating the file when it is missing). A file that cannot be written (a read-only file or
+// folder, a full disk) stays as it was, with a bell; the number goes on in memory.
 void UpdateContestSerial();
 
 }  // namespace station

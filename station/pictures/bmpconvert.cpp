@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/dos.h"
 #include "pc/files.h"
@@ -81,7 +82,38 @@ void EndDialog() {
   pc::ClrScr();
 }
 
-// Asks for the new file's full path; empty when the operator abandons the conversion.
+// A refusal on row 23 with a bell; the question that follows shows the answer again.
+void Refuse(const std::string& text) {
+  ClearRow(23);
+  pc::Write("\a" + text);
+}
+
+// Whether DOS takes answer as the name of a new file: no wildcards, and a file of that name can
+// be created in its folder (the test file is erased again).
+bool NameTakesFile(const std::string& answer) {
+  if (answer.find_first_of("*?") != std::string::npos) return false;
+  if (Exists(answer)) return true;
+  pc::File probe;
+  int error = fileops::Quietly([&] {
+    probe.Assign(answer);
+    probe.Rewrite(1);
+  });
+  if (error == 0) error = fileops::Quietly([&] {
+    probe.Close();
+    pc::EraseFile(answer);
+  });
+  return error == 0;
+}
+
+bool ReadOnly(const std::string& name) {
+  pc::SearchRec rec;
+  pc::FindFirst(name, pc::kAnyFile, rec);
+  return pc::DosError == 0 && (rec.attr & pc::kReadOnly) != 0;
+}
+
+// Asks for the new file's full path; empty when the operator abandons the conversion. A name
+// DOS refuses (a missing folder, a path leaving the station folder, wildcards) or a read-only
+// file to overwrite is refused and asked again.
 std::string OverwriteQuestion(const std::string& prompt) {
   std::string field = FolderForMode();
   for (;;) {
@@ -93,6 +125,10 @@ std::string OverwriteQuestion(const std::string& prompt) {
     field = answer;
     ClearRow(24);
     pc::Write(prompt + answer);
+    if (!NameTakesFile(answer)) {
+      Refuse("Invalid filename !!!");
+      continue;
+    }
     if (!Exists(answer)) return answer;
     ClearRow(23);
     pc::Write("\aFile " + answer + " found  \"OVERWRITE\"  Y/N/A: N\b");
@@ -105,12 +141,28 @@ std::string OverwriteQuestion(const std::string& prompt) {
     }
     pc::Write(std::string(1, c));
     if (c == 'a' || c == 'A') return {};
-    if (c != 'n' && c != 'N') return answer;
+    if (c == 'n' || c == 'N') continue;
+    if (!ReadOnly(answer)) return answer;
+    Refuse("File " + answer + " is read-only !!!");
   }
 }
 
-// Reads the source row by row from its pixel rows on and writes the new file; the new header
-// goes in last, so an aborted conversion still leaves a readable, shorter file.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto na = pc::NormaliseDosName(a), nb = pc::NormaliseDosName(b);
+  return na && nb && *na == *nb;
+}
+
+// A conversion that could not be finished: the operator is told, the source stays as it was.
+void ConversionFailed(const std::string& text) {
+  Refuse(text);
+  textscreen::WaitSecondsOrKey(3);
+  if (pc::KeyPressed()) ReadKeyCode();
+}
+
+// Reads the source row by row from its pixel rows on and writes the new file under a temporary
+// name; the new header goes in last. Only a complete file, or one shortened by Esc when it does
+// not replace its own source, takes the target's name: a disk that fills or Esc during a
+// conversion onto the source's own name leaves the source as it was.
 void Convert(Conversion kind, std::string_view name, const char* prompt) {
   const std::string target = OverwriteQuestion(prompt);
   if (target.empty()) return;
@@ -123,6 +175,23 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   const std::uint32_t new_width = kind == Conversion::Half ? width / 2 : width;
   const std::uint16_t new_bits = kind == Conversion::To8 ? 8 : kind == Conversion::To24 ? 24 : bits;
   const std::uint32_t out_bytes = BmpRowBytes(new_width, new_bits);
+  const std::string source_name = FolderForMode() + std::string(name);
+  const std::string temp = TargetFolder(target) + kSaveTempFile;
+
+  pc::File src, dst;
+  int error = fileops::Quietly([&] {
+    src.Assign(source_name);
+    src.Reset(1);
+  });
+  if (error == 0) error = fileops::Quietly([&] {
+    dst.Assign(temp);
+    dst.Rewrite(1);
+  });
+  if (error != 0) {
+    fileops::Quietly([&] { src.Close(); });
+    ConversionFailed("Cannot convert " + std::string(name) + " (" + std::string(pc::RunErrorText(error)) + ") !!!");
+    return;
+  }
 
   if (kind == Conversion::To8) BuildCubePalette();
   AbortFlag = 0;
@@ -133,14 +202,16 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   auto* in = static_cast<std::uint8_t*>(pc::GetMem(in_size));
   auto* out = static_cast<std::uint8_t*>(pc::GetMem(out_size));
   ZoomMark = 2;
-  // The new file is written under the temporary name in the target's folder and takes the
-  // target's name only when complete: the target may be the source itself.
-  const std::string temp = TargetFolder(target) + kSaveTempFile;
-  pc::File src, dst;
-  src.Assign(FolderForMode() + std::string(name));
-  src.Reset(1);
-  dst.Assign(temp);
-  dst.Rewrite(1);
+  // Every write is checked: the first failure (a full disk) ends the rows.
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  long written = 0;
+  auto write = [&](const void* bytes, std::uint32_t count) {
+    if (error != 0) return;
+    dst.BlockWrite(bytes, count);
+    error = pc::IOResult();
+    written += count;
+  };
 
   std::uint32_t offbits = 54;
   std::memset(out, 0, out_size);
@@ -154,16 +225,18 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
     offbits = 1078;
   } else if (kind == Conversion::Half) {
     offbits = source.bfOffBits;
-    src.BlockRead(out, offbits);
+    unsigned got = 0;
+    src.BlockRead(out, offbits, &got);
   }
-  dst.BlockWrite(out, offbits);
+  write(out, offbits);
   src.Seek(source.bfOffBits);
+  pc::IOResult();
 
   pc::GotoXY(1, 25);
   pc::Write("SAVING LINE:       OF ");
   pc::Write(static_cast<long>(height) + 1, 5);
 
-  for (std::uint32_t i = 0; !src.Eof() && AbortFlag == 0; ++i) {
+  for (std::uint32_t i = 0; !src.Eof() && AbortFlag == 0 && error == 0; ++i) {
     if (pc::KeyPressed()) {
       ReadKeyCode();
       if (LastKey.character == kEsc) {
@@ -190,7 +263,7 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
         out[3 * p + 2] = static_cast<std::uint8_t>(((v >> 10) & 31) * 8);
       }
     }
-    dst.BlockWrite(out, out_bytes);
+    write(out, out_bytes);
     pc::GotoXY(14, 25);
     pc::Write(static_cast<long>(kind == Conversion::Half ? i : i + 1), 5);
   }
@@ -209,11 +282,24 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   } else {
     FillBmpHeader(width, height, new_bits, offbits);
   }
-  dst.Seek(0);
-  dst.BlockWrite(&BmpHeader, sizeof BmpHeader);
+  if (error == 0) {
+    dst.Seek(0);
+    dst.BlockWrite(&BmpHeader, sizeof BmpHeader);
+    error = pc::IOResult();
+  }
+  // What the disk holds, not what the writes were given: a write may fail only when flushed.
+  if (error == 0 && dst.FileSize() != written) error = 101;
   dst.Close();
-  if (Exists(target)) pc::EraseFile(target);
-  pc::RenameFile(temp, target);
+  pc::IOResult();
+  pc::SetIoChecking(checking);
+  const bool keep_source = AbortFlag == 1 && SameFile(source_name, target);
+  if (error != 0 || keep_source) {
+    fileops::Quietly([&] { pc::EraseFile(temp); });
+    if (error != 0) ConversionFailed("Disk Error  -  " + target + " not written !!!");
+    return;
+  }
+  error = fileops::ReplaceFile(temp, target);
+  if (error != 0) ConversionFailed("Cannot write " + target + " (" + std::string(pc::RunErrorText(error)) + ") !!!");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/dos.h"
 #include "pc/files.h"
@@ -95,9 +96,10 @@ void RefuseSave(const char* text) {
   textscreen::WaitSecondsOrKey(10);
 }
 
-// Creates folder + "IMAGE.IMG" and writes the area into it as a complete BMP file. False when
-// the file cannot be created (a folder that does not exist); nothing is written then.
-bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
+// Creates folder + "IMAGE.IMG" and writes the area into it as a complete BMP file. Gives the DOS
+// error code when the file cannot be created (a folder that does not exist) or written (a full
+// disk); the incomplete file is erased then.
+int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
                       std::uint16_t y1, bool turned_layout_allowed) {
   const std::uint32_t width = static_cast<std::uint16_t>(x1 - x0);
   const std::uint32_t height = static_cast<std::uint16_t>(y1 - y0);
@@ -111,17 +113,19 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   std::memset(buffer, 0, buffer_bytes);
 
   ChosenFileName = kSaveTempFile;
+  const std::string temp = folder + kSaveTempFile;
   pc::File file;
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  file.Assign(folder + kSaveTempFile);
-  file.Rewrite(1);
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
+  int error = fileops::Quietly([&] {
+    file.Assign(temp);
+    file.Rewrite(1);
+  });
   if (error != 0) {
     pc::FreeMem(buffer, buffer_bytes);
-    return false;
+    return error;
   }
+  // The writes are checked once, at the end.
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
   const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
   file.BlockWrite(reserved, sizeof reserved);
   std::uint32_t offbits = sizeof(BmpHeaderRecord);
@@ -133,10 +137,12 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   // A pixel of the image block is a colour word, or a palette index in the 256-colour edition.
   const std::uint32_t row_bytes = BmpRowBytes(width, kSavedBits);
   std::vector<std::uint8_t> row(row_bytes, 0);
+  long written = offbits;
   auto save_row = [&](int screen_row) {
     pc::GetImage(x0, screen_row, x1, screen_row, buffer);
     std::memcpy(row.data(), buffer + 4, width * (kSavedBits / 8u));
     file.BlockWrite(row.data(), row_bytes);
+    written += row_bytes;
     ProgressPixel(x1, screen_row, turned_layout_allowed);
   };
   if (DisplayLayout == 1 || DisplayLayout == 202) {
@@ -149,8 +155,26 @@ bool WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t
   FillBmpHeader(width, height, kSavedBits, offbits);
   file.Seek(0);
   file.BlockWrite(&BmpHeader, sizeof BmpHeader);
+  error = pc::IOResult();
+  // What the disk holds, not what the writes were given: a write may fail only when flushed.
+  if (error == 0 && file.FileSize() != written) error = 101;
   file.Close();
-  return true;
+  pc::IOResult();
+  pc::SetIoChecking(checking);
+  if (error != 0) fileops::Quietly([&] { pc::EraseFile(temp); });
+  return error;
+}
+
+// The text of a refused write: a full disk, or another disk error.
+const char* WriteRefusal(int error) { return error == 101 ? "Insufficient disk space !!!" : "Disk Error"; }
+
+// folder + name with ".BMP" appended unless it holds it, at most 50 characters; a longer name is
+// cut before its extension, so that it stays a picture the lists show.
+std::string PictureTarget(std::string path) {
+  if (!Contains(path, ".BMP")) path += ".BMP";
+  if (path.size() <= kTargetMax) return path;
+  if (path.find(".BMP") + 4 <= kTargetMax) return path.substr(0, kTargetMax);
+  return path.substr(0, kTargetMax - 4) + ".BMP";
 }
 
 // Renames the written picture; false (nothing changed) when DOS refuses the name, also when a
@@ -202,14 +226,10 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
         SweepToneTwice();
         continue;
       }
-      target = folder + answer + number;
-      if (!Contains(target, ".BMP")) target += ".BMP";
-      target = target.substr(0, kTargetMax);
+      target = PictureTarget(folder + answer + number);
       if (ColorSstvMode()) LastSavedName = (answer + number).substr(0, kLastSavedNameMax);
     } else {
-      target = folder + answer;
-      if (!Contains(target, ".BMP")) target += ".BMP";
-      target = target.substr(0, kTargetMax);
+      target = PictureTarget(folder + answer);
       if (Exists(target)) {
         pc::Write("\a");
         BlackBar(w / 2, h - 60, w, h - 40);
@@ -316,8 +336,8 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
   } else {
     const std::string free_text = FreeSpaceText(free);
     ShowFreeSpace(free_text);
-    if (!WriteTempPicture(folder, x0, y0, x1, y1, true)) {
-      RefuseSave("Disk Error");
+    if (const int error = WriteTempPicture(folder, x0, y0, x1, y1, true); error != 0) {
+      RefuseSave(WriteRefusal(error));
       refused = true;
     } else {
       const unsigned size = pc::ImageSize(w / 2, h - 60, w - 1, h - 1);
@@ -349,13 +369,13 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
     return;
   }
   ShowFreeSpace(FreeSpaceText(free));
-  if (!WriteTempPicture(folder, x0, y0, x1, y1, false)) {
-    RefuseSave("Disk Error");
+  if (const int error = WriteTempPicture(folder, x0, y0, x1, y1, false); error != 0) {
+    RefuseSave(WriteRefusal(error));
     ClearSaveMarks(x1, y1, h - 50);
     return;
   }
   const std::string number = CallsignNumbering(folder, kSnapshotPrefix);
-  const std::string target = (folder + kSnapshotPrefix + number + ".BMP").substr(0, kTargetMax);
+  const std::string target = PictureTarget(folder + kSnapshotPrefix + number);
   // All numbers in use, or a name DOS refuses (one that exists): the picture stays in IMAGE.IMG.
   if (number.size() > 2 || !RenameTempPicture(folder, target)) {
     SweepToneTwice();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/dos.h"
 #include "pc/files.h"
@@ -49,10 +50,11 @@ bool IsExtended(std::uint8_t code) { return LastKey.character == 0 && LastKey.co
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// A file of that name (a folder of that name is none).
 bool Exists(const std::string& name) {
   pc::SearchRec rec;
   pc::FindFirst(name, pc::kAnyFile, rec);
-  return pc::DosError == 0;
+  return pc::DosError == 0 && (rec.attr & pc::kDirectory) == 0;
 }
 
 bool SstvMode() { return ModeNumber == 15 || ModeNumber == 16 || (ModeNumber >= 25 && ModeNumber <= 32); }
@@ -74,7 +76,8 @@ int ListEntries(std::string_view exclude1, std::string_view exclude2) {
     const auto first = static_cast<std::uint8_t>(name.empty() ? 0 : name[0]);
     const std::size_t dot = name.find('.');
     const bool excluded = (!exclude1.empty() && Contains(name, exclude1)) || (!exclude2.empty() && Contains(name, exclude2));
-    if (first >= '-' && first <= 157 && !excluded && dot != std::string::npos && dot >= 2) FileNameList[count++] = name;
+    const bool file = (rec.attr & pc::kDirectory) == 0;
+    if (file && first >= '-' && first <= 157 && !excluded && dot != std::string::npos && dot >= 2) FileNameList[count++] = name;
     pc::FindNext(rec);
   }
   FileNameCount = static_cast<std::uint16_t>(count);
@@ -175,12 +178,16 @@ void MoveCursor(int count) {
   }
 }
 
-// The composition's lines; the lines past its end are emptied.
+// The composition's lines; the lines past its end are emptied, all of them when it cannot be read.
 void ReadCompositionIntoTxText(const std::string& path) {
   ClearTxText();
   pc::TextFile file;
-  file.Assign(path);
-  file.Reset();
+  if (fileops::Quietly([&] {
+        file.Assign(path);
+        file.Reset();
+      }) != 0) {
+    return;
+  }
   for (int line = 1; line <= kTxTextLines && !file.Eof(); ++line) TxText[line] = file.ReadLn().substr(0, kTxTextLineMax);
   file.Close();
 }
@@ -376,6 +383,26 @@ void FileChooser(std::string_view exclude1, std::string_view exclude2) {
   }
 }
 
+namespace {
+
+// The dialogs' refusal on row 25, with a bell, for up to 3 seconds.
+void RefuseOnRow25(const std::string& text) {
+  pc::GotoXY(1, 25);
+  pc::ClrEol();
+  pc::Write(text + "\a");
+  textscreen::WaitSecondsOrKey(3);
+  if (pc::KeyPressed()) ReadKeyCode();
+}
+
+// Erases a file; one DOS keeps (read-only) is reported and stays. False then.
+bool EraseOrRefuse(const std::string& path) {
+  if (fileops::Quietly([&] { pc::EraseFile(path); }) == 0) return true;
+  RefuseOnRow25("Cannot erase " + path + " !!!");
+  return false;
+}
+
+}  // namespace
+
 void EraseFileDialog(std::string_view name_in) {
   const std::string name(name_in.substr(0, 60));
   const std::string folder = FolderForMode();
@@ -388,13 +415,15 @@ void EraseFileDialog(std::string_view name_in) {
     if (Exists(view)) {
       AskOnRow(25, "Erase view: " + ViewName(name));
       const char answer = AskKey("yYjJnN", false);
-      if (answer == 'Y' || answer == 'J') pc::EraseFile(view);
+      if (answer == 'Y' || answer == 'J') EraseOrRefuse(view);
     }
     if (Contains(name, ".STX")) {
       pc::TextFile composition;
-      composition.Assign(folder + name);
-      composition.Reset();
-      while (!composition.Eof()) {
+      fileops::Quietly([&] {
+        composition.Assign(folder + name);
+        composition.Reset();
+      });
+      while (composition.IsOpen() && !composition.Eof()) {
         const std::string line = composition.ReadLn();
         if (!Contains(line, "#") || Contains(line, "*")) continue;
         std::size_t at = 0;
@@ -408,11 +437,11 @@ void EraseFileDialog(std::string_view name_in) {
         if (path.empty() || !Exists(path)) continue;
         AskOnRow(25, "Erase picturefile: " + path);
         const char answer = AskKey("yYjJnNdD", false);
-        if (answer == 'Y' || answer == 'J') pc::EraseFile(path);
+        if (answer == 'Y' || answer == 'J') EraseOrRefuse(path);
       }
-      composition.Close();
+      if (composition.IsOpen()) composition.Close();
     }
-    pc::EraseFile(folder + name);
+    EraseOrRefuse(folder + name);
   }
   NoKey();
 }
@@ -446,13 +475,7 @@ void RenameFileDialog(std::string_view name_in) {
     refused = pc::IOResult() != 0;
   }
   pc::SetIoChecking(checking);
-  if (refused) {
-    pc::GotoXY(1, 25);
-    pc::ClrEol();
-    pc::Write("Cannot rename to " + answer + " !!!\a");
-    textscreen::WaitSecondsOrKey(3);
-    if (pc::KeyPressed()) ReadKeyCode();
-  }
+  if (refused) RefuseOnRow25("Cannot rename to " + answer + " !!!");
 }
 
 }  // namespace station

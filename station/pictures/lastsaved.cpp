@@ -14,10 +14,11 @@ std::string CurrentPictureName;
 
 namespace {
 
+// The record as a file (a folder of its name is none).
 bool RecordExists(std::uint8_t attr) {
   pc::SearchRec rec;
   pc::FindFirst(LastSavedFileList, attr, rec);
-  return pc::DosError == 0;
+  return pc::DosError == 0 && (rec.attr & pc::kDirectory) == 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/dos.h"
 #include "pc/files.h"
@@ -168,6 +169,19 @@ struct KeptArea {
   KeptArea& operator=(const KeptArea&) = delete;
 };
 
+// A refusal in the slide show: the text with a bell on a black strip at (px, py) for up to
+// 3 seconds, then the area is put back.
+void SlideNotice(int px, int py, const std::string& text) {
+  KeptArea kept(px, py, px + 319, py + 19);
+  pc::SetFillStyle(pc::SolidFill, FillColor(0));
+  pc::Bar(px, py, px + 319, py + 19);
+  pc::SetColor(DrawColor(kWhite));
+  pc::OutTextXY(px, py + 5, text);
+  pc::Write("\a");
+  textscreen::WaitSecondsOrKey(3);
+  if (pc::KeyPressed()) ReadKeyCode();
+}
+
 void RenameDialog(const std::string& name, int layout, int cx, int cy) {
   const int px = layout == 4 ? cx : ScreenWidth / 2;
   const int py = layout == 4 ? cy + 220 : ScreenHeight - 20;
@@ -180,7 +194,17 @@ void RenameDialog(const std::string& name, int layout, int cx, int cy) {
     InputText = textscreen::GraphicInputLine(px, py + 10, "Input filename (Call) Max.6 Chr: ").substr(0, kInputTextMax);
     UpcaseInputText();
   }
-  g_rename_list.WriteLn((name + ";" + InputText).substr(0, kRenameLineMax));
+  // A list that could not be created or written (a read-only folder, a full disk) keeps no
+  // request: the operator is told and the picture keeps its name.
+  const std::string line = (name + ";" + InputText).substr(0, kRenameLineMax);
+  if (fileops::Quietly([&] { g_rename_list.WriteLn(line); }) != 0) {
+    SlideNotice(px, py, std::string(kRenameListFile) + " not written");
+  }
+}
+
+void EraseShownPicture(const std::string& name, int layout, int cx, int cy) {
+  if (fileops::Quietly([&] { pc::EraseFile(ViewerPath + name); }) == 0) return;
+  SlideNotice(layout == 4 ? cx : ScreenWidth / 2, layout == 4 ? cy + 220 : ScreenHeight - 20, "Cannot erase " + name + " !!!");
 }
 
 bool IsQuit() { return LastKey.character == kEsc || LastKey.character == 'q' || LastKey.character == 'Q'; }
@@ -191,8 +215,14 @@ bool InRange(const std::string& name) {
 }
 
 void EndSlideShow() {
-  g_rename_list.Close();
-  ApplyRenameList();
+  fileops::Quietly([] {
+    if (g_rename_list.IsOpen()) g_rename_list.Close();
+  });
+  for (const std::string& refused : ApplyRenameList()) {
+    const std::size_t semi = refused.find(';');
+    SlideNotice(ScreenWidth / 2, ScreenHeight - 20,
+                "Cannot rename " + refused.substr(0, semi) + " to " + refused.substr(semi + 1) + " !!!");
+  }
 }
 
 }  // namespace
@@ -235,8 +265,10 @@ void ShowBmpFiles() {
   int n = 1, cx = 0, cy = 0;
   GraphicsOn(GraphDriver, GraphMode);
   if (!ListBmpFiles()) return;  // a folder without BMP files: back to the calling screen
-  g_rename_list.Assign(kRenameListFile);
-  g_rename_list.Rewrite();
+  fileops::Quietly([] {
+    g_rename_list.Assign(kRenameListFile);
+    g_rename_list.Rewrite();
+  });
   for (;;) {
     bool none_shown = true;
     for (std::string& entry : FileNameList) {
@@ -261,7 +293,7 @@ void ShowBmpFiles() {
       if (LastKey.character == ' ') SlidePause();
       if (LastKey.character == 'd' || LastKey.character == 'D' || (LastKey.character == 0 && LastKey.code == kAltD)) {
         entry = kBlankFileEntry;
-        pc::EraseFile(ViewerPath + name);
+        EraseShownPicture(name, layout, cx, cy);
       }
       if (IsQuit()) {
         EndSlideShow();
@@ -282,7 +314,7 @@ bool ListBmpFiles() {
   pc::SearchRec rec;
   pc::FindFirst(ViewerPath + "*.BMP", pc::kAnyFile, rec);
   while (pc::DosError == 0 && g_listed < kFileNameListEntries) {
-    FileNameList[g_listed++] = rec.name;
+    if ((rec.attr & pc::kDirectory) == 0) FileNameList[g_listed++] = rec.name;
     pc::FindNext(rec);
   }
   if (g_listed == 0) return false;
@@ -297,10 +329,15 @@ bool ListBmpFiles() {
   return true;
 }
 
-void ApplyRenameList() {
+std::vector<std::string> ApplyRenameList() {
+  std::vector<std::string> refused;
   pc::TextFile list;
-  list.Assign(kRenameListFile);
-  list.Reset();
+  if (fileops::Quietly([&] {
+        list.Assign(kRenameListFile);
+        list.Reset();
+      }) != 0) {
+    return refused;
+  }
   while (!list.Eof()) {
     const std::string line = list.ReadLn(255);
     if (line.size() <= 1) continue;
@@ -317,14 +354,18 @@ void ApplyRenameList() {
     std::string target = ViewerPath + new_name + number;
     if (!Contains(target, ".BMP")) target += ".BMP";
     target = target.substr(0, kRenameLineMax);
-    pc::File file;
-    file.Assign(ViewerPath + old_name);
-    file.Reset();
-    file.Close();
-    pc::RenameFile(ViewerPath + old_name, target);
+    const int error = number.size() > 2 ? 5 : fileops::Quietly([&] {
+      pc::File file;
+      file.Assign(ViewerPath + old_name);
+      file.Reset();
+      file.Close();
+      pc::RenameFile(ViewerPath + old_name, target);
+    });
+    if (error != 0) refused.push_back(old_name + ";" + new_name);
   }
   list.Close();
-  pc::EraseFile(kRenameListFile);
+  fileops::Quietly([] { pc::EraseFile(kRenameListFile); });
+  return refused;
 }
 
 }  // namespace station

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace station {
 
@@ -26,8 +27,10 @@ void ShowBmpFiles();
 // is none.
 bool ListBmpFiles();
 // Renames each file of "RENAME.TXT" to its call sign with the next free number, then erases
-// the list.
-void ApplyRenameList();
+// the list. A request that DOS refuses (a name it does not take, one that exists after the 8.3
+// cut) or that finds all 100 numbers in use leaves its file as it was and is given back as
+// "OLD;NEW" for the caller to report; the other requests are carried out all the same.
+std::vector<std::string> ApplyRenameList();
 
 // The slide-show prompts, shared with the transmit slide show: the prompt at column 5 of row,
 // its last character the default with the cursor on it, read as a line; a name answer

@@ -1,5 +1,6 @@
 #include "station/receive/sstvfree.h"
 
+#include <algorithm>
 #include <string>
 
 #include "pc/graph.h"
@@ -102,6 +103,18 @@ bool IsPanelKey() {
 
 void StatusBar() { RxBlackBar(570, 160, 640, 175); }
 
+// S1 and DX send each picture row's red after the sync that follows its green and blue.
+bool ScottieLines() { return ModeNumber == 28 || ModeNumber == 30; }
+
+// Line ends since the line buffer was last cleared, up to 2: a Scottie row takes its green and
+// blue from the line before the previous one once there is one, until then from the previous.
+int LinesSinceClear = 0;
+
+void ClearPicture() {
+  ResetPicture(0, 0, 0, 1);
+  LinesSinceClear = 0;
+}
+
 void ShowActive() {
   StatusBar();
   Text(580, 160, kBlue, "ACTIVE");
@@ -147,7 +160,7 @@ bool DrawPanel() {
       PictureX = 0;
     }
     if (LastKey.code != kF5 && LastKey.code != kF6) {
-      ResetPicture(0, 0, 0, 1);
+      ClearPicture();
       ModeDetected = 0;
       LastKey.character = kSyncKey;
       return false;
@@ -197,7 +210,7 @@ bool PictureEnd() {
   if (!pc::KeyPressed()) {
     MovePictureDown(0, 0, 320, 240);
     GreySkip = 2;
-    ResetPicture(0, 0, 0, 1);
+    ClearPicture();
     LastKey.character = kSyncKey;
     PictureY = 0;
     return true;
@@ -214,13 +227,14 @@ bool LineEnd() {
   if (RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
     if (PictureEnd()) return true;
   }
+  LinesSinceClear = std::min(LinesSinceClear + 1, 2);
   if (PictureY == 10) SnapshotDone = 0;
   if (PictureY < PictureLines) ++PictureY;
   if (GreySkip > 0) {
     ++GreySkipCount;
     if (GreySkipCount == 2) LastKey.character = kSyncKey;
     if (GreySkipCount > GreySkip) {
-      ResetPicture(0, 0, 0, 1);
+      ClearPicture();
       PictureY = 0;
       LastKey.character = kSyncKey;
       RxBlackBar(600, 220, 639, 230);
@@ -230,6 +244,7 @@ bool LineEnd() {
       WaitNextLineTick();
     }
   }
+  if (ScottieLines()) KeepOlderLine(ReadSlot);
   EndColourLine(WriteSlot, ReadSlot);
   PictureX = 0;
   return false;
@@ -248,7 +263,7 @@ Point SampleLoop() {
     WaitSlot();
     ReadSample();
     if (PictureX < kLineBufferCells) LineBuffer[PictureX][WriteSlot] = static_cast<std::uint8_t>(Sample & 0xFF);
-    PlotLinePixel(ReadSlot, PictureY);
+    PlotLinePixel(ReadSlot, PictureY, ScottieLines() && LinesSinceClear == 2);
     if (LineTick() && (PictureX >= kMinLineSamples || ForcedLineEnd == 1)) {
       if (LineEnd()) return Point::kTop;
     }
@@ -323,7 +338,7 @@ Point HandleKeys() {
   if (ModeDetected == 1 && !DetectionKeyLeft()) {
     key.character = kSyncKey;
     key.code = 0;
-    ResetPicture(0, 0, 0, 1);
+    ClearPicture();
   }
   ModeDetected = 0;
 
@@ -352,7 +367,7 @@ Point HandleKeys() {
     case 'N':
       MovePictureDown(0, 0, 320, 240);
       GreySkip = 2;
-      ResetPicture(0, 0, 0, 1);
+      ClearPicture();
       ScreenImageSaved = 0;
       DetectPending = 0;
       PictureY = 0;
@@ -360,7 +375,7 @@ Point HandleKeys() {
       break;
     case 'z':
     case 'Z':
-      ResetPicture(0, 0, 0, 1);
+      ClearPicture();
       SyncToPulse();
       key.character = kSyncKey;
       GreySkip = 0;
@@ -537,7 +552,7 @@ void ReceiveSstvFreeRun() {
   for (;;) {
     if (point == Point::kRestart) {
       if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the cube, each restart
-      ResetPicture(0, 0, 0, 1);
+      ClearPicture();
       pc::ClearDevice();
       point = Point::kTop;
     }

@@ -33,10 +33,11 @@ std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot) {
   return static_cast<std::uint16_t>(LineBuffer[cell][read_slot] << ExtraShift);
 }
 
-ColourSample LineComponents(std::uint8_t read_slot) {
+ColourSample LineComponents(std::uint8_t read_slot, bool scottie) {
+  const std::uint8_t green_blue_slot = scottie ? kOlderSlot : read_slot;
   const std::uint16_t first = PreviousLineSample(Segment1Start, read_slot);
-  const std::uint16_t second = PreviousLineSample(Segment2Start, read_slot);
-  const std::uint16_t third = PreviousLineSample(Segment3Start, read_slot);
+  const std::uint16_t second = PreviousLineSample(Segment2Start, green_blue_slot);
+  const std::uint16_t third = PreviousLineSample(Segment3Start, green_blue_slot);
   if (ComponentOrder == 1) return {third, first, second};
   return {first, second, third};
 }
@@ -49,8 +50,8 @@ void PutLinePixel(std::uint16_t y, unsigned color) {
   }
 }
 
-void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
-  const ColourSample c = LineComponents(read_slot);
+void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y, bool scottie) {
+  const ColourSample c = LineComponents(read_slot, scottie);
   if constexpr (kPaletteEdition) {
     // 256-colour edition: a cube index
     PutLinePixel(y, CubeIndexOf4Bit(FourBitLevel(c.red), FourBitLevel(c.green), FourBitLevel(c.blue)));
@@ -58,6 +59,10 @@ void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y) {
     PixelColorRgb(c.red, c.green, c.blue);
     PutLinePixel(y, pc::kPixelColorSlot);
   }
+}
+
+void KeepOlderLine(std::uint8_t read_slot) {
+  for (auto& cell : LineBuffer) cell[kOlderSlot] = cell[read_slot];
 }
 
 void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {

@@ -37,14 +37,23 @@ std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot);
 struct ColourSample {
   std::uint16_t red, green, blue;
 };
-ColourSample LineComponents(std::uint8_t read_slot);
+// With scottie the green and blue come from byte kOlderSlot instead: the line before the
+// previous one (see KeepOlderLine).
+ColourSample LineComponents(std::uint8_t read_slot, bool scottie = false);
 // Plots PictureX at row y in color (a hi-colour screen takes the pixel colour) while it lies
 // inside the picture (left of Segment2Start and of PictureWidth); otherwise the same work goes to
 // a point off the screen.
 void PutLinePixel(std::uint16_t y, unsigned color);
 // Sets the pixel colour from LineComponents and puts it as PutLinePixel does (the 256-colour
 // edition puts the cube index of the components).
-void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y);
+void PlotLinePixel(std::uint8_t read_slot, std::uint16_t y, bool scottie = false);
+// A Scottie line's sync stands between the blue of a picture row and the red of the same row, so
+// a line timed from its sync holds the red of one row and the green and blue of the next. At
+// each line end byte kOlderSlot of every LineBuffer cell takes byte read_slot (the previous
+// line, about to become the one before it), whose green and blue belong with the red of the
+// line just ended.
+constexpr std::uint8_t kOlderSlot = 2;
+void KeepOlderLine(std::uint8_t read_slot);
 // The line end: the slots swap (the line just taken becomes the previous one) and the segment
 // positions follow from the PictureX samples that it held.
 void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot);

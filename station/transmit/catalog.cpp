@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
 #include "pc/bus.h"
 #include "pc/dos.h"
@@ -49,10 +50,11 @@ void SetKey(std::uint8_t character, std::uint8_t code) {
 
 bool IsExtended(std::uint8_t code) { return LastKey.character == 0 && LastKey.code == code; }
 
+// A file of that name (a folder of that name is none).
 bool Exists(const std::string& name) {
   pc::SearchRec rec;
   pc::FindFirst(name, pc::kAnyFile, rec);
-  return pc::DosError == 0;
+  return pc::DosError == 0 && (rec.attr & pc::kDirectory) == 0;
 }
 
 bool Holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -157,7 +159,7 @@ int CountViewfiles() {
   pc::SearchRec rec;
   pc::FindFirst(ViewfileFolder + "*.st!", pc::kAnyFile, rec);
   while (pc::DosError == 0) {
-    ++count;
+    if ((rec.attr & pc::kDirectory) == 0) ++count;
     pc::FindNext(rec);
   }
   return count;
@@ -248,7 +250,7 @@ void DrawViewfileCallPlaceholders(std::string_view line) {
   }
 }
 
-void SaveViewfile(std::string_view name, int x, int y, int s) {
+int SaveViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
   const std::string view = ViewName(name.substr(0, kTxTextLineMax));
   const unsigned size = pc::ImageSize(x + 1, y + 1, x + w, y + h);
@@ -266,12 +268,28 @@ void SaveViewfile(std::string_view name, int x, int y, int s) {
       bytes[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 25);
     }
   }
+  // Written complete under a temporary name first: a read-only viewfile, a missing folder or a
+  // full disk leaves the old one as it was.
+  const std::string temp = fileops::TempNameFor(view);
   pc::File file;
-  file.Assign(view);
-  file.Rewrite(1);
-  file.BlockWrite(block, written);
-  file.Close();
+  int error = fileops::Quietly([&] {
+    file.Assign(temp);
+    file.Rewrite(1);
+  });
+  if (error == 0) {
+    error = fileops::Quietly([&] {
+      file.BlockWrite(block, written);
+      if (file.FileSize() != static_cast<long>(written)) pc::IoFailure(101, temp);
+      file.Close();
+    });
+    if (error == 0) {
+      error = fileops::ReplaceFile(temp, view);
+    } else {
+      fileops::Quietly([&] { pc::EraseFile(temp); });
+    }
+  }
   pc::FreeMem(block, size);
+  return error;
 }
 
 void LoadViewfile(std::string_view name, int x, int y, int s) {
@@ -281,11 +299,13 @@ void LoadViewfile(std::string_view name, int x, int y, int s) {
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
   pc::File file;
-  file.Assign(name);
-  file.Reset(1);
-  unsigned got = 0;
-  file.BlockRead(block, size, &got);
-  file.Close();
+  fileops::Quietly([&] {
+    file.Assign(name);
+    file.Reset(1);
+    unsigned got = 0;
+    if (file.IsOpen()) file.BlockRead(block, size, &got);
+    if (file.IsOpen()) file.Close();
+  });
   // The block always describes the cell, whatever the file's first words say, so a viewfile of
   // another size or a damaged one can only show wrong pixels.
   block[0] = static_cast<std::uint8_t>((w - 1) & 0xFF);
@@ -341,15 +361,22 @@ void GenerateViewfiles(std::uint16_t index) {
     DrawForViewfile();
     if (AbortFlag != 1) {
       BuildThumbnail();
-      SaveViewfile(ViewfileFolder + entry, ScreenWidth - 100, 10, kGridSide);
+      if (const int error = SaveViewfile(ViewfileFolder + entry, ScreenWidth - 100, 10, kGridSide); error != 0) {
+        // The rest would fail alike (a missing or read-only folder, a full disk): said, and ended.
+        GreenText(0, ScreenHeight - 15, "Cannot write " + ViewfileFolder + ViewName(entry) + " (" +
+                                            std::string(pc::RunErrorText(error)) + ") !!!");
+        pc::Write("\a");
+        textscreen::WaitSecondsOrKey(3);
+        if (pc::KeyPressed()) ReadKeyCode();
+        break;
+      }
     }
     if (AbortFlag == 1) break;
   }
   SetKey(0, kF1);
 }
 
-void NavigateCatalog(int cells) {
-  (void)cells;
+void NavigateCatalog() {
   MoveCatalogCursor();
   CatalogCursorRecord& c = CatalogCursor;
   const bool more_than_page = FileNameCount > kCatalogPageStep;
@@ -420,7 +447,7 @@ void ShowTransmitCatalog() {
     }
     if (cells < kCatalogCells) ClearPleaseWait();
     SetKey(0, 0);
-    NavigateCatalog(cells);
+    NavigateCatalog();
     const std::string composition = FolderForMode() + ChosenFileName;
     if (ChooserResult == 1 && !Exists(composition)) ChooserResult = 3;
     if (ChooserResult == 1 && IsExtended(kF10)) ReadStxLines(composition);

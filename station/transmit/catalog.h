@@ -30,15 +30,17 @@ extern std::uint16_t ViewfileCount;
 // "Q" or Esc at the question: ChooserResult 9, AbortFlag 1, F1 pending.
 void GenerateViewfiles(std::uint16_t index);
 // Writes the thumbnail whose pixels start at (x + 1, y + 1) (ScreenWidth / s by ScreenHeight / s)
-// to name with its last character replaced by "!".
-void SaveViewfile(std::string_view name, int x, int y, int s);
-// Puts the thumbnail of a viewfile at (x, y); a file too short leaves the rest black.
+// to name with its last character replaced by "!". The old viewfile is replaced only by a
+// complete new one; gives the DOS error code when it cannot be written (0: written).
+int SaveViewfile(std::string_view name, int x, int y, int s);
+// Puts the thumbnail of a viewfile at (x, y); a file too short leaves the rest black, one that
+// cannot be read leaves the cell black.
 void LoadViewfile(std::string_view name, int x, int y, int s);
 // The catalogue page from CatalogTop; answers ChooserResult 1 with F9 pending (send the chosen
 // composition), 1 with F10 pending (edit it; it is in TxText), 9 with F1 pending (quit).
 void ShowTransmitCatalog();
 // Moves the frame over the page until a choice is made (cells is the number of thumbnails).
-void NavigateCatalog(int cells);
+void NavigateCatalog();
 // "CALL-1".."CALL-5" at the line's text position in its font and colours.
 void DrawViewfileCallPlaceholders(std::string_view line);
 

@@ -1,6 +1,8 @@
 #include "station/transmit/editor.h"
 
+#include "common/fileops/fileops.h"
 #include "common/textscreen/textscreen.h"
+#include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
@@ -236,19 +238,28 @@ void SaveStxFile() {
     ChosenFileName = InputText.substr(0, kTxTextLineMax);
     if (ChosenFileName.find(".STX") == std::string::npos) ChosenFileName += ".STX";
   }
-  // A name that DOS cannot create (none at all, a missing folder, a path leaving the station
-  // folder) is reported and nothing is written.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
+  // The composition is written complete under a temporary name and then takes the place of
+  // the old one, so that a name DOS cannot create (none at all, a missing folder, a path leaving
+  // the station folder), a read-only file or a full disk is reported and loses nothing.
+  const std::string path = FolderForMode() + ChosenFileName;
+  const std::string temp = fileops::TempNameFor(path);
   pc::TextFile file;
-  file.Assign(FolderForMode() + ChosenFileName);
-  file.Rewrite();
-  const bool created = pc::IOResult() == 0;
-  pc::SetIoChecking(checking);
-  if (created) {
-    for (int line = 1; line <= kTxTextLines; ++line) file.WriteLn(TxText[line]);
-    file.Close();
+  int error = fileops::Quietly([&] {
+    file.Assign(temp);
+    file.Rewrite();
+  });
+  if (error == 0) {
+    error = fileops::Quietly([&] {
+      for (int line = 1; line <= kTxTextLines; ++line) file.WriteLn(TxText[line]);
+      file.Close();
+    });
+    if (error == 0) {
+      error = fileops::ReplaceFile(temp, path);
+    } else {
+      fileops::Quietly([&] { pc::EraseFile(temp); });
+    }
   }
+  const bool created = error == 0;
   WriteAt(11, 3, std::string(13, ' '));
   WriteAt(11, 3, ChosenFileName);
   if (!created) {

@@ -41,6 +41,8 @@ constexpr std::uint8_t kAltG = 34, kAltN = 49, kAltC = 46, kAltT = 20;
 
 bool IsM1() { return ModeNumber == 27; }
 bool IsAvt() { return ModeNumber == 33 || ModeNumber == 34; }
+// S1 and DX send each picture row's red after the sync that follows its green and blue.
+bool IsScottie() { return ModeNumber == 28 || ModeNumber == 30; }
 
 // Component c (0 red, 1 green, 2 blue) of a 15-bit colour word.
 inline std::uint16_t Component(std::uint16_t w, int c) {
@@ -172,7 +174,11 @@ void Transmit() {
     StartLineClock();
     if (!IsAvt()) SendIdHeader();
 
-    for (std::uint16_t y = 0; y < PictureLines && !pc::KeyPressed(); ++y) {
+    // In S1 and DX the red segment after a line's sync carries the row before: the first
+    // line's red and the green and blue of one more line at the end are black.
+    const bool scottie = IsScottie();
+    const auto lines = static_cast<std::uint16_t>(PictureLines + (scottie ? 1 : 0));
+    for (std::uint16_t y = 0; y < lines && !pc::KeyPressed(); ++y) {
       const std::uint16_t row = IsM1() ? y : static_cast<std::uint16_t>(y / RowFactor);
       if (!IsAvt()) WaitSlots(SyncLength);
       ToneOn(1500);
@@ -180,14 +186,16 @@ void Transmit() {
       bool tick = false;
       for (int segment = 0; !tick; ++segment) {
         const int colour = segment <= 2 ? SegmentColour(segment) : -1;
+        const bool black = scottie && (colour == 0 ? y == 0 : y == PictureLines);
+        const auto pixel_row = static_cast<std::uint16_t>(scottie && colour == 0 ? row - 1 : row);
         for (std::uint16_t x = 0; !tick && (colour < 0 || x < SegmentSlots); ++x) {
-          ToneOn(colour < 0 ? 1500 : PictureTone(PixelWord(x, row), colour));
+          ToneOn(colour < 0 || black ? 1500 : PictureTone(PixelWord(x, pixel_row), colour));
           WaitSlot();
           tick = LineTick();
         }
       }
       ToneOn(1200);
-      pc::PutPixel(SegmentSlots, row, TxPixelInk(kWhite));
+      if (y < PictureLines) pc::PutPixel(SegmentSlots, row, TxPixelInk(kWhite));
     }
     if (!pc::KeyPressed()) SendCwId(CwAtEnd);
     if (!repeat || pc::KeyPressed()) break;

@@ -125,7 +125,7 @@ void ListTransmitFiles() {
   pc::SearchRec rec;
   pc::FindFirst(ViewerPath + "*.STX", pc::kAnyFile, rec);
   while (pc::DosError == 0 && count < kFileNameListEntries) {
-    FileNameList[count++] = rec.name.substr(0, 12);
+    if ((rec.attr & pc::kDirectory) == 0) FileNameList[count++] = rec.name.substr(0, 12);
     pc::FindNext(rec);
   }
   FileNameCount = static_cast<std::uint16_t>(count);

@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/modules.h"
+#include "pc/runtime.h"
 #include "pc/serial.h"
 
 namespace {
@@ -136,6 +137,43 @@ TEST(FrequencyCounter, UsableComPortTakesOnlyASerialPortsAddress) {
     EXPECT_EQ(freqscan::UsableComPort(text, &port), expected >= 0) << text;
     EXPECT_EQ(port, expected >= 0 ? expected : 7) << text;
   }
+}
+
+TEST(FrequencyCounter, ComPortRefusalSaysWhyAndTakesOnlyThePortsOfTheMachine) {
+  Start("none", "cts");
+  struct Case {
+    const char* text;
+    const char* why;  // "" when taken
+  };
+  const Case cases[] = {
+      {"$3F8", ""},
+      {"$2F8", ""},
+      {"$03E8", ""},
+      {"$2e8", ""},
+      {"$ZZZ", "NOT A HEX NUMBER"},
+      {"$-1", "NOT A HEX NUMBER"},
+      {"$", "NOT A HEX NUMBER"},
+      {"3F8", "NOT A HEX NUMBER"},
+      {"$0", "NOT A COMPORT ADR."},
+      {"$3F8123", "NOT A COMPORT ADR."},
+      {"$3F9", "NOT A COMPORT ADR."},
+      {"$378", "NO COMPORT AT THIS ADR."},  // the printer port's place
+      {"$100", "NO COMPORT AT THIS ADR."},
+      {"$3F0", "NO COMPORT AT THIS ADR."},
+  };
+  for (const Case& c : cases) {
+    std::int16_t port = 7;
+    EXPECT_EQ(freqscan::ComPortRefusal(c.text, &port), c.why) << c.text;
+    if (*c.why == '\0') {
+      EXPECT_EQ(port, static_cast<std::int16_t>(pc::Val(c.text))) << c.text;
+    } else {
+      EXPECT_EQ(port, 7) << c.text;
+    }
+  }
+  // The probe leaves the UART's line control as it found it.
+  pc::OutPort(0x2F8 + 3, 0x40);
+  EXPECT_TRUE(freqscan::UartAnswers(0x2F8));
+  EXPECT_EQ(pc::InPort(0x2F8 + 3), 0x40);
 }
 
 TEST(FrequencyCounter, MenuKeyPositionsAndSweepScale) {

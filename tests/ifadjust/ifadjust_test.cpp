@@ -300,7 +300,7 @@ TEST(IfadjustDcScreens, ToneSoundsWhileShownAndStopsOnTheKey) {
 TEST(IfadjustAmScope, ConstantValueDrawsAHorizontalTrace) {
   TempStationFolder out;
   const std::string snap = (out / "am.png").string();
-  out.WriteFile("keys.txt", "wait 0.5\nsnap " + snap + "\nwait 0.1\nkey Space\n");
+  out.WriteFile("keys.txt", "wait 1\nsnap " + snap + "\nwait 0.1\nkey Space\n");
   std::uint8_t key = 0;
   const int code = RunInMachine(
       [&] {

@@ -95,4 +95,10 @@ RunResult RunExecutable(const std::filesystem::path& program, const TempStationF
   return r;
 }
 
+RunResult RunDeliverableRefusingWrites(const TempStationFolder& folder, const std::string& dos_name,
+                                       const std::vector<std::string>& options) {
+  folder.Install(dos_name);
+  return RunExecutable(folder.path() / dos_name, folder, options, "ulimit -f 0; exec ");
+}
+
 }  // namespace testsupport

@@ -40,6 +40,10 @@ struct RunResult {
 // given machine options; the program file itself is copied into the folder first.
 RunResult RunDeliverable(const TempStationFolder& folder, const std::string& dos_name,
                          const std::vector<std::string>& options);
+// The same on a host that lets no file of the program grow (a file-size limit of 0), as a full
+// disk: text screens to take go to standard output ("text -"), which is the result's output.
+RunResult RunDeliverableRefusingWrites(const TempStationFolder& folder, const std::string& dos_name,
+                                       const std::vector<std::string>& options);
 
 // Runs any program built on the machine (a test program) headless in the given folder; prefix
 // goes before the command (e.g. one that runs it as another user).

@@ -100,6 +100,25 @@ TEST(Demodulator, ToneOutsideThePictureBandLeavesTheLevel) {
   }
 }
 
+// The level's band is wide enough for the picture's detail: a white pulse one M1 pixel long
+// (0.46 ms) on black rises most of the way to white, two pixels reach it.
+TEST(Demodulator, APixelWidePulseReachesItsLevel) {
+  struct Case {
+    double ms;
+    int least_peak;
+  } cases[] = {{0.46, 23}, {0.92, 31}};
+  for (const Case& c : cases) {
+    Demodulator d;
+    d.Configure(kRate, {});
+    int peak = 0;
+    Drive(d, 0.05, [&](double t) { return t >= 0.02 && t < 0.02 + c.ms / 1000 ? 2300.0 : 1500.0; },
+          [&](double t) {
+            if (t > 0.01) peak = std::max(peak, d.Level());
+          });
+    EXPECT_GE(peak, c.least_peak) << c.ms << " ms";
+  }
+}
+
 // Between two input samples the value follows the instant of the reading: on a rising sweep it
 // grows with the fraction of the input period, by the sweep's rise over one period in all, so
 // conversions taken at instants off the input's grid do not jitter with it.
@@ -199,6 +218,79 @@ TEST(Demodulator, SyncPulsesAreFoundOnceEachWithASteadyDelayInNoise) {
     EXPECT_LT(mean, 5.0e-3) << "snr " << snr;
     EXPECT_LT(std::sqrt(var), 0.4e-3) << "snr " << snr;  // within a slot of the fastest mode
     EXPECT_LT(longest_off, 3.5e-3) << "snr " << snr;
+  }
+}
+
+// Steady picture tones in white noise of the whole band at 11025 Hz, as recordings come: the
+// converter's level read once every 0.45 ms (a slot of the fast modes) after the first 50 ms.
+struct NoisyLevels {
+  double rms = 0;   // error against the tone's own level
+  double wild = 0;  // share of readings more than 8 levels off (clicks)
+};
+NoisyLevels LevelsInNoise(double hz, double snr_db, unsigned seed) {
+  constexpr int rate = 11025;
+  Demodulator d;
+  DemodSettings s;
+  s.low_hz = 1500;
+  s.high_hz = 2300;
+  d.Configure(rate, s);
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> noise(0.0, std::sqrt(0.125 / std::pow(10.0, snr_db / 10)));
+  const int ideal = std::clamp(static_cast<int>(31.0 * (hz - 1500.0) / 800.0), 0, 31);
+  double phase = 0, se = 0, next = 0.05;
+  long n = 0, wild = 0;
+  for (long i = 0; i < rate; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const float x = static_cast<float>(0.5 * std::sin(phase) + noise(gen));
+    phase += 2.0 * std::numbers::pi * hz / rate;
+    d.Push(&x, 1);
+    if (t < next) continue;
+    next += 0.45e-3;
+    const int e = d.Level() - ideal;
+    se += e * e;
+    wild += std::abs(e) > 8;
+    ++n;
+  }
+  return {std::sqrt(se / n), static_cast<double>(wild) / n};
+}
+
+// In strong noise the level stays near the tone's and few readings jump far off: the converter
+// takes its measure from a narrower band once the signal lies deep in noise (the whole band
+// alone gives about 7.7, 4.5 and 2.6 levels and 25%, 6% and 0.2% far off).
+TEST(Demodulator, LevelHoldsInStrongNoise) {
+  struct Case {
+    double snr_db, rms, wild;
+  } cases[] = {{0.0, 6.0, 0.12}, {5.0, 3.6, 0.02}, {10.0, 2.2, 0.005}};
+  for (const Case& c : cases) {
+    for (double hz : {1650.0, 1900.0, 2150.0}) {
+      const NoisyLevels got = LevelsInNoise(hz, c.snr_db, 5);
+      EXPECT_LT(got.rms, c.rms) << c.snr_db << " dB, " << hz << " Hz";
+      EXPECT_LT(got.wild, c.wild) << c.snr_db << " dB, " << hz << " Hz";
+    }
+  }
+}
+
+// The signal-to-noise estimate of the level's band: a tone in white noise of the whole band at
+// 11025 Hz reads about 6 dB above the whole band's ratio, as the band leaves out most of the
+// noise; a clean tone reads far above.
+TEST(Demodulator, SignalToNoiseEstimate) {
+  constexpr int rate = 11025;
+  for (double snr : {0.0, 10.0, 20.0, 100.0}) {
+    Demodulator d;
+    d.Configure(rate, {});
+    std::mt19937 gen(9);
+    std::normal_distribution<double> noise(0.0, std::sqrt(0.125 / std::pow(10.0, snr / 10)));
+    double phase = 0;
+    for (long i = 0; i < rate / 5; ++i) {
+      const float x = static_cast<float>(0.5 * std::sin(phase) + (snr < 100 ? noise(gen) : 0.0));
+      phase += 2.0 * std::numbers::pi * 1900.0 / rate;
+      d.Push(&x, 1);
+    }
+    if (snr < 100) {
+      EXPECT_NEAR(d.NoiseDb(), snr + 6.0, 1.0) << snr;
+    } else {
+      EXPECT_GT(d.NoiseDb(), 40.0);
+    }
   }
 }
 

@@ -201,17 +201,25 @@ TEST_F(Serial, RegistersAndDivisorLatch) {
   EXPECT_EQ(InPort(kCom1 + 4), 0x00);
 }
 
-// A square wave on CTS: two interrupts per period, at the edges' times.
+// A square wave on CTS: two interrupts per period, at the edges' times, while the program waits
+// or spends a long cost (a drawing) in one call.
 TEST_F(Serial, SquareWaveInterruptsOnBothEdges) {
-  Start({{"serial-in", "square:1000"}, {"serial-line", "cts"}});
-  Install();
-  pc::WaitUntil(pc::FromMillis(10) + 1);
-  ASSERT_EQ(g_calls.size(), 20u);
-  for (std::size_t i = 0; i < g_calls.size(); ++i) {
-    const pc::Time edge = pc::FromMicros(500) * static_cast<pc::Time>(i + 1);
-    EXPECT_GE(g_calls[i].t, edge);
-    EXPECT_LT(g_calls[i].t, edge + pc::FromMicros(5));
-    EXPECT_EQ(g_calls[i].msr, i % 2 == 0 ? 0x11 : 0x01);
+  for (const bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "drawing" : "waiting");
+    Start({{"serial-in", "square:1000"}, {"serial-line", "cts"}});
+    Install();
+    if (drawing) {
+      pc::SpendThrough(pc::FromMillis(10) + 1);
+    } else {
+      pc::WaitUntil(pc::FromMillis(10) + 1);
+    }
+    ASSERT_EQ(g_calls.size(), 20u);
+    for (std::size_t i = 0; i < g_calls.size(); ++i) {
+      const pc::Time edge = pc::FromMicros(500) * static_cast<pc::Time>(i + 1);
+      EXPECT_GE(g_calls[i].t, edge);
+      EXPECT_LT(g_calls[i].t, edge + pc::FromMicros(5));
+      EXPECT_EQ(g_calls[i].msr, i % 2 == 0 ? 0x11 : 0x01);
+    }
   }
   // On RI only the trailing edges interrupt.
   Start({{"serial-in", "square:1000"}, {"serial-line", "ri"}});

@@ -3,11 +3,14 @@
 // spectrum and the sweeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "pc/fonts.h"
 #include "tests/support/png_image.h"
 #include "tests/support/station_folder.h"
 
@@ -47,6 +50,12 @@ struct ProgramRun {
     options.push_back("--text-at-exit=" + (folder / "exit.txt").string());
     result = RunDeliverable(folder, "FREQSCAN.EXE", options);
   }
+  // Types keys, snaps the screen after wait seconds, then leaves with q and Esc.
+  RgbImage SnapAfter(const std::string& keys, const std::string& wait, const std::string& signal) {
+    Start("type \"" + keys + "\"\nwait " + wait + " snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=" + signal});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    return Snap("sweep.png");
+  }
   std::vector<std::string> Screen(const std::string& name) const { return Rows(folder.ReadFile(name)); }
   RgbImage Snap(const std::string& name) const { return testsupport::ReadPng(folder / name); }
 };
@@ -73,6 +82,27 @@ Colour At(const RgbImage& img, int x, int y) {
     if (p[0] == k.r && p[1] == k.g && p[2] == k.b) return k.c;
   }
   return kOther;
+}
+
+// The text of count cells of the 8 x 8 graphics font from (x, y) drawn in colour c; "?" for a
+// cell that is no character.
+std::string GraphicsText(const RgbImage& img, int x, int y, int count, Colour c) {
+  std::string text;
+  for (int k = 0; k < count; ++k) {
+    char found = '?';
+    for (int ch = 32; ch < 127 && found == '?'; ++ch) {
+      bool same = true;
+      for (int row = 0; row < 8 && same; ++row) {
+        for (int col = 0; col < 8 && same; ++col) {
+          const bool dot = (kFontCp865_8x8[ch * 8 + row] & (0x80 >> col)) != 0;
+          same = dot == (At(img, x + 8 * k + col, y + row) == c);
+        }
+      }
+      if (same) found = static_cast<char>(ch);
+    }
+    text += found;
+  }
+  return text;
 }
 
 // Rows of column x in colour c, top to bottom.
@@ -155,35 +185,37 @@ TEST(FreqscanProgram, SpaceInAContinuousSweepPausesUntilTheNextSpace) {
 
 TEST(FreqscanProgram, FrequencyScreenShowsTheRunningValue) {
   struct Case {
-    std::string signal, line;
-    long low, high;  // the value shown is one above the measured mean
+    double hz;
+    std::string line;
+    double reads;  // the ring input interrupts once per period, the others at both edges
   };
-  // The value is only shown when an interrupt came during the showing pass; a pass takes about
-  // half a millisecond (the loop over the 256 values), so from 1 kHz on (an interrupt at each
-  // edge, every 0.5 ms) every showing pass sees one, and the value is within 1 %.
+  // Every reading within 1 % of the value the counter measures; the screen counts in whole
+  // hertz and shows one above the mean, so a value under 100 Hz may read one above it.
   // 10 kHz reads 1193181 div 119 = 10026 or div 120 = 9943.
   const std::vector<Case> cases = {
-      {"square:1000", "dsr", 990, 1011},    {"square:3000", "dcd", 2970, 3031},
-      {"square:10000", "dcd", 9944, 10027}, {"square:10000", "cts", 9944, 10027},
-      {"square:20000", "ri", 9944, 10027},  // the ring input interrupts once per period
-      {"none", "cts", 0, 0},
+      {100, "dsr", 100},     {300, "dsr", 300},     {500, "dsr", 500},     {700, "dsr", 700},
+      {1000, "dsr", 1000},   {3000, "dsr", 3000},   {100, "ri", 50},       {300, "ri", 150},
+      {500, "ri", 250},      {700, "ri", 350},      {1000, "ri", 500},     {3000, "ri", 1500},
+      {3000, "dcd", 3000},   {10000, "dcd", 9985},  {10000, "cts", 9985},  {20000, "ri", 9985},
+      {0, "cts", 0},  // no signal
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal + " " + c.line);
-    // Twelve readings over four seconds.
+    const std::string signal = c.hz > 0 ? "square:" + std::to_string(static_cast<int>(c.hz)) : "none";
+    SCOPED_TRACE(signal + " " + c.line);
+    // Ten readings 0.7 s apart.
     std::string script = "key F\nwait 1 text @f0.txt\n";
-    for (int i = 1; i < 12; ++i) script += "wait 0.37 text @f" + std::to_string(i) + ".txt\n";
+    for (int i = 1; i < 10; ++i) script += "wait 0.7 text @f" + std::to_string(i) + ".txt\n";
     ProgramRun run;
-    run.Start(script + "key Esc\n", {"--serial-in=" + c.signal, "--serial-line=" + c.line});
+    run.Start(script + "key Esc\n", {"--serial-in=" + signal, "--serial-line=" + c.line});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
     const auto screen = run.Screen("f0.txt");
     EXPECT_EQ(screen[5], std::string(19, ' ') + "SHOW FREQUENCY ON COMPORT WITH ADR: $03F8");
     EXPECT_EQ(screen[24], std::string(25, ' ') + "MAIN MENU THEN PRESS <Q> KEY");
     EXPECT_EQ(screen[25], std::string(27, ' ') + "EXIT THEN PRESS <ESC> KEY");
-    for (int i = 0; i < 12; ++i) {
+    const double tolerance = std::max(c.reads * 0.01, c.reads < 100 ? 1.0 : 0.0);
+    for (int i = 0; i < 10; ++i) {
       const long shown = ShownFrequency(run.Screen("f" + std::to_string(i) + ".txt"));
-      EXPECT_GE(shown, c.low) << "reading " << i;
-      EXPECT_LE(shown, c.high) << "reading " << i;
+      EXPECT_NEAR(static_cast<double>(shown), c.reads, tolerance) << "reading " << i;
     }
   }
 }
@@ -224,18 +256,39 @@ TEST(FreqscanProgram, PromptsChangePortLineAndRange) {
   EXPECT_EQ(ShownFrequency(wrong_line.Screen("f.txt")), 0);
 }
 
-// The port answer must be a serial port's address in hexadecimal; anything else is refused and
-// the counter stays on the old port, still measuring.
-TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortKeepsTheOldPort) {
+// The port answer must be the address of a serial port of the machine in hexadecimal; anything
+// else is refused with the reason on the menu's next showing, and the counter stays on the old
+// port, still measuring.
+TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortIsRefusedWithItsReason) {
   const std::string clear = "key Home\nkey Del\nkey Del\nkey Del\nkey Del\nkey Del\n";
   const std::string in(19, ' ');
-  for (const char* answer : {"ZZ", "1D", "3C", "3F9", "400", ""}) {
-    SCOPED_TRACE(answer);
+  struct Case {
+    const char* answer;
+    const char* said;  // row 22 of the menu after the answer
+  };
+  const Case cases[] = {
+      {"ZZZ", "  C: $ZZZ REFUSED: NOT A HEX NUMBER"},
+      {"-1", "  C: $-1 REFUSED: NOT A HEX NUMBER"},
+      {"0", "  C: $0 REFUSED: NOT A COMPORT ADR."},
+      {"3F8123", "  C: $3F812 REFUSED: NOT A COMPORT ADR."},  // the field takes five characters
+      {"1D", "  C: $1D REFUSED: NOT A COMPORT ADR."},
+      {"3C", "  C: $3C REFUSED: NOT A COMPORT ADR."},
+      {"3F9", "  C: $3F9 REFUSED: NOT A COMPORT ADR."},
+      {"400", "  C: $400 REFUSED: NOT A COMPORT ADR."},
+      {"378", "  C: $378 REFUSED: NO COMPORT AT THIS ADR."},  // the printer port
+      {"", ""},  // an empty answer keeps the port without a word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
     ProgramRun run;
-    run.Start("type \"c\"\n" + clear + "type \"" + answer + "\\r\"\ntext @menu.txt\nkey F\nwait 1 text @f.txt\nkey Esc\n",
+    run.Start("type \"c\"\n" + clear + "type \"" + c.answer + "\\r\"\ntext @menu.txt\nkey q\ntext @next.txt\n" +
+                  "key F\nwait 1 text @f.txt\nkey Esc\n",
               {"--serial-in=square:10000", "--serial-line=cts", "--serial-port=3F8"});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    EXPECT_EQ(run.Screen("menu.txt")[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+    const auto menu = run.Screen("menu.txt");
+    EXPECT_EQ(menu[18], in + "  C: CHANGE COMPORT ADR.: $03F8");
+    EXPECT_EQ(menu[22], *c.said == '\0' ? "" : in + c.said);
+    EXPECT_EQ(run.Screen("next.txt")[22], "") << "said once";
     EXPECT_GE(ShownFrequency(run.Screen("f.txt")), 9944);
   }
 }
@@ -283,8 +336,10 @@ TEST(FreqscanProgram, OneSweepDrawsTheSignalAndSwitchesToContinuous) {
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const RgbImage one = run.Snap("one.png");
   // 1500 Hz in 500..2500 is row 480 - 240; the counter's resolution moves it a few rows.
-  // Columns off the grid dots (every 8th column of row 240 is a dot).
+  // Columns off the grid dots (every 8th column of row 240 is a dot) and off the footer's time
+  // lines (dotted in light grey from row 0, every fourth row: 240 is one of them).
   for (int x = 3; x <= 600; x += 8) {
+    if (At(one, x, 4) == kLightGrey) continue;
     const auto green = RowsIn(one, x, kLightGreen);
     ASSERT_FALSE(green.empty()) << x;
     EXPECT_NEAR(green.front(), 240, 6) << x;
@@ -315,13 +370,16 @@ TEST(FreqscanProgram, ValuesAboveTheRangeAreMarkedExceptInFreeContinuousSweeps) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     ProgramRun run;
-    run.Start("type \"" + c.keys + "\"\nwait 1 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:2800"});
-    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-    const RgbImage img = run.Snap("sweep.png");
-    int red = 0;
-    for (int x = 0; x <= 600; ++x) red += At(img, x, 0) == kLightRed;
+    const RgbImage img = run.SnapAfter(c.keys, "1", "square:2800");
+    // The one-sweep footer's time lines start at row 0, over the marks.
+    int red = 0, lines = 0;
+    for (int x = 0; x <= 600; ++x) {
+      red += At(img, x, 0) == kLightRed;
+      lines += At(img, x, 0) == kLightGrey;
+    }
     if (c.marked) {
-      EXPECT_GT(red, 590);
+      EXPECT_GT(red + lines, 590);
+      EXPECT_LT(lines, 30);
     } else {
       EXPECT_EQ(red, 0);
     }
@@ -338,21 +396,43 @@ TEST(FreqscanProgram, SynchronisedSweepWaitsForTheSignal) {
   EXPECT_TRUE(RowsIn(img, 612, kLightRed, 440, 479).empty()) << "the sweep has not run";
 }
 
-TEST(FreqscanProgram, TimedSweepFooterDrawsTheTimeGrid) {
-  // "5": 1 ms after every column, a 100 ms grid. The sweep takes about 11 BIOS ticks.
-  ProgramRun run;
-  run.Start("type \"52\"\nwait 3 snap @sweep.png\nkey q\nkey Esc\n", {"--serial-in=square:1000"});
-  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
-  const RgbImage img = run.Snap("sweep.png");
-  std::vector<int> grid;
-  for (int x = 0; x < 600; ++x) {
-    if (!RowsIn(img, x, kLightGrey, 1, 440).empty()) grid.push_back(x);
+// The one-sweep footer: the sweep's time in BIOS ticks of 55 ms as its line time, and a dotted
+// time line at every grid step, a column lasting ticks x 54.8 / 640 ms. At the top speed a sweep
+// lasts as long as the drawing of its 601 columns of 480 pixels takes: about half a second.
+TEST(FreqscanProgram, SweepFooterShowsTheLineTimeAndItsTimeGrid) {
+  struct Case {
+    std::string keys;  // a time-base preset, then one sweep
+    int grid_ms;
+    int min_ticks, max_ticks;
+  };
+  const std::vector<Case> cases = {
+      {"42", 50, 8, 13},   // at top speed
+      {"52", 100, 18, 25},  // 1 ms after every column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ProgramRun run;
+    const RgbImage img = run.SnapAfter(c.keys, "3", "square:1000");
+    const std::string footer = GraphicsText(img, 0, 471, 21, kLightGrey);
+    ASSERT_EQ(footer.substr(0, 10), "LINETIME: ") << footer;
+    EXPECT_EQ(footer.substr(18), " mS") << footer;
+    const double line_ms = std::strtod(footer.substr(10, 8).c_str(), nullptr);
+    const int ticks = static_cast<int>(std::lround(line_ms / 55.0));
+    EXPECT_DOUBLE_EQ(line_ms, ticks * 55.0) << footer;
+    EXPECT_GE(ticks, c.min_ticks) << footer;
+    EXPECT_LE(ticks, c.max_ticks) << footer;
+    EXPECT_EQ(GraphicsText(img, 200, 471, 18, kLightGrey), "TIMEBASE: " + std::string(5 - std::to_string(c.grid_ms).size(), ' ') +
+                                                              std::to_string(c.grid_ms) + " mS");
+    std::vector<int> grid;
+    for (int x = 0; x < 600; ++x) {
+      if (!RowsIn(img, x, kLightGrey, 1, 440).empty()) grid.push_back(x);
+    }
+    ASSERT_GE(grid.size(), 5u);
+    EXPECT_EQ(grid[0], 0);
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+      EXPECT_NEAR(grid[i] - grid[i - 1], c.grid_ms / (ticks * 54.8 / 640), 1.5) << i;
+    }
   }
-  ASSERT_GE(grid.size(), 5u);
-  EXPECT_EQ(grid[0], 0);
-  for (std::size_t i = 1; i < grid.size(); ++i) EXPECT_NEAR(grid[i] - grid[i - 1], 100.0 / (11 * 54.8 / 640), 3);
-  // The footer text in light grey.
-  EXPECT_FALSE(RowsIn(img, 5, kLightGrey, 468, 479).empty());
 }
 
 }  // namespace

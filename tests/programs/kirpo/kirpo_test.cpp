@@ -167,13 +167,29 @@ TEST(KirpoSetupFile, TheOlderFileNameIsAdoptedAndTheNewOneWinsWhenBothExist) {
   }
 }
 
-TEST(KirpoSetupFile, AFileTooShortForItsFieldsEndsWithAReadError) {
-  KirpoRun run;
-  SetupFile file;
-  file.length = 549;
-  run.WriteSetup(file);
-  run.Start("key esc\n");
-  EXPECT_EQ(run.result.exit_code, 100) << run.result.output;
+// A file too short for its fields is damaged: the program says so, starts from the defaults and
+// mends the file at the first save (Esc asks to save at once).
+TEST(KirpoSetupFile, AFileTooShortForItsFieldsIsReportedAndTheDefaultsAreSaved) {
+  for (bool edition14 : {false, true}) {
+    for (std::size_t length : {std::size_t{0}, std::size_t{100}, std::size_t{549}}) {
+      SCOPED_TRACE(std::to_string(length) + (edition14 ? " KIRPO14" : " KIRPO30"));
+      KirpoRun run;
+      if (edition14) run.UseEdition14();
+      SetupFile file;
+      file.data.ClockMhz = 33;
+      file.length = length;
+      run.WriteSetup(file);
+      run.Start(run.Text("damaged.txt") + "key x\n" + run.Text("menu.txt") + "key esc\n" + run.Text("prompt.txt") + "key enter\n");
+      EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+      const auto damaged = run.Screen("damaged.txt");
+      EXPECT_EQ(Centred(damaged[14]), run.setup_name + " DAMAGED");
+      EXPECT_EQ(Centred(damaged[16]), "DEFAULT SETUP LOADED  -  PRESS ANY KEY");
+      EXPECT_EQ(Centred(run.Screen("menu.txt")[19]), "Select:");
+      EXPECT_EQ(Centred(run.Screen("prompt.txt")[12]), "Save setup  Y/N    Y");
+      SetupData defaults = station::NewSetupData();
+      EXPECT_EQ(run.Saved(), defaults);
+    }
+  }
 }
 
 // A setup file that cannot be written (read-only here, as in a read-only folder) is reported;

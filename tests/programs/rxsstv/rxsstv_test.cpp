@@ -100,6 +100,36 @@ struct SkewedCard {
   }
 };
 
+// Each received row takes its three colours from one row of the picture in every mode, also in
+// S1 and DX, whose lines carry a row's red after the sync that follows its green and blue: a
+// white picture whose lower part is black turns black in red, green and blue on the same row.
+TEST(FreeRunRows, ColoursOfARowComeFromOnePictureRow) {
+  constexpr int kEdge = 40;
+  RgbImage picture(320, 256);
+  for (int y = 0; y < kEdge; ++y) {
+    for (int x = 0; x < 320; ++x) std::fill(picture.at(x, y), picture.at(x, y) + 3, 255);
+  }
+  for (const ModeCase& m : kModes) {
+    SCOPED_TRACE(m.name);
+    Reception r;
+    r.start_mode = m.station_mode;
+    r.seconds = 4.0 + (kEdge + 12) * signalgen::Timing(m.mode).line_ms / 1000.0;
+    TempStationFolder folder;
+    const rxsstv::RunOutput out = Receive(folder, Recording(m.mode, picture, MatchingPpm(m, 0)), 11025, r);
+    ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+    // The first row below the picture's top rows where each colour is dark in mid-picture.
+    int dark[3] = {-1, -1, -1};
+    for (int c = 0; c < 3; ++c) {
+      for (int y = 2; y < 240 && dark[c] < 0; ++y) {
+        if (out.screen.at(160, y)[c] < 128 && out.screen.at(160, y - 1)[c] >= 128) dark[c] = y;
+      }
+    }
+    EXPECT_GT(dark[1], 10);
+    EXPECT_EQ(dark[0], dark[1]) << "red against green";
+    EXPECT_EQ(dark[2], dark[1]) << "blue against green";
+  }
+}
+
 class FreeRunModes : public testing::TestWithParam<std::tuple<ModeCase, testsupport::StationEdition>> {};
 
 // The slant is linear in the receive timer offset: two receptions give the offset that

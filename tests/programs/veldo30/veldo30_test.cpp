@@ -65,6 +65,21 @@ TEST(Veldo30Program, WithoutASetupFileAsksForSetupAndWaits) {
   EXPECT_EQ(cut.result.exit_code, 250) << cut.result.output;
 }
 
+// A setup file too short for its fields (damaged, cut off) wants the setup program as a missing
+// one does, instead of a read error that keeps the program from starting.
+TEST(Veldo30Program, ADamagedSetupFileAsksForSetupAsAMissingOneDoes) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{100}, std::size_t{549}}) {
+    SCOPED_TRACE(length);
+    ProgramRun run;
+    testsupport::SetupFile setup;
+    setup.length = length;
+    setup.WriteTo(run.folder);
+    run.Start("");
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    EXPECT_EQ(Rows(run.Screen("exit.txt"))[0], "Please run setup first !!!!");
+  }
+}
+
 TEST(Veldo30Program, TooLittleFreeDiskEndsAtTheTitle) {
   struct Case {
     long free;
@@ -185,6 +200,70 @@ TEST(Veldo30Program, ARecordThatCannotBeWrittenIsReportedAtTheEnd) {
   EXPECT_TRUE(fs::exists(run.folder / "AB00.BMP"));
   EXPECT_EQ(run.folder.ReadFile("VELDO.LSF"), record);
   EXPECT_EQ(Rows(run.Screen("exit.txt"))[0], "VELDO.LSF not written: the last saved pictures are not recorded.");
+}
+
+// The setup of the file tests: colour SSTV M1 with pictures in PICS\ and compositions in TEXT\.
+void WriteFolderSetup(const TempStationFolder& folder) {
+  testsupport::SetupFile setup;
+  setup.data.StartMode = 27;
+  setup.data.DriverName = "HICOL32";
+  setup.data.SstvColorPictureFolder = "PICS\\";
+  setup.data.SstvColorTextFolder = "TEXT\\";
+  setup.WriteTo(folder);
+  folder.Install("HICOL32.BGI");
+  fs::create_directory(folder / "PICS");
+  fs::create_directory(folder / "TEXT");
+}
+
+// A 320 x 240 picture of 16 bits as the station saves it (241 rows).
+std::string Picture16() {
+  std::string bmp;
+  const auto u16 = [&bmp](unsigned v) {
+    bmp += static_cast<char>(v & 0xFF);
+    bmp += static_cast<char>(v >> 8 & 0xFF);
+  };
+  const auto u32 = [&u16](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const unsigned pixels = 320 * 241;
+  bmp = "BM";
+  for (unsigned v : {54 + 2 * pixels, 0u, 54u, 40u, 320u, 240u}) u32(v);
+  u16(1);
+  u16(16);
+  for (unsigned v : {0u, 320u * 240u * 2u, 0u, 0u, 0u, 0u}) u32(v);
+  for (unsigned i = 0; i < pixels; ++i) u16((i * 7) & 0x7FFF);
+  return bmp;
+}
+
+// "L", Alt-C, Enter, the picture's own name, "y" and Esc at once: the conversion is abandoned
+// and the picture stays as it was.
+TEST(Veldo30Program, AConversionOntoItsOwnNameAbandonedWithEscLeavesThePicture) {
+  ProgramRun run;
+  WriteFolderSetup(run.folder);
+  const std::string picture = Picture16();
+  ASSERT_EQ(picture.size(), 154294u);
+  run.folder.WriteFile("PICS/PIC.BMP", picture);
+  run.Start("wait 3 key l\nkey Alt-C\nkey Enter\ntype \"pic\\r\"\ntype \"y\"\ntype \"\\e\"\nwait 2 key Esc\nwait 1 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_EQ(run.folder.ReadFile("PICS/PIC.BMP"), picture);
+  EXPECT_EQ(fs::directory_iterator(run.folder / "PICS")->path().filename(), "PIC.BMP");
+}
+
+// Saving a composition onto its own name (Shift-F10, F10, Alt-S, Enter) on a host that refuses
+// every write: "Cannot save", the old composition stays, and the station goes on to its end.
+TEST(Veldo30Program, ACompositionSaveThatTheHostRefusesKeepsTheOldComposition) {
+  TempStationFolder folder;
+  WriteFolderSetup(folder);
+  folder.WriteFile("TEXT/TEST.STX", "1;1;1;0;0;OLD\r\n");
+  folder.WriteFile("keys.txt", "wait 3 key Shift-F10\nkey F10\nkey Alt-S\nkey Enter\nwait 1 text -\nkey x\n"
+                               "wait 1 key Esc\nwait 1 key Esc\nwait 1 key Esc\n");
+  const auto result = testsupport::RunDeliverableRefusingWrites(
+      folder, kProgram, {"--script=" + (folder / "keys.txt").string(), "--max-seconds=60"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("Cannot save TEST.STX !!!"), std::string::npos) << result.output;
+  EXPECT_EQ(folder.ReadFile("TEXT/TEST.STX"), "1;1;1;0;0;OLD\r\n");
+  EXPECT_FALSE(fs::exists(folder / "TEXT/TEST.$$$"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "station/screen/tools.h"
 #include "tests/station/pictread/fixtures.h"
 #include "tests/station/pictures/pictures_support.h"
+#include "tests/support/host_limits.h"
 
 namespace {
 
@@ -72,10 +75,14 @@ struct Outcome {
   std::uint16_t zoom = 9;
 };
 
-Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bool half, const std::string& name = "SRC.BMP") {
+// disk_full: the host refuses every write; free_space (when not empty): what the disk takes.
+Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bool half, const std::string& name = "SRC.BMP",
+                  bool disk_full = false, const std::string& free_space = "") {
   Outcome o;
   EXPECT_EQ(pictures::RunInMachine(folder, script,
                                    [&] {
+                                     std::optional<testsupport::HostRefusesWrites> full;
+                                     if (disk_full) full.emplace();
                                      pictures::SetFolders();
                                      station::ZoomMark = 5;
                                      if (half) {
@@ -87,7 +94,9 @@ Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bo
                                      o.key = station::LastKey;
                                      o.abort = station::AbortFlag;
                                      o.zoom = station::ZoomMark;
-                                   }),
+                                   },
+                                   free_space.empty() ? std::map<std::string, std::string>{}
+                                                      : std::map<std::string, std::string>{{"free-space", free_space}}),
             0);
   return o;
 }
@@ -276,6 +285,63 @@ TEST(BmpConversion, OntoTheSourcesOwnName) {
       EXPECT_EQ(static_cast<std::uint8_t>(file[offbits + 9]), (v & 31) * 8) << c.what;
     } else {
       EXPECT_EQ(file.substr(offbits, 2), Source(16).substr(offbits, 2)) << c.what;
+    }
+  }
+}
+
+// What cannot be done is refused and leaves the source as it was: Esc during a conversion onto
+// the source's own name, new names DOS does not take (asked again; the operator then types
+// another), a read-only file to overwrite, and a disk that takes nothing. "{rows}" in a script
+// is the text screen taken when the answer is asked again.
+TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
+  const std::string clear = "type \"" + std::string(30, '\b') + "\"; ";
+  const std::string again = "text {rows}; " + clear + "type \"pics\\\\good\\r\"";
+  struct Case {
+    const char* what;
+    std::string script;
+    bool disk_full;
+    std::string free_space;          // what the disk takes, when not empty
+    std::vector<std::string> names;  // in PICS afterwards
+    std::string refusal;             // on the screen taken, or empty
+  } cases[] = {
+      {"Esc onto its own name", "key Enter; type \"src\\r\"; type \"y\"; type \"\\e\"", false, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a path leaving the station folder", "key Enter; " + clear + "type \"..\\\\..\\\\x\\r\"; " + again, false, "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a missing folder", "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again, false, "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a drive the machine lacks", "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again, false, "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"wildcards", "key Enter; type \"q?r\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
+      {"a second dot", "key Enter; type \"x.y.z\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
+      {"a read-only file", "key Enter; type \"out\\r\"; type \"y\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "File PICS\\OUT.BMP is read-only !!!"},
+      // (No screen can be taken while the host refuses writes: the run returning shows it went on.)
+      {"a full disk", "key Enter; type \"good\\r\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a full disk onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a disk that fills during the rows, onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", false, "300",
+       {"OUT.BMP", "SRC.BMP"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStationFolder folder;
+    pictures::PrepareFolder(folder);
+    fs::create_directory(folder / "PICS");
+    folder.WriteFile("PICS/SRC.BMP", Source(16));
+    folder.WriteFile("PICS/OUT.BMP", "old");
+    fs::permissions(folder / "PICS/OUT.BMP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::string script = c.script;
+    if (const std::size_t at = script.find("{rows}"); at != std::string::npos) script.replace(at, 6, (folder / "rows.txt").string());
+    RunDialog(folder, script, false, "SRC.BMP", c.disk_full, c.free_space);
+    EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names);
+    EXPECT_EQ(folder.ReadFile("PICS/SRC.BMP"), Source(16));
+    EXPECT_EQ(folder.ReadFile("PICS/OUT.BMP"), "old");
+    if (fs::exists(folder / "PICS/GOOD.BMP")) {
+      EXPECT_EQ(folder.ReadFile("PICS/GOOD.BMP").size(), 54u + 11u * 64u);
+    }
+    if (!c.refusal.empty()) {
+      EXPECT_NE(folder.ReadFile("rows.txt").find(c.refusal), std::string::npos) << folder.ReadFile("rows.txt");
     }
   }
 }

@@ -74,12 +74,16 @@ TEST(LoadSetupData, MissingFileAsksForSetupWaitsAndEndsWithCode0) {
   EXPECT_GE(g_end_time, pc::FromMillis(4000));
 }
 
-TEST(LoadSetupData, FileTooShortForItsFieldsEndsWithAReadError) {
-  SetupFile file;
-  file.length = kSetupBytesNeeded - 1;
-  const RunOutcome r = Load(file);
-  EXPECT_EQ(r.code, 100);
-  EXPECT_NE(r.err.find("Runtime error 100: Disk read error (VELDO30.CFG)"), std::string::npos) << r.err;
+TEST(LoadSetupData, FileTooShortForItsFieldsAsksForSetupAsAMissingOneDoes) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{kSetupBytesNeeded - 1}}) {
+    SCOPED_TRACE(length);
+    SetupFile file;
+    file.length = length;
+    const RunOutcome r = Load(file);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ScreenRow(1), "Please run setup first !!!!");
+  }
 }
 
 TEST(LoadSetupData, FilesOfJustTheFieldsOrLongerLoad) {

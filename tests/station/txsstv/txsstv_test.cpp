@@ -141,6 +141,9 @@ TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
     std::uint16_t divisor, slot_divisor, ticks;
     // One picture line as tone runs and their lengths in slots (-1: up to the line tick).
     std::vector<std::pair<int, int>> line;
+    // The first line where it differs: in S1 and DX the red after a line's sync is that of the
+    // row before, so the first line's red segment is black.
+    std::vector<std::pair<int, int>> first = {};
   };
   // The picture is 320 pixels wide; the slots of a segment past it read the black panel.
   const Case cases[] = {
@@ -148,14 +151,16 @@ TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
        {{1200, 10}, {1500, 1}, {kGreenHz, 320}, {1500, 7}, {kBlueHz, 320}, {1500, 7}, {kRedHz, 320}, {1500, 7}}},
       // The tick ends the third segment two slots early.
       {28, 0x3C, false, true, 31935, 1050, 16,
-       {{1200, 15}, {1500, 10}, {kRedHz, 320}, {1500, 3}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}}},
+       {{1200, 15}, {1500, 10}, {kRedHz, 320}, {1500, 3}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}},
+       {{1200, 15}, {1500, 10 + 323}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}}},
       // Segments shorter than the picture, whose last slot reads the black strip of the progress
       // marks; one slot is left before the tick.
       {29, 0xB7, false, true, 53027, 1800, 16,
        {{1200, 8}, {kRedHz, 316}, {1500, 1}, {kGreenHz, 316}, {1500, 1}, {kBlueHz, 316}, {1500, 1 + 1}}},
       // Segments of the mode's scan and separator: sync and three segments fill the line.
       {30, 0xCC, false, true, 39164, 2600, 32,
-       {{1200, 10}, {kRedHz, 320}, {1500, 18}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}}},
+       {{1200, 10}, {kRedHz, 320}, {1500, 18}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}},
+       {{1200, 10}, {1500, 338}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}}},
       // No sync and no header; the porch is the one of the mode set up last (DX's 0, from the
       // case above), so that 11 slots are left after the third segment.
       {33, 0x48, false, false, 34963, 1128, 16,
@@ -212,10 +217,11 @@ TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
       // a porch of 0 slots leaves a glitch of 1500 Hz.
       const pc::Time half = pc::Time(c.slot_divisor) * pc::kUnitsPerClock / 4;
       const std::vector<ToneRun> runs = Slotted(Runs(from, to), half);
-      ASSERT_EQ(runs.size(), c.line.size()) << Describe(runs);
+      const std::vector<std::pair<int, int>>& line = y == 0 && !c.first.empty() ? c.first : c.line;
+      ASSERT_EQ(runs.size(), line.size()) << Describe(runs);
       for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_EQ(runs[i].divisor, D(c.line[i].first)) << "run " << i;
-        EXPECT_EQ(Slots(tx.start, c.divisor, c.slot_divisor, runs[i].start - half, runs[i].end - half), c.line[i].second)
+        EXPECT_EQ(runs[i].divisor, D(line[i].first)) << "run " << i;
+        EXPECT_EQ(Slots(tx.start, c.divisor, c.slot_divisor, runs[i].start - half, runs[i].end - half), line[i].second)
             << "run " << i;
       }
     }

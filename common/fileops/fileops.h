@@ -1,0 +1,37 @@
+// File operations that may fail on an operator's answer or an outside file: run with the run
+// time's I/O checking off, so that the caller reports the failure and goes on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/files.h"
+
+namespace fileops {
+
+// Runs op with I/O checking off and gives the DOS error code of its (last) failure, 0 when
+// none; checking is restored afterwards.
+template <class Op>
+int Quietly(Op&& op) {
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  pc::IOResult();
+  op();
+  const int error = pc::IOResult();
+  pc::SetIoChecking(checking);
+  return error;
+}
+
+// The temporary name under which a file is written before it replaces name: the same folder
+// and stem with the extension "$$$".
+std::string TempNameFor(std::string_view name);
+
+// Puts the complete file temp in the place of target: an existing target is erased, then temp
+// takes its name. On a failure (a read-only target, a name DOS refuses) target stays as it was
+// and temp is erased. Gives the DOS error code (0: done).
+int ReplaceFile(std::string_view temp, std::string_view target);
+
+// A directory entry of that name exists (a folder, not a file).
+bool IsFolder(std::string_view name);
+
+}  // namespace fileops

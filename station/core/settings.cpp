@@ -81,8 +81,13 @@ void LoadSetupData() {
   ViewfileFolder = UpcasedThroughInputText(d.ViewfileFolder);
   if (ViewfileFolder.find('*') != std::string::npos) ViewfileFolder.clear();
   GraphicsMode = d.GraphicsMode;
-  ScreenWidth = d.ScreenWidth;
-  ScreenHeight = d.ScreenHeight;
+  // A screen narrower or lower than the catalogue's 12 cells leaves cells without a pixel and
+  // FAX lines without slots: such a size (an emptied or damaged file) is taken as the setup
+  // program's default screen.
+  constexpr std::uint16_t kSmallestScreen = 12;
+  const bool usable = d.ScreenWidth >= kSmallestScreen && d.ScreenHeight >= kSmallestScreen;
+  ScreenWidth = usable ? d.ScreenWidth : SetupData{}.ScreenWidth;
+  ScreenHeight = usable ? d.ScreenHeight : SetupData{}.ScreenHeight;
   FaxBwTextFolder = UpcasedThroughInputText(d.FaxBwTextFolder);
   FaxColorTextFolder = UpcasedThroughInputText(d.FaxColorTextFolder);
   SstvBwTextFolder = UpcasedThroughInputText(d.SstvBwTextFolder);

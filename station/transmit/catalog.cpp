@@ -1,5 +1,6 @@
 #include "station/transmit/catalog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/textscreen/textscreen.h"
@@ -242,15 +243,17 @@ void SaveViewfile(std::string_view name, int x, int y, int s) {
 
 void LoadViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
-  // One byte a pixel in the 256-colour edition, two in the 32768-colour one.
-  const unsigned size = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  // The file holds one byte a pixel in the 256-colour edition, two in the 32768-colour one; the
+  // block is as large as the driver in use reads it too.
+  const unsigned stored = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  const unsigned size = std::max(stored, pc::ImageSize(0, 0, w - 1, h - 1));
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
   pc::File file;
   file.Assign(name);
   file.Reset(1);
   unsigned got = 0;
-  file.BlockRead(block, size, &got);
+  file.BlockRead(block, stored, &got);
   file.Close();
   // The block always describes the cell, whatever the file's first words say, so a viewfile of
   // another size or a damaged one can only show wrong pixels.

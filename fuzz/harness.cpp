@@ -17,6 +17,7 @@
 #include "pc/interface.h"
 #include "pc/machine.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "setup/setup.h"
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
@@ -493,6 +494,9 @@ bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
+  // Each input is a run of its own: the watch for a program that never looks at the keyboard
+  // counts from here, not from the inputs before it.
+  pc::NoteProgramLooked();
   // A reader may move or save files out of its own folder (a rename list may name "..\\").
   KeepOnly(g_folder, g_folder_names);
   KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "SMALL.GIF", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});

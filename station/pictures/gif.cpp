@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "pc/bios.h"
 #include "pc/files.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
@@ -72,8 +71,8 @@ std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 }  // namespace
 
 void WritePictureMessage(std::string_view line) {
-  const std::uint8_t mode = pc::CurrentVideoMode();
-  const bool graphics = mode >= 4 && mode != 7;
+  // The graphics library reports a screen size only while graphics are on.
+  const bool graphics = pc::GetMaxX() > 0;
   if (!kPaletteEdition || !graphics) {
     pc::Writeln(line);
     return;

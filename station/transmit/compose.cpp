@@ -113,9 +113,13 @@ bool ReadStxFile(const std::string& path) {
   return true;
 }
 
-// A picture line whose file is not there: the rest of the composition is drawn, and the name is
-// written as the GIF reader writes a missing file's. A line without a name names no picture.
-void ReportMissingPicture(const std::string& name) {
+// A picture line whose file is not there: the rest of the composition is drawn, and the name,
+// without the size marker at its end, is written as the GIF reader writes a missing file's. A
+// line without a name names no picture.
+void ReportMissingPicture(std::string name) {
+  while (!name.empty() && (name.back() == static_cast<char>(kHalfMarker) || name.back() == static_cast<char>(kThirdMarker) ||
+                           name.back() == '!' || name.back() == '$'))
+    name.pop_back();
   if (!name.empty()) WritePictureMessage(name + " NOT FOUND");
 }
 

@@ -37,6 +37,18 @@ bool FileFound(const std::string& name) {
   return pc::DosError == 0;
 }
 
+// Opens the file for reading as records of record_size bytes; false when DOS refuses (a name
+// the directory search matched but no file has, such as one with wildcards).
+bool OpenToRead(pc::File& file, const std::string& name, unsigned record_size) {
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  file.Assign(name);
+  file.Reset(record_size);
+  const int error = pc::IOResult();
+  pc::SetIoChecking(checking);
+  return error == 0;
+}
+
 
 // The row size of the header's width and depth, raised to a multiple of 4, computed without
 // overflow (a width of up to 2^31 pixels of 3 bytes). The readers keep its low 16 bits as the
@@ -147,8 +159,7 @@ struct Reader {
     size = buffer_size;
     buffer = static_cast<std::uint8_t*>(pc::GetMem(size));
     std::memset(buffer, 0, size);
-    file.Assign(name);
-    file.Reset(1);
+    if (!OpenToRead(file, name, 1)) return false;
     if (!file.Eof()) file.BlockRead(buffer, offbits);
     const std::int64_t start = PaletteStart(offbits);
     if (bits <= 8 && BmpHeader.bfOffBits >= start + 4) {
@@ -314,8 +325,7 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
 bool ReadBmpHeader(std::string_view name) {
   if (!FileFound(std::string(name))) return false;
   pc::File file;
-  file.Assign(name);
-  file.Reset(1);
+  if (!OpenToRead(file, std::string(name), 1)) return false;
   const long size = file.FileSize();
   BmpHeaderRecord header;
   const bool whole = size >= static_cast<long>(sizeof(BmpHeaderRecord));

@@ -90,6 +90,7 @@ TEST(FuzzReplay, HostileFilesAreRefused) {
       {"compose-self-as-bmp.stx", "compose", fuzz::Outcome::kRead, 0},
       {"compose-font-as-bmp.stx", "compose", fuzz::Outcome::kRead, 0},
       {"compose-width1-far-left.stx", "compose", fuzz::Outcome::kRead, 0},
+      {"compose-wildcard-name.stx", "compose", fuzz::Outcome::kRead, 0},
       {"scrimage-big-header.img", "scrimage", palette ? fuzz::Outcome::kRefused : fuzz::Outcome::kRead, palette ? 100 : 0},
       {"scrimage-short.img", "scrimage", fuzz::Outcome::kRefused, 100},
       {"setup-screenwidth8.cfg", "setup", fuzz::Outcome::kRead, 0},

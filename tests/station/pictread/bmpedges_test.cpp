@@ -73,15 +73,25 @@ std::string WithInfoHeader(std::string bmp, std::uint32_t info, std::uint32_t st
   return bmp;
 }
 
+// Truncated and oversized header blocks: nothing drawn, nothing saved, in every reader.
 TEST(BMP_EDGES, AHeaderBlockPastTheEndIsRefusedByEveryReader) {
   struct Case {
     const char* name;
     std::string bytes;
+    bool whole_header = false;  // ReadBmpHeader takes it (the readers refuse it later)
   } cases[] = {
       {"CUT.BMP", EightBit(320, 240, 0xFFFFFF).substr(0, 600)},  // bfOffBits 1078 in 600 bytes
       {"CUTINFO.BMP", WithInfoHeader(EightBit(32, 8, 0xFFFFFF), 124, 124).substr(0, 100)},
       {"SHORT.BMP", EightBit(32, 8, 0xFFFFFF).substr(0, 30)},
       {"ONLYHEAD.BMP", EightBit(32, 8, 0xFFFFFF).substr(0, 54)},
+      // Whole, but a header block larger than every reader's buffer (bfOffBits 5000).
+      {"BIGOFF.BMP", [] {
+         std::string b = EightBit(32, 8, 0xFFFFFF);
+         b[10] = static_cast<char>(5000 & 0xFF);
+         b[11] = static_cast<char>(5000 >> 8);
+         b.resize(6000, '\x01');
+         return b;
+       }(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +119,8 @@ TEST(BMP_EDGES, AHeaderBlockPastTheEndIsRefusedByEveryReader) {
                                        untouched = Probe() == before && station::ZoomMark == 0;
                                      }),
               0);
-    EXPECT_FALSE(header);
-    EXPECT_EQ(width, 12345);
+    EXPECT_EQ(header, c.whole_header);
+    EXPECT_EQ(width, c.whole_header ? 32 : 12345);
     EXPECT_TRUE(untouched);
   }
 }

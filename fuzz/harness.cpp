@@ -17,6 +17,7 @@
 #include "pc/interface.h"
 #include "pc/machine.h"
 #include "pc/modules.h"
+#include "pc/spinwatch.h"
 #include "setup/setup.h"
 #include "station/core/buffers.h"
 #include "station/core/lastkey.h"
@@ -70,10 +71,11 @@ void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   std::fclose(f);
 }
 
-// A valid 8 x 6 24-bit picture for the compositions to name.
-void WriteSmallBmp(const fs::path& path) {
-  constexpr int w = 8, h = 6, row = 24;
-  std::vector<std::uint8_t> b(54 + row * (h + 1), 0);
+// A valid w x h 24-bit picture (one row more stored, as the station writes them) for the
+// compositions and the setup target to name.
+void WriteSmallBmp(const fs::path& path, int w, int h) {
+  const int row = (3 * w + 3) / 4 * 4;
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(54 + row * (h + 1)), 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   };
@@ -90,11 +92,52 @@ void WriteSmallBmp(const fs::path& path) {
   Write(path, b.data(), b.size());
 }
 
-void StartGraphics() {
-  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriver, nullptr));
-  station::GraphMode = 0;
+// A 4 x 3 GIF of two colours, interlaced, the image descriptor right after the colour table.
+constexpr std::uint8_t kSmallGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0xF0, 0x00, 0x00,
+                                      0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
+                                      0x03, 0x00, 0x40, 0x02, 0x03, 0x84, 0x8F, 0x56, 0x00, 0x3B};
+
+// The display modes: 640 x 480, 800 x 600 and 1024 x 768 of the edition's driver (0..2), then
+// the same of the other edition's driver (3..5), which either setup program also installs.
+constexpr int kModes = 6;
+constexpr const char* kOtherDriver = station::kPaletteEdition ? "HICOL32" : "PAL256";
+int g_open_mode = -1;
+
+void StartGraphics(int mode) {
+  station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(mode < 3 ? kDriver : kOtherDriver, nullptr));
+  station::GraphMode = static_cast<std::uint16_t>(mode % 3);
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
+  g_open_mode = mode;
 }
+
+// The screen of a display mode, with the setup file's screen size that goes with it.
+void UseMode(int mode) {
+  if (!pc::graph::g_screen.open || g_open_mode != mode) StartGraphics(mode);
+  station::ScreenWidth = static_cast<std::uint16_t>(pc::GetMaxX() + 1);
+  station::ScreenHeight = static_cast<std::uint16_t>(pc::GetMaxY() + 1);
+  pc::SetColor(kWhite);
+}
+
+struct Point {
+  int x, y;
+};
+
+// Where a reader draws: its own place on a 640 x 480 screen, or against the edges of the screen
+// and far outside them, as compositions place pictures anywhere in 16 bits.
+constexpr int kPlaces = 6;
+Point Place(int k, Point own) {
+  const int sw = station::ScreenWidth, sh = station::ScreenHeight;
+  switch (k % kPlaces) {
+    case 0: return own;
+    case 1: return {-2000, -3};
+    case 2: return {-383, sh - 2};
+    case 3: return {sw - 1, -1};
+    case 4: return {-1, sh / 2};
+    default: return {32000, -32000};
+  }
+}
+std::int16_t X(Point p) { return static_cast<std::int16_t>(p.x); }
+std::int16_t Y(Point p) { return static_cast<std::int16_t>(p.y); }
 
 // The station state that the readers read or leave behind, as a station in FAX mode 1 with a
 // 640 x 480 screen of its edition's driver has it.
@@ -121,11 +164,10 @@ void ResetStation() {
   station::LastKey = station::KeyRecord{};
   station::ClearTxText();
   if (g_current != nullptr && g_current->own_screen) return;
-  if (!pc::graph::g_screen.open) StartGraphics();
-  pc::SetColor(kWhite);
+  UseMode(0);
 }
 
-void FirstRun() { StartGraphics(); }
+void FirstRun() { StartGraphics(0); }
 
 void Start() {
   if (g_started) return;
@@ -146,7 +188,10 @@ void Start() {
   fs::create_directory(fs::path(g_folder) / kWorkHost);
   fs::create_directory(fs::path(g_folder) / "TEXT");
   fs::create_directory(fs::path(g_folder) / "VIEW");
-  WriteSmallBmp(fs::path(g_folder) / kWorkHost / "PIC.BMP");
+  WriteSmallBmp(fs::path(g_folder) / kWorkHost / "PIC.BMP", 8, 6);
+  // A picture one pixel wide, named by compositions, and a small GIF.
+  WriteSmallBmp(fs::path(g_folder) / "ONE.BMP", 1, 4);
+  Write(fs::path(g_folder) / kWorkHost / "SMALL.GIF", kSmallGif, sizeof kSmallGif);
   // A font file under a picture's extension, for compositions that name it.
   fs::copy_file(fs::path(g_folder) / "SCRI.CHR", fs::path(g_folder) / "SCRI.CHR.BMP");
   std::atexit([] {
@@ -169,16 +214,35 @@ void Start() {
 
 constexpr const char* kBmp = "WORK\\FUZZ.BMP";
 
-// One of the five readers per input, chosen by the header's first reserved word (bytes 6-7),
-// which the readers themselves do not read.
-std::uint16_t g_bmp_reader = 0;
+// The header's first reserved word (bytes 6-7), which the readers themselves do not read,
+// chooses one of the five readers (its value mod 5), the display mode (div 5, mod 6) and the
+// place (div 30, mod 6): the values 0..4 are the five readers on 640 x 480 at their own places.
+std::uint16_t g_bmp_choice = 0;
 void BmpReaders() {
-  switch (g_bmp_reader % 5) {
+  UseMode(g_bmp_choice / 5 % kModes);
+  const int place = g_bmp_choice / (5 * kModes) % kPlaces;
+  switch (g_bmp_choice % 5) {
     case 0: station::DrawBmpDouble(kBmp); break;
-    case 1: station::DrawBmpFull(320, 0, kBmp); break;
-    case 2: station::DrawBmpHalf(0, 240, pc::XORPut, kBmp); break;
-    case 3: station::DrawBmpThird(320, 240, pc::NormalPut, kBmp); break;
-    default: station::LoadPicture(100, 0, pc::NormalPut, kBmp, 0); break;
+    case 1: {
+      const Point p = Place(place, {320, 0});
+      station::DrawBmpFull(X(p), Y(p), kBmp);
+      break;
+    }
+    case 2: {
+      const Point p = Place(place, {0, 240});
+      station::DrawBmpHalf(X(p), Y(p), pc::XORPut, kBmp);
+      break;
+    }
+    case 3: {
+      const Point p = Place(place, {320, 240});
+      station::DrawBmpThird(X(p), Y(p), pc::NormalPut, kBmp);
+      break;
+    }
+    default: {
+      const Point p = Place(place, {100, 0});
+      station::LoadPicture(X(p), Y(p), pc::NormalPut, kBmp, 0);
+      break;
+    }
   }
 }
 
@@ -229,7 +293,14 @@ void BmpTurned() {
   pc::SetKeyboardPollHook(nullptr);
 }
 
-void Gif() { station::DrawGifFile(10, 10, "WORK\\FUZZ.GIF"); }
+// The logical screen size (bytes 6-9), which the reader does not use, chooses the display mode
+// (byte 6) and the place (byte 7).
+std::uint8_t g_gif_mode = 0, g_gif_place = 0;
+void Gif() {
+  UseMode(g_gif_mode % kModes);
+  const Point p = Place(g_gif_place, {10, 10});
+  station::DrawGifFile(X(p), Y(p), "WORK\\FUZZ.GIF");
+}
 
 // The station's loader, then the setup program's.
 void SetupFile() {
@@ -240,7 +311,10 @@ void SetupFile() {
 
 // The composition through the transmit renderer (FAX mode 1: rendering only) and the slide
 // show's renderer, moved into the lower right quarter.
+// The input's length chooses the display mode.
+int g_compose_mode = 0;
 void Compose() {
+  UseMode(g_compose_mode);
   station::RenderStxFile("A.STX.BMP");
   station::AbortFlag = 0;
   station::ViewerPath = kText;
@@ -300,6 +374,8 @@ void Font() {
   pc::OutTextXY(10, 100, "AZaz09 !#");
   pc::SetTextStyle(pc::TriplexFont, pc::HorizDir, 1);
   pc::OutTextXY(10, 300, "AZaz09 !#");
+  // A whole line of a composition.
+  pc::OutTextXY(-5, 400, "The quick brown fox jumps over the lazy dog 0123456");
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
 }
 
@@ -318,14 +394,45 @@ void Audio() {
   pc::InitInterface(pc::Options{});
 }
 
-// A viewfile of the transmit catalogue, put as the catalogue puts its thumbnails.
-void Viewfile() { station::LoadViewfile("WORK\\FUZZ.ST!", 53, 40, 12); }
+// A viewfile of the transmit catalogue, put as the catalogue puts its thumbnails: the block's
+// head, which the reader replaces, chooses the display mode (byte 0) and the cell (bytes 1, 2).
+std::uint8_t g_view_mode = 0, g_view_column = 0, g_view_row = 0;
+void Viewfile() {
+  UseMode(g_view_mode % kModes);
+  const int w = station::ScreenWidth / 12, h = station::ScreenHeight / 12;
+  station::LoadViewfile("WORK\\FUZZ.ST!", g_view_column % 12 * w, g_view_row % 12 * h, 12);
+}
+
+// The station's setup file, then the picture readers and a viewfile saved and put in the
+// catalogue's first and last cells, on the screen it describes: the screen size as the file gives it, the driver's mode the file's
+// (mod the driver's modes).
+void SetupDraw() {
+  station::LoadSetupData();
+  const std::uint16_t sw = station::ScreenWidth, sh = station::ScreenHeight;
+  UseMode(station::GraphicsMode % kModes);
+  station::ScreenWidth = sw;
+  station::ScreenHeight = sh;
+  station::AbortFlag = 0;
+  station::ViewfileFolder = kWork;
+  for (const char* name : {"WORK\\PIC.BMP", "ONE.BMP"}) {
+    station::DrawBmpDouble(name);
+    station::DrawBmpFull(static_cast<std::int16_t>(sw / 2), 0, name);
+    station::DrawBmpHalf(0, static_cast<std::int16_t>(sh / 2), pc::NormalPut, name);
+    station::DrawBmpThird(static_cast<std::int16_t>(sw / 2), static_cast<std::int16_t>(sh / 2), pc::NormalPut, name);
+    station::LoadPicture(static_cast<std::int16_t>(sw / 3), 0, pc::NormalPut, name, 255);
+  }
+  station::DrawGifFile(static_cast<std::int16_t>(sw - 2), static_cast<std::int16_t>(sh - 2), "WORK\\SMALL.GIF");
+  station::SaveViewfile("WORK\\CAT.STX", sw - 100, 10, 12);
+  station::LoadViewfile("WORK\\CAT.ST!", 0, 0, 12);
+  station::LoadViewfile("WORK\\CAT.ST!", sw / 12 * 11, sh / 12 * 11, 12);
+}
 
 // The targets of the 256-colour build: the readers whose edition changes what they do (palette
 // rows and their colours, screen image blocks, viewfile pixels), under names of their own.
 constexpr const char* kPaletteTargets[][2] = {
     {"bmp", "bmp_256"},         {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
     {"compose", "compose_256"}, {"scrimage", "scrimage_256"},     {"viewfile", "viewfile_256"},
+    {"setup_draw", "setup_draw_256"},
 };
 
 std::vector<Target> EditionTargets(const std::vector<Target>& all) {
@@ -347,18 +454,22 @@ std::vector<Target> EditionTargets(const std::vector<Target>& all) {
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = EditionTargets({
       {"bmp", kBmp, BmpReaders, 30},
-      {"bmp_turned", kBmp, BmpTurned, 30},
+      // The save dialog that still asks after the harness's keys: the harness's own stop.
+      {"bmp_turned", kBmp, BmpTurned, 30, false, {pc::kExitScriptEnded}},
       {"gif", "WORK\\FUZZ.GIF", Gif, 30},
       {"setup", station::kSetupFileName, SetupFile, 10},
       {"compose", "TEXT\\A.STX.BMP", Compose, 60},
       {"lastsaved", station::LastSavedFileList, LastSaved, 10},
       {"rename", station::kRenameListFile, Rename, 10},
       {"contest", station::ContestSerialFile, Contest, 10},
-      {"scrimage", station::ScreenImageFile, ScreenImage, 30},
+      // A screen image file shorter than its blocks: the read error that the station keeps.
+      {"scrimage", station::ScreenImageFile, ScreenImage, 30, false, {100}},
       {"driver", "FUZZ.BGI", Driver, 10, true},
       {"font", "TRIP.CHR", Font, 30},
-      {"audio", "FUZZ.WAV", Audio, 10},
+      // A recording the machine cannot play is refused at its start.
+      {"audio", "FUZZ.WAV", Audio, 10, false, {pc::kExitLaunchError}},
       {"viewfile", "WORK\\FUZZ.ST!", Viewfile, 10},
+      {"setup_draw", station::kSetupFileName, SetupDraw, 60, false, {}, station::kSetupBytesNeeded},
   });
   return targets;
 }
@@ -383,9 +494,12 @@ bool g_leaked = false;
 
 void RunCurrent() {
   pc::SetKeyboardPollHook(nullptr);
+  // Each input is a run of its own: the watch for a program that never looks at the keyboard
+  // counts from here, not from the inputs before it.
+  pc::NoteProgramLooked();
   // A reader may move or save files out of its own folder (a rename list may name "..\\").
   KeepOnly(g_folder, g_folder_names);
-  KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
+  KeepOnly(g_folder + "/" + kWorkHost, {"PIC.BMP", "SMALL.GIF", "FUZZ.BMP", "FUZZ.GIF", "FUZZ.ST!"});
   KeepOnly(g_folder + "/TEXT", {"A.STX.BMP"});
   ResetStation();
   g_heap_before = pc::MemAvail();
@@ -401,18 +515,34 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
   for (char& c : host) {
     if (c == '\\') c = '/';
   }
+  std::vector<std::uint8_t> padded;
+  if (size < target.min_size) {
+    padded.assign(data, data + size);
+    padded.resize(target.min_size, 0);
+    data = padded.data();
+    size = padded.size();
+  }
   Write(fs::path(g_folder) / host, data, size);
   if (host.find('/') == std::string::npos && std::find(g_folder_names.begin(), g_folder_names.end(), host) == g_folder_names.end()) {
     g_folder_names.push_back(host);
   }
-  g_bmp_reader = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
+  g_bmp_choice = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
+  g_gif_mode = size >= 7 ? data[6] : 0;
+  g_gif_place = size >= 8 ? data[7] : 0;
+  g_compose_mode = static_cast<int>(size % kModes);
+  g_view_mode = size >= 1 ? data[0] : 0;
+  g_view_column = size >= 2 ? data[1] : 0;
+  g_view_row = size >= 3 ? data[2] : 0;
   g_driver_mode = size >= 8 ? data[7] : 0;
   g_record_line = static_cast<std::uint8_t>(1 + size % 9);
   g_current = &target;
   g_leaked = false;
   const int code = pc::RunOnMachine(RunCurrent, target.max_seconds);
   if (code == pc::kExitTimeLimit) return {Outcome::kHang, code};
-  if (code != 0) return {Outcome::kRefused, code};
+  if (code != 0) {
+    const bool allowed = std::find(target.allowed_exits.begin(), target.allowed_exits.end(), code) != target.allowed_exits.end();
+    return {allowed ? Outcome::kRefused : Outcome::kEnded, code};
+  }
   return {g_leaked ? Outcome::kLeak : Outcome::kRead, 0};
 }
 

@@ -20,6 +20,12 @@ struct Target {
   void (*body)();      // the reader, run on the machine
   double max_seconds;  // the virtual time one input may take; reaching it is a finding
   bool own_screen = false;  // the reader opens a screen itself: the station's is not opened for it
+  // The exit codes that the reader's rules allow an input to end the program with; any other
+  // ending (a run-time error, a spin, a stop of the machine) is a finding.
+  std::vector<int> allowed_exits = {};
+  // Inputs shorter than this are written padded with zero bytes (a target about the values of a
+  // file, not its length).
+  std::size_t min_size = 0;
 };
 
 // The targets of this build's edition: the 32768-colour build has every reader, the 256-colour
@@ -31,14 +37,18 @@ const Target* FindTarget(std::string_view name);
 
 enum class Outcome {
   kRead,     // the reader returned
-  kRefused,  // the program ended (a run-time error, the reader's own stop) or the machine stopped
+  kRefused,  // the program ended with an exit that the target allows
   kHang,     // the run reached its limit of virtual time
   kLeak,     // the reader returned with heap blocks still taken
+  kEnded,    // the program ended with an exit that the target does not allow
 };
+
+// A finding: an outcome that no input may have.
+inline bool IsFinding(Outcome o) { return o == Outcome::kHang || o == Outcome::kLeak || o == Outcome::kEnded; }
 
 struct Result {
   Outcome outcome;
-  int code;  // the exit code of a refusal
+  int code;  // the exit code of a refusal or an ending
 };
 
 // Runs one input through the target's reader (the machine is started on first use).

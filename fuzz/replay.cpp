@@ -1,5 +1,6 @@
 // fuzzreplay TARGET FILE...: runs files through a fuzz target's reader on the GCC builds and
-// prints each outcome (read, refused with its code, hang, leak); for looking into a finding.
+// prints each outcome (read, refused with an allowed exit code, hang, leak, ended with an exit
+// code the target does not allow); for looking into a finding.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -32,14 +33,14 @@ int main(int argc, char** argv) {
     Usage(stderr, argv[0]);
     return 2;
   }
-  static const char* const kNames[] = {"read", "refused", "hang", "leak"};
+  static const char* const kNames[] = {"read", "refused", "hang", "leak", "ended"};
   int findings = 0;
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const fuzz::Result r = fuzz::RunInput(*target, bytes.data(), bytes.size());
     std::printf("%s: %s (code %d)\n", argv[i], kNames[static_cast<int>(r.outcome)], r.code);
-    findings += r.outcome == fuzz::Outcome::kHang || r.outcome == fuzz::Outcome::kLeak;
+    findings += fuzz::IsFinding(r.outcome);
   }
   return findings == 0 ? 0 : 1;
 }

@@ -43,13 +43,18 @@ struct StrokedFont {
   // stroke runs, so decoding each one ahead of time could multiply the file many times over.
   std::vector<std::uint8_t> data;
   std::vector<std::size_t> starts;  // each character's first stroke in data
+  // Where each character's strokes end at the latest: the next character's start above its own,
+  // or the end of the data. A character without an end mark stops there instead of drawing the
+  // strokes of every character after it.
+  std::vector<std::size_t> ends;
 };
 
-// Calls each(stroke) for the strokes of character i up to its end mark (or the end of the data).
+// Calls each(stroke) for the strokes of character i up to its end mark (or its end).
 template <typename Each>
 void ForEachStroke(const StrokedFont& f, int i, Each each) {
   const std::vector<std::uint8_t>& d = f.data;
-  for (std::size_t p = f.starts[static_cast<std::size_t>(i)]; p + 1 < d.size(); p += 2) {
+  const std::size_t end = f.ends[static_cast<std::size_t>(i)];
+  for (std::size_t p = f.starts[static_cast<std::size_t>(i)]; p + 1 < end; p += 2) {
     const bool op1 = (d[p] & 0x80) != 0, op2 = (d[p + 1] & 0x80) != 0;
     if (!op1 && !op2) break;
     if (!op1) continue;  // scan: nothing to draw
@@ -98,6 +103,13 @@ std::unique_ptr<StrokedFont> ParseFont(const std::vector<std::uint8_t>& b) {
   for (int c = 0; c < f->count; ++c) {
     f->widths[static_cast<std::size_t>(c)] = b[widths + static_cast<std::size_t>(c)];
     f->starts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(Word(b, offsets + 2 * static_cast<std::size_t>(c)));
+  }
+  std::vector<std::size_t> sorted = f->starts;
+  std::sort(sorted.begin(), sorted.end());
+  f->ends.resize(f->starts.size());
+  for (std::size_t c = 0; c < f->starts.size(); ++c) {
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), f->starts[c]);
+    f->ends[c] = std::min(next == sorted.end() ? f->data.size() : *next, f->data.size());
   }
   return f;
 }

@@ -91,8 +91,15 @@ void LoadSetupData() {
   ViewfileFolder = UpcasedThroughInputText(d.ViewfileFolder);
   if (ViewfileFolder.find('*') != std::string::npos) ViewfileFolder.clear();
   GraphicsMode = d.GraphicsMode;
-  ScreenWidth = d.ScreenWidth;
-  ScreenHeight = d.ScreenHeight;
+  // The screen size must be one the station can draw on: narrower or lower than the catalogue's
+  // 12 cells leaves cells without a pixel and FAX lines without slots, larger than the largest
+  // display of the drivers (1024 x 768) asks for screen blocks no heap block holds. Any other
+  // size (an emptied or damaged file) is taken as the setup program's default screen.
+  constexpr std::uint16_t kSmallestScreen = 12, kWidestScreen = 1024, kHighestScreen = 768;
+  const bool usable = d.ScreenWidth >= kSmallestScreen && d.ScreenHeight >= kSmallestScreen &&
+                      d.ScreenWidth <= kWidestScreen && d.ScreenHeight <= kHighestScreen;
+  ScreenWidth = usable ? d.ScreenWidth : SetupData{}.ScreenWidth;
+  ScreenHeight = usable ? d.ScreenHeight : SetupData{}.ScreenHeight;
   FaxBwTextFolder = UpcasedThroughInputText(d.FaxBwTextFolder);
   FaxColorTextFolder = UpcasedThroughInputText(d.FaxColorTextFolder);
   SstvBwTextFolder = UpcasedThroughInputText(d.SstvBwTextFolder);

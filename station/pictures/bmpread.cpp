@@ -37,6 +37,18 @@ bool FileFound(const std::string& name) {
   return pc::DosError == 0;
 }
 
+// Opens the file for reading as records of record_size bytes; false when DOS refuses (a name
+// the directory search matched but no file has, such as one with wildcards).
+bool OpenToRead(pc::File& file, const std::string& name, unsigned record_size) {
+  const bool checking = pc::IoChecking();
+  pc::SetIoChecking(false);
+  file.Assign(name);
+  file.Reset(record_size);
+  const int error = pc::IOResult();
+  pc::SetIoChecking(checking);
+  return error == 0;
+}
+
 
 // The row size of the header's width and depth, raised to a multiple of 4, computed without
 // overflow (a width of up to 2^31 pixels of 3 bytes). The readers keep its low 16 bits as the
@@ -48,6 +60,21 @@ std::int64_t RowBytes() {
 }
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// The bytes a block of width pixels takes in the row buffer after its 4-byte head: the converted
+// pixels as written, and the pixels as the driver in use reads them (ImageSize), whichever is more.
+std::int64_t BlockBytes(std::int64_t width) {
+  const std::int64_t driver = static_cast<std::int64_t>(pc::ImageSize(0, 0, 0, 0)) - 4;
+  return (driver > kOutBytes ? driver : kOutBytes) * width;
+}
+
+// Where the palette starts: after the file header and the info header (biSize bytes; 40 in the
+// station's own files, 108 or 124 in the larger headers). A size that does not fit before the
+// pixels is not taken, and the palette is looked for right after a 40-byte header.
+std::int64_t PaletteStart(std::uint16_t offbits) {
+  const std::int64_t info = BmpHeader.biSize;
+  return info >= 40 && 14 + info <= offbits ? 14 + info : 54;
+}
 void PutWord(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -132,14 +159,15 @@ struct Reader {
     size = buffer_size;
     buffer = static_cast<std::uint8_t*>(pc::GetMem(size));
     std::memset(buffer, 0, size);
-    file.Assign(name);
-    file.Reset(1);
+    if (!OpenToRead(file, name, 1)) return false;
     if (!file.Eof()) file.BlockRead(buffer, offbits);
-    if (bits <= 8 && BmpHeader.bfOffBits >= 58) {
-      std::int64_t entries = (static_cast<std::int64_t>(BmpHeader.bfOffBits) - 54) / 4;
+    const std::int64_t start = PaletteStart(offbits);
+    if (bits <= 8 && BmpHeader.bfOffBits >= start + 4) {
+      std::int64_t entries = (static_cast<std::int64_t>(BmpHeader.bfOffBits) - start) / 4;
       if (entries > 256) entries = 256;
+      if (entries > (static_cast<std::int64_t>(size) - start) / 4) entries = (static_cast<std::int64_t>(size) - start) / 4;
       for (std::int64_t k = 0; k < entries; ++k) {
-        const std::uint8_t* e = buffer + 54 + 4 * k;
+        const std::uint8_t* e = buffer + start + 4 * k;
         PicturePalette[k] = {static_cast<std::uint8_t>(e[2] >> 2), static_cast<std::uint8_t>(e[1] >> 2),
                              static_cast<std::uint8_t>(e[0] >> 2)};
       }
@@ -176,8 +204,6 @@ enum class Scale { Double, Full, Half, Third };
 
 void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string_view name_view) {
   const std::string name(name_view);
-  // 256-colour edition: a missing file ends the program.
-  if (kPaletteEdition && !FileFound(name)) pc::Halt(1);
   if (!ReadBmpHeader(name)) return;
   // Row arithmetic in 64 bits: a hostile height near the 32-bit limits must not overflow; the
   // coordinates keep their low 16 bits as with 32-bit arithmetic.
@@ -188,7 +214,7 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
   const std::int64_t wide_block = scale == Scale::Double ? 2 * w : w / step;
 
   Reader reader;
-  if (!reader.Open(name, kDrawBuffer, kOutBytes * wide_block)) return;
+  if (!reader.Open(name, kDrawBuffer, BlockBytes(wide_block))) return;
   const auto block_width = static_cast<std::int32_t>(wide_block);  // fits the buffer now
   LoadDacPalette();
   reader.BlockHead(block_width);
@@ -200,7 +226,9 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
       case Scale::Third: BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6); break;
     }
   }
-  for (std::int64_t i = 0; !reader.file.Eof(); ++i) {
+  // A picture narrower than the scale (1 or 2 pixels at a third) leaves no pixel of a row to
+  // put: only the clearing bar is drawn.
+  for (std::int64_t i = 0; block_width > 0 && !reader.file.Eof(); ++i) {
     if (scale == Scale::Double && pc::KeyPressed()) break;
     reader.ReadRow();
     bool put = false;
@@ -246,7 +274,7 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
   {
     Reader reader;
     ZoomMark = 2;
-    if (!reader.Open(name, turned ? kLoadBuffer : kLoadPictureBuffer, turned ? 0 : kOutBytes * w)) {
+    if (!reader.Open(name, turned ? kLoadBuffer : kLoadPictureBuffer, turned ? 0 : BlockBytes(w))) {
       ZoomMark = 0;
       return;  // a file these readers do not take: nothing drawn, nothing saved
     }
@@ -297,12 +325,17 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
 bool ReadBmpHeader(std::string_view name) {
   if (!FileFound(std::string(name))) return false;
   pc::File file;
-  file.Assign(name);
-  file.Reset(1);
-  const bool whole = file.FileSize() >= static_cast<long>(sizeof(BmpHeaderRecord));
-  if (whole) file.BlockRead(&BmpHeader, sizeof(BmpHeaderRecord));
+  if (!OpenToRead(file, std::string(name), 1)) return false;
+  const long size = file.FileSize();
+  BmpHeaderRecord header;
+  const bool whole = size >= static_cast<long>(sizeof(BmpHeaderRecord));
+  if (whole) file.BlockRead(&header, sizeof(BmpHeaderRecord));
   file.Close();
-  return whole;
+  // The readers take the header and palette block (bfOffBits, its low 16 bits) in one read: a
+  // file that ends inside it is as short as one without a whole header.
+  if (!whole || size < static_cast<long>(header.bfOffBits & 0xFFFF)) return false;
+  BmpHeader = header;
+  return true;
 }
 
 // Before each row of a load: a waiting key is read; Space pauses until Space, q, Q, Esc or

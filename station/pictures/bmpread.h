@@ -13,7 +13,8 @@
 namespace station {
 
 // Reads the file's header into BmpHeader; false, with BmpHeader unchanged, when the file is
-// missing or shorter than a header: such a file is no picture and the readers refuse it.
+// missing, shorter than a header or ends before the header and palette block that bfOffBits
+// gives: such a file is no picture and the readers refuse it.
 bool ReadBmpHeader(std::string_view name);
 
 // Twice the stored size from the screen origin; a waiting key stops it (the key stays unread).

@@ -1,5 +1,6 @@
 #include "station/pictures/gif.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,13 @@ namespace {
 constexpr unsigned kRowBuffer = 2048;
 // A row pixel is a colour word, or one byte, the palette index, in the 256-colour edition.
 constexpr unsigned kRowPixels = kPaletteEdition ? kRowBuffer - 4 : (kRowBuffer - 4) / 2;
+
+// The pixels of a row that the driver in use can be given from the row buffer: as many as are
+// stored, or fewer when the driver reads more bytes a pixel (ImageSize) than the reader stores.
+unsigned ShownRowPixels() {
+  const unsigned driver = pc::ImageSize(0, 0, 0, 0) - 4;
+  return std::min(kRowPixels, (kRowBuffer - 4) / std::max(driver, 1u));
+}
 constexpr unsigned kPieceBytes = 6400;
 constexpr unsigned kTopUpLimit = kPieceBytes - 255;
 constexpr int kTableSize = 4096;
@@ -59,9 +67,40 @@ GifState G;
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+}  // namespace
+
+void WritePictureMessage(std::string_view line) {
+  // The graphics library reports a screen size only while graphics are on.
+  const bool graphics = pc::GetMaxX() > 0;
+  if (!kPaletteEdition || !graphics) {
+    pc::Writeln(line);
+    return;
+  }
+  // 256-colour edition: the teletype draws in palette indexes 0..15, whose colours the last
+  // picture's palette decides. The line is drawn again in its place in the palette's brightest
+  // entry on its darkest, so that it reads whatever the palette holds.
+  const int x = (pc::WhereX() - 1) * 8, y = (pc::WhereY() - 1) * 8;
+  pc::Writeln(line);
+  unsigned darkest = 0, brightest = 0;
+  auto sum = [](unsigned i) { return PicturePalette[i].red + PicturePalette[i].green + PicturePalette[i].blue; };
+  for (unsigned i = 1; i < 256; ++i) {
+    if (sum(i) < sum(darkest)) darkest = i;
+    if (sum(i) > sum(brightest)) brightest = i;
+  }
+  const unsigned colour = pc::GetColor();
+  pc::SetFillStyle(pc::SolidFill, darkest);
+  pc::Bar(x, y, x + 8 * static_cast<int>(line.size()) - 1, y + 7);
+  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+  pc::SetColor(brightest);
+  pc::OutTextXY(x, y, line);
+  pc::SetColor(colour);
+}
+
+namespace {
+
 void Message(const std::string& first, const std::string& second) {
-  pc::Writeln(first);
-  pc::Writeln(second);
+  WritePictureMessage(first);
+  WritePictureMessage(second);
 }
 
 // The next byte of the file through the piece buffer; false at the end of the file.
@@ -145,7 +184,7 @@ void EndGifPixel() {
   std::int32_t shown = G.width;
   const std::int32_t room = static_cast<std::int32_t>(ScreenWidth) - G.x0;
   if (room < shown) shown = room;
-  if (shown > static_cast<std::int32_t>(kRowPixels)) shown = kRowPixels;
+  if (shown > static_cast<std::int32_t>(ShownRowPixels())) shown = static_cast<std::int32_t>(ShownRowPixels());
   if (shown > 0) {
     G.row[0] = static_cast<std::uint8_t>(shown - 1);
     G.row[1] = static_cast<std::uint8_t>((shown - 1) >> 8);
@@ -157,22 +196,14 @@ void EndGifPixel() {
     ++G.y;
     return;
   }
-  switch (G.pass) {
-    case 0:
-      G.y += 8;
-      if (G.y >= G.height) G.pass = 1, G.y = 4;
-      break;
-    case 1:
-      G.y += 8;
-      if (G.y >= G.height) G.pass = 2, G.y = 2;
-      break;
-    case 2:
-      G.y += 4;
-      if (G.y >= G.height) G.pass = 3, G.y = 1;
-      break;
-    default:
-      G.y += 2;
-      break;
+  // Passes 1..3 start at rows 4, 2 and 1 and step by 8, 4 and 2; a pass whose first row lies
+  // past the picture's end (pictures 2 to 4 rows high) holds no row and is skipped.
+  constexpr int kStep[4] = {8, 8, 4, 2};
+  constexpr int kFirst[4] = {0, 4, 2, 1};
+  G.y += kStep[G.pass];
+  while (G.pass < 3 && G.y >= G.height) {
+    ++G.pass;
+    G.y = kFirst[G.pass];
   }
 }
 

@@ -13,4 +13,8 @@ namespace station {
 // written to the console and leave the picture undrawn.
 void DrawGifFile(std::int16_t x0, std::int16_t y0, std::string_view name);
 
+// One line of a picture reader's message on the console, ended by a line end; on the graphics
+// screen of the 256-colour edition drawn readable in whatever palette is loaded.
+void WritePictureMessage(std::string_view line);
+
 }  // namespace station

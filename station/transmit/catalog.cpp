@@ -294,8 +294,10 @@ int SaveViewfile(std::string_view name, int x, int y, int s) {
 
 void LoadViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
-  // One byte a pixel in the 256-colour edition, two in the 32768-colour one.
-  const unsigned size = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  // The file holds one byte a pixel in the 256-colour edition, two in the 32768-colour one; the
+  // block is as large as the driver in use reads it too.
+  const unsigned stored = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  const unsigned size = std::max(stored, pc::ImageSize(0, 0, w - 1, h - 1));
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
   pc::File file;
@@ -303,7 +305,7 @@ void LoadViewfile(std::string_view name, int x, int y, int s) {
     file.Assign(name);
     file.Reset(1);
     unsigned got = 0;
-    if (file.IsOpen()) file.BlockRead(block, size, &got);
+    if (file.IsOpen()) file.BlockRead(block, stored, &got);
     if (file.IsOpen()) file.Close();
   });
   // The block always describes the cell, whatever the file's first words say, so a viewfile of

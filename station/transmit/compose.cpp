@@ -112,6 +112,16 @@ bool ReadStxFile(const std::string& path) {
   return true;
 }
 
+// A picture line whose file is not there: the rest of the composition is drawn, and the name,
+// without the size marker at its end, is written as the GIF reader writes a missing file's. A
+// line without a name names no picture.
+void ReportMissingPicture(std::string name) {
+  while (!name.empty() && (name.back() == static_cast<char>(kHalfMarker) || name.back() == static_cast<char>(kThirdMarker) ||
+                           name.back() == '!' || name.back() == '$'))
+    name.pop_back();
+  if (!name.empty()) WritePictureMessage(name + " NOT FOUND");
+}
+
 // "*": the current picture alone.
 void CurrentPictureComposition() {
   ClearTxText();
@@ -205,7 +215,10 @@ void DrawPictureItem(std::int16_t x, std::int16_t y, std::uint8_t op, std::strin
   pc::SearchRec rec;
   pc::FindFirst(name, 0, rec);
   const bool star = Holds(name, '*');
-  if (pc::DosError != 0 && !star) return;
+  if (pc::DosError != 0 && !star) {
+    ReportMissingPicture(name);
+    return;
+  }
   TxPictureName = name;
   if (star) {
     int n = 0;
@@ -225,6 +238,11 @@ void DrawPictureItem(std::int16_t x, std::int16_t y, std::uint8_t op, std::strin
   TxPictureName = name;
   if (Holds(name, ".GIF")) DrawGifFile(x, y, name);
   if (Holds(name, ".BMP")) {
+    pc::FindFirst(name, 0, rec);
+    if (pc::DosError != 0) {
+      ReportMissingPicture(name);
+      return;
+    }
     const bool half = Holds(name, static_cast<char>(kHalfMarker)) || Holds(name, '!');
     const bool third = Holds(name, static_cast<char>(kThirdMarker)) || Holds(name, '$');
     if (half) {

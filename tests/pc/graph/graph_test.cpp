@@ -417,6 +417,33 @@ TEST_F(Graph, MissingOrBrokenFontFallsBackToTheDefaultFont) {
   EXPECT_EQ(TextHeight("A"), 24);
 }
 
+// A character without an end mark ends where the next character's strokes start: "A" here
+// draws its own line only, not "B"'s that follows it in the data.
+TEST_F(Graph, AStrokedCharacterWithoutAnEndMarkStopsAtTheNextCharacter) {
+  std::string font = std::string("PK\x08\x08X\x1A", 6);
+  font += std::string("\x80\x00", 2);  // the font header at 128
+  font.resize(128, '\0');
+  // '+', 2 characters from "A", the strokes 22 bytes after the header, capital line 40.
+  font += std::string("+\x02\x00\x00\x41\x16\x00\x00\x28\x00\x00", 11);
+  font.resize(128 + 16, '\0');
+  font += std::string("\x00\x00\x04\x00", 4);  // stroke offsets 0 and 4
+  font += std::string("\x18\x18", 2);            // widths
+  font += std::string("\x80\x00\x94\x80", 4);  // A: move (0, 0), draw (20, 0), no end mark
+  font += std::string("\x80\x1E\x94\x9E\x00\x00", 6);  // B: move (0, 30), draw (20, 30), end
+  folder_.WriteFile("TRIP.CHR", font);
+  ASSERT_EQ(OpenVga(), grOk);
+  SetTextStyle(TriplexFont, HorizDir, 4);
+  SetColor(15);
+  OutTextXY(10, 100, "A");
+  int baseline = 0, beyond = 0;
+  for (int x = 0; x < 60; ++x) {
+    baseline += GetPixel(x, 140) == 15;
+    for (int y = 100; y < 135; ++y) beyond += GetPixel(x, y) == 15;
+  }
+  EXPECT_GE(baseline, 20);
+  EXPECT_EQ(beyond, 0);
+}
+
 TEST_F(Graph, DacChangeRecoloursAPaletteSnapshot) {
   ASSERT_EQ(Open("PAL256"), grOk);
   PutPixel(0, 0, 17);

@@ -239,6 +239,27 @@ TEST_P(SaveReceived, PageUpAfterAnAutosavedPictureDoesNotSaveItTwice) {
   EXPECT_EQ(pictures::FolderNames(folder / "SSTVPIC"), std::vector<std::string>{"-SNAP-00.BMP"});
 }
 
+// A picture file cut inside its header and palette block (a 320 x 240 8-bit picture of 600
+// bytes, bfOffBits 1078), chosen with "L": the loading screen refuses it with its message and
+// the station goes on to Esc, instead of ending with a read error.
+TEST_P(SaveReceived, APictureCutInsideItsHeaderBlockIsRefusedAndTheStationGoesOn) {
+  const testsupport::StationEdition& e = GetParam();
+  TempStationFolder folder;
+  folder.Install(e.driver_file);
+  StationSetup(27, e).WriteTo(folder, e.setup_file);
+  fs::create_directory(folder / "SSTVPIC");
+  std::string cut = "BM";
+  for (std::uint32_t v : {1078u + 320u * 241u, 0u, 1078u, 40u, 320u, 240u}) {
+    for (int k = 0; k < 4; ++k) cut.push_back(static_cast<char>(v >> (8 * k)));
+  }
+  cut += std::string("\x01\x00\x08\x00", 4);
+  cut.resize(600, '\x40');
+  folder.WriteFile("SSTVPIC/CUT.BMP", cut);
+  const auto run = RunStation(folder, "at 3 key L\nwait 2 key Enter\nwait 3 key x\nwait 2 key Esc\n", 30, {}, e);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
 
 }  // namespace

@@ -176,6 +176,21 @@ TEST(Veldo30Program, AKeyOnTheTitleIsTheFirstCommand) {
   EXPECT_EQ(rows[23], std::string(29, ' ') + "Select mode: 4");
 }
 
+// A setup file whose screen width was emptied to 0 starts the station on the default screen
+// instead of ending it with a division by zero in the FAX receiver's timing.
+TEST(Veldo30Program, AnEmptiedScreenWidthStartsOnTheDefaultScreen) {
+  ProgramRun run;
+  testsupport::SetupFile setup;
+  setup.data.StartMode = 4;
+  setup.data.DriverName = "HICOL32";
+  setup.data.ScreenWidth = 0;
+  setup.WriteTo(run.folder);
+  run.folder.Install("HICOL32.BGI");
+  run.Start("at 3.0 key Esc\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_EQ(run.result.output.find("Runtime error"), std::string::npos) << run.result.output;
+}
+
 TEST(Veldo30Program, EscEndsWithTheTextScreenCleared) {
   ProgramRun run;
   WriteStationSetup(run.folder, 10);  // a mode without a receive loop: the key handler waits

@@ -1,6 +1,6 @@
 // The 256-colour edition's BMP readers: pixels become palette indexes (an 8-bit file's own, the
 // colour cube's for 16 and 24 bits), the palette left by an 8-bit file stays for later pictures,
-// LoadPicture loads the colour cube, and a missing file ends the program in the DrawBmp readers.
+// LoadPicture loads the colour cube, and a missing file draws nothing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -111,18 +111,27 @@ TEST(PaletteBmpRead, LoadPictureShowsTheColourCube) {
   EXPECT_EQ(green, (Rgb{0, 60, 0}));
 }
 
-TEST(PaletteBmpRead, AMissingFileEndsTheProgramInTheDrawReaders) {
+// A missing file draws nothing in every reader and the program goes on, as in the other edition.
+TEST(PaletteBmpRead, AMissingFileDrawsNothingAndTheProgramGoesOn) {
   TempStationFolder folder;
   pictures::PrepareFolder(folder);
   folder.Install("PAL256.BGI");
-  bool returned = false;
+  bool returned = false, untouched = true;
   const int code = pictures::RunInMachine(folder, "", [&] {
     pictures::StartGraphics();
+    pc::SetFillStyle(pc::SolidFill, 9);
+    pc::Bar(0, 0, 639, 479);
+    station::DrawBmpDouble("NONE.BMP");
+    station::DrawBmpFull(0, 0, "NONE.BMP");
     station::DrawBmpHalf(0, 0, pc::NormalPut, "NONE.BMP");
+    station::DrawBmpThird(0, 0, pc::NormalPut, "NONE.BMP");
+    for (int y : {0, 2, 100, 479})
+      for (int x : {0, 5, 639}) untouched = untouched && pc::GetPixel(x, y) == 9;
     returned = true;
   });
-  EXPECT_EQ(code, 1);
-  EXPECT_FALSE(returned);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(untouched);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // earlier takes the new colours too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "pc/dac.h"
 #include "pc/graph.h"
+#include "pc/runtime.h"
 #include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/pictures/gif.h"
@@ -53,6 +55,41 @@ TEST(PaletteGif, PixelsAreIndexesAndThePaletteIsLoaded) {
   EXPECT_EQ(red, (std::array<std::uint8_t, 3>{63, 0, 0}));
   EXPECT_EQ(blue, (std::array<std::uint8_t, 3>{0, 0, 62}));
   EXPECT_EQ(earlier, blue) << "the earlier pixel shows the new colour of its index";
+}
+
+// A reader's message is drawn after the picture's palette has been loaded: it reads in that
+// palette however its first entries look (here index 0 white and the next ones light grey).
+TEST(PaletteGif, ItsMessagesReadInThePicturesPalette) {
+  TempStationFolder folder;
+  pictures::PrepareFolder(folder);
+  folder.Install("PAL256.BGI");
+  pictread::GifPicture g;
+  g.width = 8;
+  g.height = 2;
+  g.bits = 8;
+  g.palette.assign(256, 0xF3F3F3);
+  g.palette[0] = 0xFFFFFF;
+  g.palette[200] = 0x000000;
+  g.pixels.assign(16, 1);
+  const std::string gif = pictread::Gif(g);
+  folder.WriteFile("NODESC.GIF", gif.substr(0, 13 + 768 + 6));  // no whole image descriptor
+  int darkest = 999, brightest = -1;
+  ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                   [&] {
+                                     pictures::StartGraphics();
+                                     pc::GotoXY(1, 1);
+                                     station::DrawGifFile(0, 100, "NODESC.GIF");
+                                     // "GIF resolution not found" in the cells of row 0.
+                                     for (int y = 0; y < 8; ++y)
+                                       for (int x = 0; x < 8 * 24; ++x) {
+                                         std::uint8_t r, gr, b;
+                                         pc::GetDacRegister(static_cast<int>(pc::GetPixel(x, y)), r, gr, b);
+                                         darkest = std::min(darkest, r + gr + b);
+                                         brightest = std::max(brightest, r + gr + b);
+                                       }
+                                   }),
+            0);
+  EXPECT_GE(brightest - darkest, 150) << "text and background differ";
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ TEST(PaletteOtherWriters, ImageMagickBmpAndGifFilesShowTheirColours) {
   const std::string dir = folder.path().string();
   const std::string src = "'" + dir + "/SRC.PPM' ";
   ASSERT_TRUE(pictread::Shell("convert " + src + "-colors 200 -type palette -compress none BMP3:'" + dir + "/T8.BMP'"));
+  // ImageMagick's own default: a larger info header, the palette after it.
+  ASSERT_TRUE(pictread::Shell("convert " + src + "-colors 200 -type palette -compress none '" + dir + "/T8V.BMP'"));
   ASSERT_TRUE(pictread::Shell("convert " + src + "-define bmp:subtype=RGB555 BMP3:'" + dir + "/T16.BMP'"));
   ASSERT_TRUE(pictread::Shell("convert " + src + "-type truecolor BMP3:'" + dir + "/T24.BMP'"));
   ASSERT_TRUE(pictread::Shell("convert " + src + "-colors 200 '" + dir + "/T.GIF'"));
@@ -38,12 +40,15 @@ TEST(PaletteOtherWriters, ImageMagickBmpAndGifFilesShowTheirColours) {
   struct Case {
     const char* name;
     unsigned bits;  // 0: GIF
-  } cases[] = {{"T8.BMP", 8}, {"T16.BMP", 16}, {"T24.BMP", 24}, {"T.GIF", 0}};
+  } cases[] = {{"T8.BMP", 8}, {"T8V.BMP", 8}, {"T16.BMP", 16}, {"T24.BMP", 24}, {"T.GIF", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.ReadFile(c.name);
     if (c.bits != 0) {
       ASSERT_EQ(pictures::U16(file, 28), c.bits);
+      if (std::string(c.name) == "T8V.BMP") {
+        ASSERT_GE(pictures::U16(file, 14), 108u);
+      }
     }
     const pictures::Image image = c.bits == 0 ? gif : pictures::ReadWithImageMagick(folder / c.name);
     ASSERT_EQ(image.width, 37);

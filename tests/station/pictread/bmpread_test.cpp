@@ -203,9 +203,14 @@ TEST(BmpOtherWriters, ImageMagickFilesOfEightAndTwentyFourBitsDrawAsImageMagickR
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PPM' '" + dir + "/SRC.PNG'"));
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -type truecolor BMP3:'" + dir + "/T24.BMP'"));
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none BMP3:'" + dir + "/T8.BMP'"));
-  for (const char* name : {"T24.BMP", "T8.BMP"}) {
+  // ImageMagick's own default: a larger info header, the palette after it.
+  ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none '" + dir + "/T8V.BMP'"));
+  for (const char* name : {"T24.BMP", "T8.BMP", "T8V.BMP"}) {
     const std::string file = folder.ReadFile(name);
-    ASSERT_EQ(pictures::U16(file, 28), std::string(name) == "T8.BMP" ? 8u : 24u) << name;
+    ASSERT_EQ(pictures::U16(file, 28), std::string(name) == "T24.BMP" ? 24u : 8u) << name;
+    if (std::string(name) == "T8V.BMP") {
+      ASSERT_GE(pictures::U16(file, 14), 108u);
+    }
     const pictures::Image image = pictures::ReadWithImageMagick(folder / name);
     ASSERT_EQ(image.width, 37);
     std::vector<std::uint16_t> drawn;

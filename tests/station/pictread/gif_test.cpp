@@ -3,6 +3,7 @@
 // and truncated files, and too little heap.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ TEST(GifDecoding, PicturesOfEveryKindDrawWithTheirPalettes) {
   for (int y = 0; y < 20; ++y) interlaced.pixels[y * 30] = static_cast<std::uint8_t>(y % 16);
   interlaced.interlaced = true;
   cases.push_back({"INTER.GIF", interlaced, 100, 300});
+  // Interlaced pictures of 2 to 4 rows have empty passes, which are skipped.
+  for (int height : {2, 3, 4}) {
+    GifPicture low = Picture(12, height, 2, 9, false);
+    low.interlaced = true;
+    static const char* const kNames[] = {"", "", "INTER2.GIF", "INTER3.GIF", "INTER4.GIF"};
+    cases.push_back({kNames[height], low, 200 + 20 * height, 300});
+  }
   cases.push_back({"WIDE.GIF", Picture(800, 6, 5, 5, false), 0, 400});  // cut at column 640
   GifPicture odd_code = Picture(50, 10, 3, 6, true);
   odd_code.min_code = 7;  // a larger minimum code size than the palette needs
@@ -98,18 +106,22 @@ TEST(GifDecoding, PicturesOfEveryKindDrawWithTheirPalettes) {
   ASSERT_GT(folder.ReadFile("NOISE.GIF").size(), 13000u);
   std::vector<std::string> faults(cases.size());
   std::uint16_t beyond_wide = 0;
+  std::map<std::string, std::uint16_t> below;
   ASSERT_EQ(RunDrawn(folder, "",
                      [&] {
                        for (std::size_t k = 0; k < cases.size(); ++k) {
                          station::DrawGifFile(static_cast<std::int16_t>(cases[k].x0), static_cast<std::int16_t>(cases[k].y0),
                                               cases[k].name);
                          faults[k] = Compare(cases[k].picture, cases[k].x0, cases[k].y0);
+                         const int under = cases[k].y0 + cases[k].picture.height;
+                         below[cases[k].name] = under < 480 ? ScreenWord(cases[k].x0, under) : kMarker;
                        }
                        beyond_wide = ScreenWord(100, 406);
                      }),
             0);
   for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(faults[k], "") << cases[k].name;
   EXPECT_EQ(beyond_wide, kMarker);
+  for (const Case& c : cases) EXPECT_EQ(below[c.name], kMarker) << c.name << ": the row below the picture";
 }
 
 TEST(GifDecoding, ImageMagickPicturesDrawAsImageMagickReadsThem) {

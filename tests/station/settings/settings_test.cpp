@@ -148,6 +148,28 @@ TEST(LoadSetupData, WordsAndBytesReachTheirSettings) {
   EXPECT_EQ(SaveBeforeTransmit, 1);
 }
 
+// A screen size the station cannot draw on (below the catalogue's 12 cells, 0 from an emptied
+// file, or beyond the drivers' largest display) is taken as the default 640 x 480; the sizes at
+// the limits are kept.
+TEST(LoadSetupData, AScreenSizeOutsideTheDisplaysIsTakenAsTheDefault) {
+  struct Case {
+    std::uint16_t width, height, want_width, want_height;
+  } cases[] = {
+      {8, 480, 640, 480},    {640, 11, 640, 480},  {0, 0, 640, 480},       {0, 480, 640, 480},
+      {1025, 768, 640, 480}, {1024, 769, 640, 480}, {65535, 65535, 640, 480}, {12, 12, 12, 12},
+      {1024, 768, 1024, 768}, {800, 600, 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SetupFile file;
+    file.data.ScreenWidth = c.width;
+    file.data.ScreenHeight = c.height;
+    ASSERT_EQ(Load(file).code, 0);
+    EXPECT_EQ(ScreenWidth, c.want_width);
+    EXPECT_EQ(ScreenHeight, c.want_height);
+  }
+}
+
 TEST(LoadSetupData, DriverAndFoldersAreUpperCasedAndJoinedOverZeroBytes) {
   SetupFile file;
   file.PatchField(kFieldDriverName, std::string("hicol\0""15", 8));

@@ -335,32 +335,42 @@ TEST_F(PictureItemTest, PictureLinesChooseTheReaderByExtensionAndMarker) {
   folder_.WriteFile("PIC.GIF", gif);
   folder_.WriteFile("VELDO.LSF", "X\r\nA.BMP\r\nB.BMP\r\nPIC.BMP\r\n");
   const std::string half = "\xAB", third = "\xAC";
+  // A missing picture is named on the screen, without its size marker, as the GIF reader names
+  // its own missing file; the rest of the composition is drawn.
+  auto missing = [](const char* name) { return [name] { pc::Writeln(std::string(name) + " NOT FOUND"); }; };
   struct Case {
     const char* line;
     std::string picture_name;  // TxPictureName afterwards
     std::function<void()> reference;
+    bool shows;  // something is drawn
   } cases[] = {
-      {"#10;20;0;PIC.BMP", "PIC.BMP", [] { LoadPicture(10, 20, 0, "PIC.BMP", 255); }},
-      {"#10;20;0;PIC.BMP!", "PIC.BMP!", [] { DrawBmpHalf(10, 20, 0, "PIC.BMP!"); }},
-      {"#-3;4;2;PIC.BMP$", "PIC.BMP$", [] { DrawBmpThird(-3, 4, 2, "PIC.BMP$"); }},
-      {"#0;0;1;*[3]!", "PIC.BMP" + half, [&] { DrawBmpHalf(0, 0, 1, "PIC.BMP" + half); }},
-      {"#30;40;0;*$", "PIC.BMP" + third, [&] { DrawBmpThird(30, 40, 0, "PIC.BMP" + third); }},
-      {"#7;8;0;*", "PIC.BMP", [] { LoadPicture(7, 8, 0, "PIC.BMP", 255); }},
-      {"#5;6;0;PIC.GIF", "PIC.GIF", [] { DrawGifFile(5, 6, "PIC.GIF"); }},
-      {"#0;0;0;pic.bmp", "pic.bmp", [] {}},
-      {"#0;0;0;NONE.BMP", "", [] {}},
+      {"#10;20;0;PIC.BMP", "PIC.BMP", [] { LoadPicture(10, 20, 0, "PIC.BMP", 255); }, true},
+      {"#10;20;0;PIC.BMP!", "PIC.BMP!", [] { DrawBmpHalf(10, 20, 0, "PIC.BMP!"); }, true},
+      {"#-3;4;2;PIC.BMP$", "PIC.BMP$", [] { DrawBmpThird(-3, 4, 2, "PIC.BMP$"); }, true},
+      {"#0;0;1;*[3]!", "PIC.BMP" + half, [&] { DrawBmpHalf(0, 0, 1, "PIC.BMP" + half); }, true},
+      {"#30;40;0;*$", "PIC.BMP" + third, [&] { DrawBmpThird(30, 40, 0, "PIC.BMP" + third); }, true},
+      {"#7;8;0;*", "PIC.BMP", [] { LoadPicture(7, 8, 0, "PIC.BMP", 255); }, true},
+      {"#5;6;0;PIC.GIF", "PIC.GIF", [] { DrawGifFile(5, 6, "PIC.GIF"); }, true},
+      {"#0;0;0;pic.bmp", "pic.bmp", [] {}, false},
+      {"#0;0;0;NONE.BMP", "", missing("NONE.BMP"), true},
+      {"#0;0;0;NONE.BMP!", "", missing("NONE.BMP"), true},
+      {"#0;0;1;*[1]!", "A.BMP" + half, missing("A.BMP"), true},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint16_t> drawn, expected;
+    std::vector<std::uint16_t> drawn, expected, bar;
     std::string name;
     Run([&] {
       CurrentPictureName = "PIC.BMP";
       transmit::FillScreen(kGround);
+      pc::GotoXY(1, 1);
       TxText[1] = c.line;
+      TxText[2] = "0;200;200;220;220;@B";
       RenderStxFile("#");
       name = TxPictureName;
       drawn = transmit::Capture(100, 100);
+      for (int k = 200; k <= 220; k += 10) bar.push_back(transmit::PixelWord(k, k));
       transmit::FillScreen(kGround);
+      pc::GotoXY(1, 1);
       c.reference();
       expected = transmit::Capture(100, 100);
     });
@@ -368,7 +378,8 @@ TEST_F(PictureItemTest, PictureLinesChooseTheReaderByExtensionAndMarker) {
     EXPECT_TRUE(drawn == expected) << c.line;
     bool any = false;
     for (std::uint16_t w : drawn) any = any || w != kGround;
-    EXPECT_EQ(any, !std::string(c.picture_name).empty() && c.picture_name != "pic.bmp") << c.line;
+    EXPECT_EQ(any, c.shows) << c.line;
+    for (std::uint16_t w : bar) EXPECT_NE(w, kGround) << c.line << ": the line after it is drawn";
   }
 }
 

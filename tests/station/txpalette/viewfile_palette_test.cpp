@@ -4,6 +4,7 @@
 // screen aids draw in palette indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -127,6 +128,33 @@ TEST(PaletteViewfile, EachCompositionInItsOwnColours) {
   ASSERT_EQ(bars.size(), 2124u);
   EXPECT_EQ(static_cast<std::uint8_t>(picture[4]), 128) << "the picture in its own grey (32, 32, 32)";
   for (std::size_t i : {4u, 1000u, 2000u}) EXPECT_EQ(static_cast<std::uint8_t>(bars[i]), 66) << i;
+}
+
+// The generator starts its placement cursor at (10, 10), where the editor and the transmit
+// sections start theirs: the placeholders of an "@C" line are drawn from there, one under the other.
+TEST(PaletteViewfile, TheGeneratorPlacesLinesFromTenTen) {
+  testsupport::TempStationFolder folder;
+  fs::create_directory(folder / "TEXT");
+  fs::create_directory(folder / "VIEW");
+  folder.WriteFile("TEXT/CALLS.STX", "2;255;256;0;0;@C\r\n");
+  int top = -1, left = 640;
+  ASSERT_EQ(RunOnPaletteScreen(folder, "key S",
+                               [&] {
+                                 ClearFileNameList();
+                                 FileNameList[1] = "CALLS.STX";
+                                 FileNameCount = 1;
+                                 GenerateViewfiles(1);
+                                 for (int y = 0; y < 240; ++y) {
+                                   for (int x = 0; x < 320; ++x) {
+                                     if (pc::GetPixel(x, y) != 255) continue;
+                                     if (top < 0) top = y;
+                                     left = std::min(left, x);
+                                   }
+                                 }
+                               }),
+            0);
+  EXPECT_EQ(top, 10);
+  EXPECT_EQ(left, 10);
 }
 
 // A composition chosen in the catalogue (shown in the grey ramp) is drawn and sent in the colour

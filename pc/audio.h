@@ -48,6 +48,10 @@ Time AudioInputOrigin();
 // were not delivered before, at most max of them; returns how many. Call again while it fills
 // the whole buffer.
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max);
+// The virtual time from which ReadAudioInput gives a further sample of a recording or of
+// silence: reads before it give none. A live or looped-back input may give one at any time:
+// then the earliest time there is.
+Time NextAudioInputDue();
 
 enum class SpeakerShape { kTone, kSquare };
 constexpr float kSpeakerAmplitude = 0.5f;  // -6 dB of full scale

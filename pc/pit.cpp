@@ -50,6 +50,7 @@ PollRound g_poll;
 // The rounds of a busy wait on the tick word: two reads of it and one keyboard poll each.
 PollRounds g_tick_polls;
 std::uint64_t g_tick_reads = 0;
+Time g_tick_read_at = 0;  // the last read of the tick word
 constexpr std::uint64_t kTickPollWork = (std::uint64_t{2} << 32) + 1;
 bool g_sounding = false;
 std::uint32_t g_sounding_divisor = 0;
@@ -189,6 +190,7 @@ void ResetPit() {
   g_listener = nullptr;
   g_poll = PollRound{};
   g_tick_polls = PollRounds{};
+  g_tick_read_at = 0;
   g_sounding = false;
   g_sounding_divisor = 0;
   RegisterPorts(0x40, 0x43, &g_pit);
@@ -198,14 +200,17 @@ void ResetPit() {
 std::uint16_t BiosTickWord() {
   Spend(cost::kMemoryAccess);
   ++g_tick_reads;
-  return TickAt(Now());
+  g_tick_read_at = Now();
+  return TickAt(g_tick_read_at);
 }
 
 std::uint32_t SkipTickPolls() {
   const Time round = g_tick_polls.Round((g_tick_reads << 32) + KeyboardPolls(), kTickPollWork);
   if (round == 0) return 0;
-  // The reads lie within their rounds: rounds that end before the next tick read this one.
-  const std::int64_t rounds = std::min<std::int64_t>(PollRounds::RoundsBefore(NextTickAfter(Now()), round), 1 << 30);
+  // The reads lie within their rounds: rounds that end before the tick after the last read read
+  // what it read.
+  const std::int64_t rounds =
+      std::min<std::int64_t>(PollRounds::RoundsBefore(NextTickAfter(g_tick_read_at), round), 1 << 30);
   if (rounds <= 0) return 0;
   Spend(rounds * round);
   spinwatch_detail::g_last_look += rounds * round;

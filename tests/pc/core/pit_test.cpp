@@ -183,6 +183,14 @@ class Periodic : public EventSource {
     Spend(cost);
     next += period;
   }
+  // Fires from a fixed time on, every_units apart (none for 0).
+  void Start(Time every_units, Time cost_units) {
+    if (every_units == 0) return;
+    period = every_units;
+    cost = cost_units;
+    next = 12345;
+    AddEventSource(this);
+  }
 };
 
 TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
@@ -204,12 +212,7 @@ TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
     for (int skip = 0; skip < 2; ++skip) {
       ResetMachineForTest(ClockKind::kSimulated);
       Periodic interrupt;
-      if (c.event_period > 0) {
-        interrupt.period = c.event_period;
-        interrupt.cost = c.event_cost;
-        interrupt.next = 12345;
-        AddEventSource(&interrupt);
-      }
+      interrupt.Start(c.event_period, c.event_cost);
       Program(c.divisor);
       WaitUntil(Now() + 777);  // not at the start of a clock
       std::uint16_t last = static_cast<std::uint16_t>(Latch() / c.slot);
@@ -308,12 +311,7 @@ template <typename Wait>  // Wait(bool skip, PollTrace&, int& round)
 PollTrace RunPolls(const PollCase& c, bool skip, Wait wait) {
   ResetMachineForTest(ClockKind::kSimulated);
   Periodic interrupt;
-  if (c.event_period > 0) {
-    interrupt.period = c.event_period;
-    interrupt.cost = c.event_cost;
-    interrupt.next = 12345;
-    AddEventSource(&interrupt);
-  }
+  interrupt.Start(c.event_period, c.event_cost);
   KeyAt key;
   if (c.key_at > 0) key.at = FromSeconds(c.key_at);
   AddEventSource(&key);

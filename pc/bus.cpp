@@ -33,6 +33,7 @@ void UnregisterPorts(std::uint16_t first, std::uint16_t last) {
 void ResetBus() {
   g_ports.fill(nullptr);
   g_port_polls = PollRounds{};
+  g_polled_port = 0;
 }
 
 std::uint32_t SkipPortPolls(std::uint16_t port) {

@@ -7,10 +7,14 @@
 // countdowns' virtual time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/receive_harness.h"
 #include "pc/clock.h"
@@ -32,6 +36,36 @@ void Station() {
   station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::MainProgram();
+}
+
+// A recording of digital silence, 16-bit mono at 11025 Hz, written a block at a time (an hour
+// holds 40 million samples). A recording rather than the silent input: a headless run may end
+// once its input has run out and nothing changes.
+void WriteSilence(const std::filesystem::path& path, double seconds) {
+  constexpr std::uint32_t kRate = 11025;
+  const std::uint32_t bytes = 2 * static_cast<std::uint32_t>(seconds * kRate);
+  std::ofstream out(path, std::ios::binary);
+  const auto word = [&](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  out.write("RIFF", 4);
+  word(36 + bytes, 4);
+  out.write("WAVEfmt ", 8);
+  word(16, 4);
+  word(1, 2);  // PCM, one channel
+  word(1, 2);
+  word(kRate, 4);
+  word(2 * kRate, 4);
+  word(2, 2);
+  word(16, 2);
+  out.write("data", 4);
+  word(bytes, 4);
+  const std::vector<char> block(1 << 20, 0);
+  for (std::uint32_t left = bytes; left > 0;) {
+    const std::uint32_t n = std::min<std::uint32_t>(left, static_cast<std::uint32_t>(block.size()));
+    out.write(block.data(), n);
+    left -= n;
+  }
 }
 
 // The station folder for M1 reception with autostart; the recording, if any, is "in.wav".
@@ -63,7 +97,8 @@ void BM_Silence(benchmark::State& state) {
   folder.Install("HICOL32.BGI");
   folder.WriteFile("VELDO30.EXE", "program");
   AutostartSetup(folder);
-  MeasureStation(state, folder, 3600, "silence", 3, "an hour of silence");
+  WriteSilence(folder / "in.wav", 3600 + 10);
+  MeasureStation(state, folder, 3600, "wav:" + (folder / "in.wav").string(), 3, "an hour of silence");
 }
 BENCHMARK(BM_Silence)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -117,12 +152,14 @@ void BM_Countdown(benchmark::State& state) {
   testsupport::TempStationFolder folder;
   folder.Install("HICOL32.BGI");
   folder.WriteFile("VELDO30.EXE", "program");
+  WriteSilence(folder / "in.wav", 60);
   for (auto _ : state) {
     pc::Time first_end = -1;
     bool same_end = true;
     bench::RepeatedRuns(state, [&] {
       const auto start = std::chrono::steady_clock::now();
-      testsupport::RunHeadless(folder, Countdowns, {{"max-seconds", "200"}});
+      testsupport::RunHeadless(folder, Countdowns,
+                               {{"max-seconds", "200"}, {"audio-in", "wav:" + (folder / "in.wav").string()}});
       const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (first_end < 0) first_end = g_countdown_end;
       same_end = same_end && g_countdown_end == first_end;

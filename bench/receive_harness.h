@@ -86,18 +86,18 @@ inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Timed runs repeated on a shared machine: each run gives its speed (simulated seconds per host
-// second) and the screen it took. The counters speed_ratio (the median), speed_min and
-// speed_max describe the speeds; identical is 1 when every run took the same screen bit for bit,
-// as simulated time promises. Returns the first run's screen.
+// Timed runs repeated on a shared machine (kRuns unless told): each run gives its speed
+// (simulated seconds per host second) and the screen it took. The counters speed_ratio (the
+// median), speed_min and speed_max describe the speeds; identical is 1 when every run took the
+// same screen bit for bit, as simulated time promises. Returns the first run's screen.
 constexpr int kRuns = 7;
 
 template <typename Run>  // Run() -> std::pair<double speed, pc::Frame screen>
-pc::Frame RepeatedRuns(benchmark::State& state, Run run) {
+pc::Frame RepeatedRuns(benchmark::State& state, Run run, int runs = kRuns) {
   std::vector<double> speeds;
   pc::Frame first;
   bool identical = true;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     auto [speed, frame] = run();
     speeds.push_back(speed);
     if (i == 0) {

@@ -52,6 +52,10 @@ bool AudioInputRunOut();
 // were not delivered before, at most max of them; returns how many. Call again while it fills
 // the whole buffer.
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max);
+// The virtual time from which ReadAudioInput gives a further sample of a recording or of
+// silence: reads before it give none. A live or looped-back input may give one at any time:
+// then the earliest time there is.
+Time NextAudioInputDue();
 
 // Live capture in real time keeps the host clock in step with the device: in step, the stream
 // holds a tenth of a second (the capture latency) beyond the samples due by the host clock.

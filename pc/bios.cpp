@@ -20,6 +20,7 @@ std::array<std::uint16_t, kKeyRing> g_keys{};
 int g_key_head = 0;
 int g_key_tail = 0;
 void (*g_poll_hook)() = nullptr;
+std::uint32_t g_keyboard_polls = 0;
 
 std::array<std::uint16_t, kScreenColumns * kScreenRows> g_text{};
 int g_cursor_column = 0;
@@ -131,7 +132,11 @@ bool TakeKey(std::uint8_t& character, std::uint8_t& scan) {
 bool KeyWaiting() { return g_key_head != g_key_tail; }
 int KeysWaiting() { return (g_key_tail - g_key_head + kKeyRing) % kKeyRing; }
 
+std::uint32_t KeyboardPolls() { return g_keyboard_polls; }
+void AddKeyboardPolls(std::uint32_t polls) { g_keyboard_polls += polls; }
+
 void NoteKeyboardPoll() {
+  ++g_keyboard_polls;
   NoteProgramLooked();
   if (g_poll_hook != nullptr) g_poll_hook();
 }

@@ -34,6 +34,10 @@ int KeysWaiting();
 // Called by the run time's keyboard polls and reads, so that front ends can deliver keys that
 // wait for the program's next look at the keyboard.
 void NoteKeyboardPoll();
+// How many times NoteKeyboardPoll was called (modulo 2^32), and the count raised by polls that a
+// skip of identical rounds of a busy wait spent at once (see SkipPortPolls).
+std::uint32_t KeyboardPolls();
+void AddKeyboardPolls(std::uint32_t polls);
 
 // ---- video ----
 // The text mode active when the program started: 3 (colour) or 7 (monochrome); option
@@ -59,7 +63,9 @@ void TextTeletype(std::uint8_t ch);
 // The BIOS bell: 800 Hz for 100 ms of machine time on the speaker, then port 61h as it was.
 void Beep();
 
-// Called on every NoteKeyboardPoll (the key script uses it); nullptr removes it.
+// Called on every NoteKeyboardPoll (the key script uses it); nullptr removes it. A poll that
+// gave no key leaves the hook with nothing to do at the next poll until an event fires: busy
+// waits skip those polls.
 void SetKeyboardPollHook(void (*hook)());
 // Takes the next key without waiting (false when none): character and scan code.
 bool TakeKey(std::uint8_t& character, std::uint8_t& scan);

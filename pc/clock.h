@@ -10,6 +10,7 @@
 // host falls behind, the machine runs flat out until it has caught up.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -111,6 +112,42 @@ void AlignHostClock();
 // Real time: lets virtual time run that much further ahead of the host clock from now on. A
 // sound device whose own clock runs faster than the host's takes over the pace this way.
 void SlipHostClock(Time units);
+
+// A program's busy wait seen from one point of its loop, for the platform's skips of rounds that
+// must repeat what the last one did. Round() is called there in every round with a count of the
+// platform calls of the kinds the loop makes (a sum of weighted counters); it returns the length
+// of the rounds once two in a row took the same virtual time, each with per_round of that work
+// and no event fired in them (a dispatch moves the next event), else 0. Skipped() records that
+// the rounds up to now were spent at once.
+class PollRounds {
+ public:
+  Time Round(std::uint64_t work, std::uint64_t per_round) {
+    const Time now = clock_detail::g_now;
+    const Time round = now - end_;
+    const bool pure = end_ >= 0 && round > 0 && work - work_ == per_round && clock_detail::g_next_event == next_event_;
+    const Time last = round_;
+    Skipped(work, pure ? round : 0);
+    return pure && round == last ? round : 0;
+  }
+  void Skipped(std::uint64_t work, Time round) {
+    end_ = clock_detail::g_now;
+    work_ = work;
+    next_event_ = clock_detail::g_next_event;
+    round_ = round;
+  }
+  // How many rounds of length round from now end before `before` and before the next event.
+  static std::int64_t RoundsBefore(Time before, Time round) {
+    const Time now = clock_detail::g_now;
+    const Time limit = std::min(before, clock_detail::g_next_event);
+    return limit > now ? (limit - 1 - now) / round : 0;
+  }
+
+ private:
+  Time end_ = -1;
+  std::uint64_t work_ = 0;
+  Time next_event_ = kNever;
+  Time round_ = 0;
+};
 
 void AddEventSource(EventSource* source);
 void RemoveEventSource(EventSource* source);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "pc/bios.h"
 #include "pc/bus.h"
+#include "pc/spinwatch.h"
 
 namespace pc {
 namespace pit_detail {
@@ -45,15 +47,23 @@ struct PollRound {
   Time round = 0;
 };
 PollRound g_poll;
+// The rounds of a busy wait on the tick word: two reads of it and one keyboard poll each.
+PollRounds g_tick_polls;
+std::uint64_t g_tick_reads = 0;
+Time g_tick_read_at = 0;  // the last read of the tick word
+constexpr std::uint64_t kTickPollWork = (std::uint64_t{2} << 32) + 1;
 bool g_sounding = false;
 std::uint32_t g_sounding_divisor = 0;
 
-std::int64_t ClocksSincePhase(Time t) {
-  std::int64_t n = ToClocks(t) - g_c0.phase_clock;
-  return n < 0 ? 0 : n;
+std::int64_t PeriodsAt(Time t) {
+  const std::int64_t clock = ToClocks(t);
+  if (clock >= g_c0.period_clock && clock - g_c0.period_clock < g_c0.divisor) return g_c0.periods;
+  const std::int64_t n = clock - g_c0.phase_clock;
+  if (n < 0) return 0;
+  g_c0.periods = n / g_c0.divisor;
+  g_c0.period_clock = g_c0.phase_clock + g_c0.periods * g_c0.divisor;
+  return g_c0.periods;
 }
-
-std::int64_t PeriodsAt(Time t) { return ClocksSincePhase(t) / g_c0.divisor; }
 
 std::uint16_t TickAt(Time t) {
   return static_cast<std::uint16_t>(g_c0.tick_base + (PeriodsAt(t) - g_c0.tick_anchor));
@@ -70,6 +80,8 @@ void SetChannel0(std::uint32_t d, Time t) {
   g_c0.split = d % 2 == 0 ? d / 2 : (d + 1) / 2;
   g_c0.cached_clock = g_c0.phase_clock;
   g_c0.cached_k = 0;
+  g_c0.periods = 0;
+  g_c0.period_clock = g_c0.phase_clock;
 }
 
 void RecordSpeaker(Time t) {
@@ -177,6 +189,8 @@ void ResetPit() {
   g_c0_log.clear();
   g_listener = nullptr;
   g_poll = PollRound{};
+  g_tick_polls = PollRounds{};
+  g_tick_read_at = 0;
   g_sounding = false;
   g_sounding_divisor = 0;
   RegisterPorts(0x40, 0x43, &g_pit);
@@ -185,7 +199,25 @@ void ResetPit() {
 
 std::uint16_t BiosTickWord() {
   Spend(cost::kMemoryAccess);
-  return TickAt(Now());
+  ++g_tick_reads;
+  g_tick_read_at = Now();
+  return TickAt(g_tick_read_at);
+}
+
+std::uint32_t SkipTickPolls() {
+  const Time round = g_tick_polls.Round((g_tick_reads << 32) + KeyboardPolls(), kTickPollWork);
+  if (round == 0) return 0;
+  // The reads lie within their rounds: rounds that end before the tick after the last read read
+  // what it read.
+  const std::int64_t rounds =
+      std::min<std::int64_t>(PollRounds::RoundsBefore(NextTickAfter(g_tick_read_at), round), 1 << 30);
+  if (rounds <= 0) return 0;
+  Spend(rounds * round);
+  spinwatch_detail::g_last_look += rounds * round;
+  g_tick_reads += 2 * static_cast<std::uint64_t>(rounds);
+  AddKeyboardPolls(static_cast<std::uint32_t>(rounds));
+  g_tick_polls.Skipped((g_tick_reads << 32) + KeyboardPolls(), round);
+  return static_cast<std::uint32_t>(rounds);
 }
 
 void SetBiosTickWord(std::uint16_t value) {

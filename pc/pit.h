@@ -67,6 +67,15 @@ void SetToneListener(ToneListener listener);
 // virtual time (paced against the host by an event), so the skip holds there too.
 void SkipTimerPolls(std::uint16_t divisor, std::uint16_t quotient);
 
+// A busy wait on the BIOS tick word and the keyboard: a program calls this at the same place in
+// each round of a loop that reads the tick word twice and polls the keyboard once (KeyPressed)
+// until either tells it to stop, and does nothing else that costs time or changes with it. Once
+// two rounds in a row have taken the same virtual time with that work and no event fired in
+// them, the further rounds that must read the same tick and find no key (ending before the next
+// tick and before the next event) are spent at once, exactly as in SkipPortPolls. Returns the
+// number of rounds spent.
+std::uint32_t SkipTickPolls();
+
 // Channel 0's state, here so that the bus can serve the latch command and the reads of port 40h
 // inline: a program polling the timer makes these the most frequent platform calls by far.
 namespace pit_detail {
@@ -76,6 +85,11 @@ struct Channel0 {
   Time phase_time = 0;
   std::uint16_t tick_base = 0;
   std::int64_t tick_anchor = 0;  // periods elapsed when tick_base was set
+  // The last period count computed: `periods` whole periods had passed at input clock
+  // period_clock and until the next period begins. The tick word's reads within one period take
+  // no division.
+  std::int64_t periods = 0;
+  std::int64_t period_clock = 0;
   // The count falls from top by 2 per clock for split clocks, then again from top (mode 3).
   std::uint32_t top = 65536;
   std::uint32_t split = 32768;

@@ -1,5 +1,7 @@
 #include "pc/runtime.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,7 +292,14 @@ double ValReal(std::string_view text, int* code) {
   return std::strtod(std::string(text.substr(start)).c_str(), nullptr);
 }
 
-std::string Str(long value, int width) { return Pad(std::to_string(value), width); }
+std::string Str(long value, int width) {
+  char digits[24];
+  const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  const std::size_t size = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) : n;
+  std::string text(size, ' ');
+  std::copy_n(digits, n, text.end() - static_cast<std::ptrdiff_t>(n));
+  return text;
+}
 
 std::string StrReal(double value, int width, int decimals) {
   char buf[64];

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ constexpr int kCaptureLatencyDivisor = 10;
 // Playback starts with a tenth of a second of silence: the device plays the speaker that late.
 constexpr int kPlaybackLeadDivisor = 10;
 
+// Products of a time or a sample index with a rate or kUnitsPerSecond up to these bounds fit in
+// 64 bits (some four weeks at the highest rate, which no input exceeds); beyond them the
+// arithmetic takes 128 bits.
+constexpr Time kNarrowTime = std::numeric_limits<std::int64_t>::max() / kMaxRecordingRate;
+constexpr std::int64_t kNarrowIndex = (std::numeric_limits<std::int64_t>::max() - kMaxRecordingRate) / kUnitsPerSecond;
+
 std::int64_t DueBy(Time t, int rate) {
   if (t < 0) return 0;
+  if (t <= kNarrowTime) return t * rate / kUnitsPerSecond + 1;
   return static_cast<std::int64_t>((static_cast<__int128>(t) * rate) / kUnitsPerSecond) + 1;
 }
 
@@ -38,6 +46,9 @@ struct Input {
   std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
   std::int64_t drift_check = 0;  // capture: the device's pace is checked at this sample
   Time origin = 0;  // a recording or silence: the virtual time of its sample 0, when it was opened
+  // A recording or silence: the first virtual time at which sample `next` is due, so that the
+  // frequent reads that find nothing new take no division.
+  Time next_due = 0;
   // a recording
   SNDFILE* file = nullptr;
   int channels = 1;
@@ -109,6 +120,20 @@ void PumpOutputs(Time t) {
 }
 
 void OnTone(const ToneEvent& e) { PumpOutputs(e.t); }
+
+// The first t with DueBy(t - origin, rate) > next, that is t - origin >= next / rate.
+void NoteNextDue() {
+  if (g_in.kind != AudioInputKind::kSilence && g_in.kind != AudioInputKind::kWav) {
+    g_in.next_due = std::numeric_limits<Time>::min();
+    return;
+  }
+  if (g_in.next <= kNarrowIndex) {
+    g_in.next_due = g_in.origin + (g_in.next * kUnitsPerSecond + g_in.rate - 1) / g_in.rate;
+    return;
+  }
+  const __int128 units = static_cast<__int128>(g_in.next) * kUnitsPerSecond;
+  g_in.next_due = g_in.origin + static_cast<Time>((units + g_in.rate - 1) / g_in.rate);
+}
 
 Time SamplesToUnits(std::size_t n, int rate) {
   return static_cast<Time>((static_cast<__int128>(n) * kUnitsPerSecond) / rate);
@@ -197,6 +222,7 @@ Time CaptureSlip(std::int64_t host_due, std::int64_t stream_end, int rate) {
 AudioInputKind AudioInput() { return g_in.kind; }
 int AudioInputRate() { return g_in.rate; }
 Time AudioInputOrigin() { return g_in.origin; }
+Time NextAudioInputDue() { return g_in.next_due; }
 
 bool AudioInputRunOut() {
   switch (g_in.kind) {
@@ -211,6 +237,7 @@ bool AudioInputRunOut() {
 }
 
 std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
+  if (t < g_in.next_due) return 0;
   switch (g_in.kind) {
     case AudioInputKind::kCapture: {
       const std::int64_t due = DueBy(t, g_in.rate) - g_in.lag;
@@ -255,6 +282,7 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   }
   std::fill(out + done, out + n, 0.0f);
   g_in.next += static_cast<std::int64_t>(n);
+  NoteNextDue();
   return n;
 }
 
@@ -299,6 +327,7 @@ void InitAudio(const Options& options) {
   } else {
     LaunchError("--audio-in must be wav:FILE, capture, loopback or silence, not \"" + in + "\"");
   }
+  NoteNextDue();
 
   const std::string out = options.Get("audio-out", "");
   if (out.rfind("wav:", 0) == 0 && out.size() > 4) {
@@ -333,6 +362,7 @@ void ShutdownAudio() {
   g_in.kind = AudioInputKind::kSilence;
   g_in.rate = kSilenceRate;
   g_in.next = 0;
+  NoteNextDue();
 }
 
 }  // namespace pc

@@ -68,6 +68,13 @@ class PrinterPort : public PortDevice {
     }
   }
 
+  // The data and status lines change only when written; the sync line follows the demodulator,
+  // which moves only with a further input sample.
+  Time SteadyUntil(std::uint16_t port) const override {
+    if (port - g_dev.base < 2 || !g_dev.connected) return kNever;
+    return NextAudioInputDue();
+  }
+
   void Out(std::uint16_t port, std::uint8_t value) override {
     if (port == g_dev.base + 2) {
       g_dev.control = value;

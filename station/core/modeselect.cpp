@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/bus.h"
 #include "pc/graph.h"
 #include "pc/pit.h"
 #include "pc/runtime.h"
@@ -44,6 +45,7 @@ bool InModeKeyRange(std::uint8_t code) {
 // second at the standard rate.
 void CountDetectSlot() {
   while (ReadTimerCount() / 1000 == LastSlot) {
+    pc::SkipTimerPolls(1000, LastSlot);
   }
   LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / 1000);
   ++DetectCount;
@@ -156,6 +158,7 @@ void DetectMode() {
     DetectCount = 0;
     ModeDetected = 0;
     while (!SyncActive() && !pc::KeyPressed()) {
+      SyncReadCount = static_cast<std::uint16_t>(SyncReadCount + pc::SkipPortPolls(PortAddress + 2));
     }
     while (SyncActive() && !pc::KeyPressed()) CountDetectSlot();
     while (!SyncActive() && !pc::KeyPressed()) CountDetectSlot();
@@ -187,6 +190,7 @@ void Countdown(std::uint16_t seconds, std::uint16_t x, std::uint16_t y, std::uin
   const std::uint16_t end = static_cast<std::uint16_t>(pc::BiosTickWord() + 19 * seconds);
   std::string shown;
   do {
+    pc::SkipTickPolls();
     std::uint16_t left = static_cast<std::uint16_t>(end - pc::BiosTickWord());
     std::string text = pc::Str(left / 19 + 1, 2);
     if (text != shown) {

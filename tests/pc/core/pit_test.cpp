@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "pc/bios.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/runtime.h"
+#include "pc/spinwatch.h"
 
 namespace pc {
 namespace {
@@ -179,6 +183,14 @@ class Periodic : public EventSource {
     Spend(cost);
     next += period;
   }
+  // Fires from a fixed time on, every_units apart (none for 0).
+  void Start(Time every_units, Time cost_units) {
+    if (every_units == 0) return;
+    period = every_units;
+    cost = cost_units;
+    next = 12345;
+    AddEventSource(this);
+  }
 };
 
 TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
@@ -200,12 +212,7 @@ TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
     for (int skip = 0; skip < 2; ++skip) {
       ResetMachineForTest(ClockKind::kSimulated);
       Periodic interrupt;
-      if (c.event_period > 0) {
-        interrupt.period = c.event_period;
-        interrupt.cost = c.event_cost;
-        interrupt.next = 12345;
-        AddEventSource(&interrupt);
-      }
+      interrupt.Start(c.event_period, c.event_cost);
       Program(c.divisor);
       WaitUntil(Now() + 777);  // not at the start of a clock
       std::uint16_t last = static_cast<std::uint16_t>(Latch() / c.slot);
@@ -240,6 +247,219 @@ TEST(TimerPollSkip, RealTimeIsLeftAlone) {
     SkipTimerPolls(1090, static_cast<std::uint16_t>(Channel0CountAt(before) / 1090));
     EXPECT_LT(Now() - before, FromMillis(100));
   }
+}
+
+// Presses a key at a virtual time.
+class KeyAt : public EventSource {
+ public:
+  Time at = kNever;
+  Time NextEvent() const override { return at; }
+  void Fire(Time) override {
+    PushKey('k', 0x25);
+    at = kNever;
+  }
+};
+
+// A line on a port that toggles at the given times (0 before the first), and promises the value
+// of the last read until the next change after it.
+class Line : public PortDevice {
+ public:
+  std::vector<Time> changes;
+  std::uint8_t In(std::uint16_t) override {
+    read_at_ = Now();
+    return static_cast<std::uint8_t>(Passed(read_at_) % 2);
+  }
+  void Out(std::uint16_t, std::uint8_t) override {}
+  Time SteadyUntil(std::uint16_t) const override {
+    const std::size_t k = Passed(read_at_);
+    return k < changes.size() ? changes[k] : kNever;
+  }
+
+ private:
+  std::size_t Passed(Time t) const {
+    std::size_t k = 0;
+    while (k < changes.size() && changes[k] <= t) ++k;
+    return k;
+  }
+  Time read_at_ = 0;
+};
+
+// What a busy wait leaves behind: when each wait ended and what it read, the program's own count
+// of rounds, the keyboard polls, the keyboard's last look and the events' times.
+struct PollTrace {
+  std::vector<std::pair<Time, unsigned>> ends;
+  std::uint32_t rounds = 0, polls = 0;
+  Time last_look = 0;
+  std::vector<Time> fired;
+  bool operator==(const PollTrace&) const = default;
+};
+void PrintTo(const PollTrace& t, std::ostream* os) {
+  *os << "rounds " << t.rounds << ", polls " << t.polls << ", last look " << t.last_look << ", ends";
+  for (std::size_t i = 0; i < t.ends.size() && i < 6; ++i) *os << " " << t.ends[i].first << ":" << t.ends[i].second;
+  *os << ", " << t.fired.size() << " events";
+}
+
+// Shared by the skip tests: an event with a cost, a key at a time, and every other round one more
+// port read (rounds of two lengths in turn, which must not be skipped).
+struct PollCase {
+  Time event_period, event_cost;  // 0: no event
+  double key_at;                  // seconds, 0: no key
+  bool extra;
+};
+
+template <typename Wait>  // Wait(bool skip, PollTrace&, int& round)
+PollTrace RunPolls(const PollCase& c, bool skip, Wait wait) {
+  ResetMachineForTest(ClockKind::kSimulated);
+  Periodic interrupt;
+  interrupt.Start(c.event_period, c.event_cost);
+  KeyAt key;
+  if (c.key_at > 0) key.at = FromSeconds(c.key_at);
+  AddEventSource(&key);
+  PollTrace trace;
+  int round = 0;
+  const std::uint32_t polls = KeyboardPolls();
+  wait(skip, trace, round);
+  trace.polls = KeyboardPolls() - polls;
+  trace.last_look = spinwatch_detail::g_last_look;
+  trace.fired = interrupt.fired;
+  RemoveEventSource(&interrupt);
+  RemoveEventSource(&key);
+  return trace;
+}
+
+TEST(TickPollSkip, CountdownLoopsEndWhereTheyEndRoundByRound) {
+  // A countdown's loop: the tick word read, then the keyboard polled and the tick word read
+  // again, until the tick moves on or a key comes; with and without SkipTickPolls the same ticks
+  // at the same times, the same polls and last look, events at the same times.
+  struct Case {
+    std::uint32_t divisor;
+    PollCase polls;
+  } cases[] = {
+      {65536, {0, 0, 0, false}},     {33294, {0, 0, 0, false}},    {31, {0, 0, 0, false}},
+      {33294, {7001, 64, 0, false}}, {39164, {0, 0, 0.61, false}}, {33294, {30011, 0, 0, false}},
+      {33294, {0, 0, 0, true}},      {33294, {5000, 16, 0.3, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.divisor << " / " << c.polls.event_period << " / " << c.polls.key_at);
+    PollTrace traces[2];
+    std::uint32_t skipped = 0;
+    for (int skip = 0; skip < 2; ++skip) {
+      traces[skip] = RunPolls(c.polls, skip == 1, [&](bool skipping, PollTrace& trace, int& round) {
+        Program(c.divisor);
+        WaitUntil(Now() + 777);
+        for (int n = 0; n < 40; ++n) {
+          const std::uint16_t start = BiosTickWord();
+          std::uint16_t seen = start;
+          do {
+            SpinRounds(5);  // the skip comes some time after the round's last read
+            if (skipping) {
+              const std::uint32_t n = SkipTickPolls();
+              trace.rounds += n;
+              skipped += n;
+            }
+            ++trace.rounds;
+            seen = BiosTickWord();
+            if (c.polls.extra && ++round % 2 == 0) InPort(0x61);
+          } while (!KeyPressed() && BiosTickWord() == start);
+          std::uint8_t ch = 0, scan = 0;
+          const bool key = TakeKey(ch, scan);
+          trace.ends.emplace_back(Now(), seen + (key ? 0x10000u : 0));
+        }
+      });
+    }
+    EXPECT_EQ(traces[1], traces[0]);
+    EXPECT_GT(traces[0].rounds, 200u);
+    // Most rounds are skipped, unless they differ or a tick lasts only a few of them.
+    if (c.polls.extra) {
+      EXPECT_EQ(skipped, 0u);
+    } else {
+      EXPECT_GT(skipped, c.divisor > 1000 ? traces[0].rounds / 2 : 0u);
+    }
+  }
+}
+
+TEST(PortPollSkip, SyncWaitsEndWhereTheyEndRoundByRound) {
+  // A wait for a line on a port: the port read, then the keyboard polled, until the line reads 1
+  // or a key comes; the program counts its reads. With and without SkipPortPolls the same ends
+  // at the same times, the same counts, polls and last look, events at the same times. Without
+  // the device's promise nothing is skipped.
+  struct Case {
+    Time spacing;  // between the line's changes
+    bool promise;
+    PollCase polls;
+  } cases[] = {
+      {1731, true, {0, 0, 0, false}},      {173100, true, {0, 0, 0, false}},    {100, true, {0, 0, 0, false}},
+      {1731, true, {7001, 64, 0, false}},  {173100, true, {0, 0, 0.21, false}}, {17310, true, {30011, 0, 0, false}},
+      {1731, true, {0, 0, 0, true}},       {1731, true, {5000, 16, 0.02, true}}, {17310, false, {0, 0, 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spacing << " / " << c.polls.event_period << " / " << c.polls.key_at);
+    PollTrace traces[2];
+    std::uint64_t reads[2] = {0, 0};
+    std::uint32_t skipped = 0;
+    for (int skip = 0; skip < 2; ++skip) {
+      traces[skip] = RunPolls(c.polls, skip == 1, [&](bool skipping, PollTrace& trace, int& round) {
+        Line line;
+        for (int k = 1; k <= 80; ++k) line.changes.push_back(k * c.spacing + k % 3);
+        struct NoPromise : Line {
+          Time SteadyUntil(std::uint16_t) const override { return std::numeric_limits<Time>::min(); }
+        } silent;
+        silent.changes = line.changes;
+        PortDevice* device = c.promise ? static_cast<PortDevice*>(&line) : &silent;
+        RegisterPorts(0x37A, 0x37A, device);
+        const std::uint64_t reads_before = bus_detail::g_reads;
+        for (int n = 0; n < 40; ++n) {
+          std::uint8_t v = 0;
+          for (;;) {
+            v = InPort(0x37A);
+            ++trace.rounds;
+            if (c.polls.extra && ++round % 2 == 0) InPort(0x61);
+            if ((v & 1) == (n % 2 == 0 ? 1 : 0) || KeyPressed()) break;
+            if (skipping) {
+              const std::uint32_t k = SkipPortPolls(0x37A);
+              trace.rounds += k;
+              skipped += k;
+            }
+          }
+          std::uint8_t ch = 0, scan = 0;
+          const bool key = TakeKey(ch, scan);
+          trace.ends.emplace_back(Now(), v + (key ? 0x100u : 0));
+        }
+        reads[skipping ? 1 : 0] = bus_detail::g_reads - reads_before;
+        UnregisterPorts(0x37A, 0x37A);
+      });
+    }
+    EXPECT_EQ(traces[1], traces[0]);
+    EXPECT_EQ(reads[1], reads[0]);
+    // Rounds are skipped only where the device promises its value over several rounds.
+    if (c.polls.extra || !c.promise || c.spacing < 1000) {
+      EXPECT_EQ(skipped, 0u);
+    } else {
+      EXPECT_GT(skipped, traces[0].rounds / 2);
+    }
+  }
+}
+
+TEST(PortPollSkip, ALongSkippedWaitStillLooksAtTheKeyboard) {
+  // A line that never changes and a key after a minute, the spin watch on: the rounds are skipped
+  // up to each event (the watch's included) and the wait ends at the key, the machine running.
+  ResetMachineForTest(ClockKind::kSimulated);
+  StartSpinWatch(ClockKind::kSimulated);
+  Line line;
+  RegisterPorts(0x37A, 0x37A, &line);
+  KeyAt key;
+  const Time key_at = FromSeconds(60);
+  key.at = key_at;
+  AddEventSource(&key);
+  std::uint32_t skipped = 0;
+  EXPECT_NO_THROW({
+    while ((InPort(0x37A) & 1) == 0 && !KeyPressed()) skipped += SkipPortPolls(0x37A);
+  });
+  EXPECT_GE(Now(), key_at);
+  EXPECT_LT(Now(), key_at + 200);
+  EXPECT_GT(skipped, 100000u);
+  RemoveEventSource(&key);
+  UnregisterPorts(0x37A, 0x37A);
 }
 
 TEST(BusTest, UnknownPortsReadFFAndIgnoreWrites) {

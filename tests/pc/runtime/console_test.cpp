@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,9 @@ TEST_F(Console, RealsAndFieldWidths) {
   EXPECT_EQ(Str(42, 5), "   42");
   EXPECT_EQ(Str(-42), "-42");
   EXPECT_EQ(Str(123456, 3), "123456");
+  EXPECT_EQ(Str(0, -3), "0");
+  EXPECT_EQ(Str(-9, 3), " -9");
+  EXPECT_EQ(Str(std::numeric_limits<long>::min(), 21), " -9223372036854775808");
   EXPECT_EQ(StrReal(3.14159, 8, 2), "    3.14");
   EXPECT_EQ(StrReal(-0.5, 0, 2), "-0.50");
 }

@@ -53,3 +53,22 @@ function(station_console_font height symbol)
   set(${symbol}_SOURCE ${out} PARENT_SCOPE)
 endfunction()
 
+
+# station_include_check(TARGET FILES ALLOWED): a target that fails the build when one of FILES
+# includes a header of the project that does not begin with one of the ALLOWED prefixes
+# (cmake/check_includes.cmake). It runs again whenever one of the files changes; the libraries
+# made of the files depend on it.
+set(STATION_PROJECT_DIRS apps bench common freqscan fuzz ifadjust pc setup station tests tools
+  CACHE INTERNAL "The project's top folders, whose headers the include checks look at")
+function(station_include_check target files allowed)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.cmake)
+  file(WRITE ${list}.in "set(CHECK_NAME \"${target}\")\nset(CHECK_FILES \"${files}\")\n"
+    "set(CHECK_ALLOWED \"${allowed}\")\nset(CHECK_PROJECT_DIRS \"${STATION_PROJECT_DIRS}\")\n")
+  configure_file(${list}.in ${list} COPYONLY)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DCHECK_LIST=${list} -DCHECK_STAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${list} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${target}" VERBATIM)
+  add_custom_target(${target} DEPENDS ${stamp})
+endfunction()

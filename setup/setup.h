@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 
 namespace setup {
 

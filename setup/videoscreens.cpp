@@ -9,8 +9,8 @@
 #include "pc/graph.h"
 #include "pc/runtime.h"
 #include "setup/setup.h"
-#include "station/core/colors.h"
-#include "station/core/palette.h"
+#include "common/colors/colors.h"
+#include "common/colors/palette.h"
 
 namespace setup {
 

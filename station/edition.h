@@ -4,12 +4,12 @@
 // Where the two editions part, all in one place:
 //
 // - The colour model is one seam, chosen at build time. Every screen sets its colours with
-//   DrawColor, FillColor and PixelColor (station/core/colors.h) and passes the result on to the
-//   graphics library. VELDO30 links the hi-colour routines (core/colors.cpp), which put the
-//   15-bit colour word into the driver's colour slots; VELDO14 links the palette routines
-//   (palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex and its
-//   kin in core/palette.h). The setup programs of both editions link the hi-colour routines. A
-//   screen never asks for the edition to choose a colour.
+//   DrawColor, FillColor and PixelColor (common/colors/colors.h) and passes the result on to the
+//   graphics library. VELDO30 links the hi-colour routines (common/colors/colors.cpp), which put
+//   the 15-bit colour word into the driver's colour slots; VELDO14 links the palette routines
+//   (station/palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex
+//   and its kin in common/colors/palette.h). The setup programs of both editions link the
+//   hi-colour routines. A screen never asks for the edition to choose a colour.
 // - The names, texts and constants that differ live in the Edition table below and nowhere else.
 // - Behaviour that differs (what a receive screen loads into the colour registers, how it turns
 //   a sample into a pixel, its extra keys) stays in the screen that owns it, as an
@@ -18,12 +18,14 @@
 // The tree: station/main (start-up, main loop, global keys) calls the screens; station/receive,
 // station/pictures and station/transmit are the screens; station/screen holds what the screens
 // share (RxText, RxBlackBar, the receive tools, the colour SSTV line state); station/core holds
-// the model, settings, timing, buffers, colours and palette that everything uses.
+// the model, settings, timing and buffers that everything uses; common/ holds the setup file's
+// layout and the colour routines, which the setup programs use too. station/CMakeLists.txt lists
+// which room may use which, and the build enforces it.
 #pragma once
 
 #include <cstdint>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 
 namespace station {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"

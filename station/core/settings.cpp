@@ -9,7 +9,6 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/timing.h"
-#include "station/pictures/chooserstate.h"
 
 namespace station {
 
@@ -33,6 +32,7 @@ std::uint8_t SaveBeforeTransmit = 0;
 std::uint8_t RxAutostart = 0;
 std::uint8_t CwIdOn = 1;
 std::uint16_t ContestNumber = 0;
+std::uint8_t ListContext = 0;
 
 namespace {
 

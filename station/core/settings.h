@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 #include "station/edition.h"
 
 namespace station {
@@ -44,6 +44,9 @@ extern std::uint16_t ContestNumber;
 // in contest mode, reads and writes back the contest serial file. Without a setup file, or with
 // one too short for its fields (damaged), the program ends after asking for the setup program.
 void LoadSetupData();
+// What the folder and the file chooser are for: 0 received pictures (also every picture save),
+// 1 transmit compositions, 5 the replay list, 255 list only (the transmit catalogue).
+extern std::uint8_t ListContext;
 // The folder of received pictures (ListContext 0 and 5) or of transmit compositions (any other
 // ListContext) for ModeNumber; empty for modes without one.
 std::string FolderForMode();

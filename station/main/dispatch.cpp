@@ -1,5 +1,5 @@
 // The global key handler of the main loop: what a key left by a receive loop does between two
-// passes (mode keys, "L", "M", Alt-T, the transmit keys), and the text-screen mode menu.
+// passes (mode keys, "L", "M", Alt-T, Alt-W, the transmit keys), and the text-screen mode menu.
 #include "station/main/dispatch.h"
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "station/receive/loadscreen.h"
 #include "station/screen/rxframe.h"
 #include "station/transmit/sections.h"
+#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -31,6 +32,9 @@ constexpr std::uint8_t kCtrlF1 = 94, kCtrlF2 = 95, kCtrlF3 = 96, kCtrlF4 = 97, k
 constexpr std::uint8_t kAltF5 = 108, kAltF6 = 109, kAltF9 = 112, kAltF10 = 113;
 constexpr std::uint8_t kF12 = 134;
 constexpr std::uint8_t kAltT = 20;
+constexpr std::uint8_t kAltW = 17;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kRestartKey = 220;
 
 // A FAX mode key: the mode with its parameters, the normal layout and the key's interlace
 // (F4 keeps the current one).
@@ -59,6 +63,15 @@ void StartTransmit(std::uint8_t list_context) {
 }  // namespace
 
 void HandleGlobalKeys() {
+  // Alt-W left by the colour SSTV receive screens: the transmit slide show, then back to that
+  // screen (the main loop enters it again and it goes on where it left). The key record stays as
+  // the show left it, but for its Esc, which would end the main loop: the picture starts again.
+  if (LastKey.already_read == 1 && LastKey.character == 0 && LastKey.code == kAltW) {
+    LastKey.already_read = 0;
+    ShowTransmitFiles();
+    if (LastKey.character == kEsc) LastKey.character = kRestartKey;
+    return;
+  }
   for (;;) {
     PreviousLayout = static_cast<std::uint8_t>(DisplayLayout);
     ToneOff();

@@ -3,7 +3,8 @@
 
 namespace station {
 
-// Acts on the key a receive loop left (or reads one): mode keys, "L", "M", Alt-T, transmit keys;
+// Acts on the key a receive loop left (or reads one): mode keys, "L", "M", Alt-T, transmit keys,
+// Alt-W of the colour SSTV receive screens (the transmit slide show);
 // reprograms the line timer when the mode changed. Runs again while further keys wait.
 void HandleGlobalKeys();
 // The text-screen mode menu; returns in graphics mode.

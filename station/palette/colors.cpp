@@ -1,8 +1,8 @@
 // The palette side of the colour seam (256-colour edition): a colour word becomes the index of its
 // colour-cube entry, and nothing goes to the driver.
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 
 namespace station {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 
 namespace station {
 

@@ -9,7 +9,7 @@
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/edition.h"

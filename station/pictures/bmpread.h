@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 
 namespace station {
 

@@ -2,7 +2,6 @@
 
 namespace station {
 
-std::uint8_t ListContext = 0;
 std::uint8_t AbortFlag = 0;
 std::string ChosenFileName;
 std::string FileMask;

@@ -1,5 +1,5 @@
-// The file chooser's shared state: what it is choosing for, the name list it fills, what it
-// answered, and the page and cursor it keeps between calls.
+// The file chooser's shared state (what it is choosing for, ListContext, is the settings'): the
+// name list it fills, what it answered, and the page and cursor it keeps between calls.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,6 @@
 
 namespace station {
 
-// 0 received pictures (also every picture save), 1 transmit compositions, 5 the replay list,
-// 255 list only (the transmit catalogue).
-extern std::uint8_t ListContext;
 // 1 after the chooser was left with Esc, "q" or "Q".
 extern std::uint8_t AbortFlag;
 // The answer: empty, a bare file name, "*" (the current picture) or "#" (TxText as written).

@@ -12,7 +12,7 @@
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/inputtext.h"
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
@@ -21,10 +21,10 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
-#include "station/transmit/compose.h"
 
 namespace station {
 
+std::string ViewerPath;
 std::uint16_t SlideSeconds = 0;
 std::string SlideStartName = "-";
 std::string SlideStopName = "Z";

@@ -10,7 +10,9 @@
 
 namespace station {
 
-// The viewer's answers (ViewerPath is in station/transmit/compose.h).
+// The viewer's answers, which the transmit slide show shares: the folder (also the one its
+// compositions are read from), at most 25 characters, ending in "\" when not empty.
+extern std::string ViewerPath;
 extern std::uint16_t SlideSeconds;   // 0..29 seconds after each picture
 extern std::string SlideStartName;   // lower end of the name range, at most 25 characters
 extern std::string SlideStopName;    // upper end, at most 25 characters

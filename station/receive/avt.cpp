@@ -7,10 +7,10 @@
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
@@ -24,7 +24,6 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
-#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -60,7 +59,12 @@ struct AvtRun {
 };
 AvtRun run;
 
-enum class Resume { kEntry, kClear, kTop, kPanel };
+// Where the screen goes on after a key; kSlideShow leaves it for the transmit slide show, which
+// the main loop opens before it enters the screen again at the clear point.
+enum class Resume { kEntry, kClear, kTop, kPanel, kSlideShow };
+
+// Set while the main loop shows the transmit slide show for this screen.
+bool slide_show_asked = false;
 
 bool FullScreen() { return ModeNumber == kFullScreenMode; }
 
@@ -280,6 +284,13 @@ void StepTimerOffset(int step) {
   SetTimerDivisor(EffectiveDivisor);
 }
 
+// Back from a viewer (the BMP viewer or the transmit slide show): a new picture.
+void BackFromViewer() {
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the viewers loaded theirs
+  AvtRow = 0;
+  LastKey.character = 'S';
+}
+
 // The screen's keys; says where the screen goes on.
 Resume HandleKeys() {
   const bool extended = LastKey.character == 0;
@@ -304,12 +315,10 @@ Resume HandleKeys() {
   if (extended && code == kRight) StepTimerOffset(-1);
   if (extended && code == kLeft) StepTimerOffset(1);
   if (IsRxLetter('c')) return Resume::kEntry;
-  if (extended && (code == kAltV || code == kAltW)) {
-    if (code == kAltV) ShowBmpFiles();
-    if (code == kAltW) ShowTransmitFiles();
-    if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition: the viewers loaded theirs
-    AvtRow = 0;
-    LastKey.character = 'S';
+  if (extended && code == kAltW) return Resume::kSlideShow;
+  if (extended && code == kAltV) {
+    ShowBmpFiles();
+    BackFromViewer();
     resume = Resume::kClear;
   }
   if (extended && code == kAltI) {
@@ -336,8 +345,14 @@ Resume HandleKeys() {
 }  // namespace
 
 void ReceiveAvt() {
-  if (pc::KeyPressed()) return;
   Resume resume = Resume::kEntry;
+  if (slide_show_asked) {
+    slide_show_asked = false;
+    BackFromViewer();
+    resume = Resume::kClear;
+  } else if (pc::KeyPressed()) {
+    return;
+  }
   for (;;) {
     if (resume == Resume::kEntry) SetUp();
     if (resume == Resume::kEntry || resume == Resume::kClear) {
@@ -352,6 +367,11 @@ void ReceiveAvt() {
     run.awaiting_start = false;
     SampleUntilKey();
     resume = HandleKeys();
+    if (resume == Resume::kSlideShow) {
+      slide_show_asked = true;
+      LastKey.already_read = 1;
+      return;
+    }
     if (IsRxExitKey()) {
       LeaveRxLoop();
       return;

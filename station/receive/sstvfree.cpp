@@ -8,11 +8,11 @@
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/modeselect.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
@@ -25,7 +25,6 @@
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
-#include "station/transmit/txshow.h"
 
 namespace station {
 
@@ -57,8 +56,12 @@ constexpr std::uint8_t kAltW = 17, kAltT = 20, kAltY = 21, kAltI = 23, kAltP = 2
 constexpr std::uint16_t kMoveBlock = 4096;
 constexpr std::uint16_t kMinLineSamples = 500;
 
-// Where the screen goes on after a phase.
-enum class Point { kRestart, kTop, kPanel, kLeave };
+// Where the screen goes on after a phase; kSlideShow leaves it for the transmit slide show, which
+// the main loop opens before it enters the screen again at the restart point.
+enum class Point { kRestart, kTop, kPanel, kLeave, kSlideShow };
+
+// Set while the main loop shows the transmit slide show for this screen.
+bool slide_show_asked = false;
 
 // Which byte of each LineBuffer cell takes the current line, and which holds the previous one.
 std::uint8_t WriteSlot = 0;
@@ -302,6 +305,13 @@ void GridView() {
   LastKey.character = kRedrawKey;
 }
 
+// Back from a viewer (the BMP viewer or the transmit slide show): the picture starts again.
+void BackFromViewer() {
+  LastKey.character = kRestartKey;
+  DetectPending = 1;
+  PictureY = 0;
+}
+
 bool IsTransmitKey() {
   return LastKey.character == 0 && (LastKey.code == kAltF10 || LastKey.code == kF12 || LastKey.code == kShiftF10);
 }
@@ -409,14 +419,9 @@ Point HandleKeys() {
           ScreenImageSaved = 0;
         }
         SavedPictureLines = PictureLines;
-        if (key.code == kAltV) {
-          ShowBmpFiles();
-        } else {
-          ShowTransmitFiles();
-        }
-        key.character = kRestartKey;
-        DetectPending = 1;
-        PictureY = 0;
+        if (key.code == kAltW) return Point::kSlideShow;
+        ShowBmpFiles();
+        BackFromViewer();
         break;
       case kAltS:
         RxAutosave = RxAutosave != 0 ? 0 : 1;
@@ -510,8 +515,10 @@ void SyncToPulse() {
   LastLineQuotient = 0;
 }
 
-void ReceiveSstvFreeRun() {
-  if (pc::KeyPressed()) return;
+namespace {
+
+// Entry: the start values of the screen, the mode's parameters, the graphics screen.
+void EnterScreen() {
   TransmitDone = 0;
   TicksPerLine = 16;
   DisplayLayout = 1;
@@ -528,6 +535,18 @@ void ReceiveSstvFreeRun() {
   GraphicsOn(GraphDriver, GraphMode);
   MarkerColor = kGreen;
   SetRxSstvParameters();
+}
+
+}  // namespace
+
+void ReceiveSstvFreeRun() {
+  if (slide_show_asked) {
+    slide_show_asked = false;
+    BackFromViewer();
+  } else {
+    if (pc::KeyPressed()) return;
+    EnterScreen();
+  }
 
   Point point = Point::kRestart;
   for (;;) {
@@ -553,6 +572,11 @@ void ReceiveSstvFreeRun() {
       continue;
     }
     point = HandleKeys();
+    if (point == Point::kSlideShow) {
+      slide_show_asked = true;
+      LastKey.already_read = 1;
+      return;
+    }
     if (point == Point::kLeave) {
       Leave();
       return;

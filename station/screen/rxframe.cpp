@@ -4,7 +4,7 @@
 
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"

@@ -2,9 +2,9 @@
 
 #include "pc/graph.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/modes.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"

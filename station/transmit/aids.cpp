@@ -2,8 +2,8 @@
 
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
-#include "station/core/palette.h"
+#include "common/colors/colors.h"
+#include "common/colors/palette.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
 

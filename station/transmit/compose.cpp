@@ -5,7 +5,7 @@
 #include "pc/graph.h"
 #include "pc/runtime.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
@@ -24,7 +24,6 @@ std::string TxPictureName;
 std::int16_t ItemX = 0, ItemY = 0;
 std::int16_t PlacementCursorX = 10, PlacementCursorY = 10;
 std::int16_t LastItemY = 0;
-std::string ViewerPath;
 
 namespace {
 

@@ -19,8 +19,6 @@ extern std::int16_t ItemX, ItemY;
 // Where the next text goes when its line gives no position, and the last explicit Y seen.
 extern std::int16_t PlacementCursorX, PlacementCursorY;
 extern std::int16_t LastItemY;
-// The slide show's folder, which its compositions are read from.
-extern std::string ViewerPath;
 
 // The numeric field at pos (up to the next ";", which pos then passes); 0 when empty, malformed,
 // or when no ";" follows (pos then stays).

@@ -5,6 +5,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
+#include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/pictures/chooser.h"
 #include "station/pictures/chooserstate.h"

@@ -7,7 +7,7 @@
 #include "pc/machine.h"
 #include "pc/pit.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/inputtext.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"

@@ -4,10 +4,10 @@
 
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"

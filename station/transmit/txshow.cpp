@@ -6,7 +6,7 @@
 #include "pc/dos.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/core/services.h"

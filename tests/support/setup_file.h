@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 #include "tests/support/station_folder.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 #include "tests/support/png_image.h"
 #include "tests/support/screen_rows.h"
 #include "tests/support/setup_file.h"

@@ -14,7 +14,7 @@
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
@@ -384,6 +384,30 @@ TEST(TransmitSlideShow, AltWOpensItFromTheColourReceiveScreens) {
     const std::uint16_t w = station::ColorNumberToRgb15(20);
     EXPECT_NEAR(picture.at(200, 200)[1], (w >> 5 & 31) * 255 / 31, 8);
     // Back on the receive screen: its key list on the right.
+    const testsupport::RgbImage screen = station.Read("back.png");
+    int green = 0;
+    for (int y = 0; y < 480; ++y) green += screen.at(450, y)[1] > 100;
+    EXPECT_GT(green, 0);
+  }
+}
+
+// Esc that leaves the running show goes back to the receive screen too; only the next Esc ends
+// the program.
+TEST(TransmitSlideShow, EscInTheShowGoesBackToTheReceiveScreen) {
+  for (std::uint8_t mode : {27, 33}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testsupport::ReceiveStation station(mode);
+    fs::create_directory(station.folder / "TXC");
+    station.setup.data.SstvColorTextFolder = "TXC\\";
+    station.folder.WriteFile("TXC/CARD.STX", "20;0;0;319;239;@B\r\n");
+    station.setup.WriteTo(station.folder);
+    const std::string back = station.Snap("back.png");
+    const testsupport::RunResult r = testsupport::RunReceiver(
+        station.folder,
+        "wait 2 key Alt-W\nwait 1 key Enter\ntype \"0\\r\\r\\r\\r\"\nwait 1 key Esc\nwait 2 snap " + back +
+            "\nkey Esc\nwait 1 end\n",
+        30, {"--audio-in=silence"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     const testsupport::RgbImage screen = station.Read("back.png");
     int green = 0;
     for (int y = 0; y < 480; ++y) green += screen.at(450, y)[1] > 100;

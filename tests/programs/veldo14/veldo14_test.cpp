@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 #include "tests/signalgen/signalgen.h"
 #include "tests/support/grey_bmp.h"
 #include "tests/support/png_image.h"

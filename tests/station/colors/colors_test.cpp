@@ -1,4 +1,4 @@
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 
 #include <gtest/gtest.h>
 

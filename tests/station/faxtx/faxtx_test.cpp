@@ -13,7 +13,7 @@
 #include "pc/machine.h"
 #include "pc/pit.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"

@@ -11,7 +11,7 @@
 #include "pc/dac.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/pictures/gif.h"
 #include "tests/station/pictread/fixtures.h"

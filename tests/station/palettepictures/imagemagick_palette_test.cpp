@@ -9,7 +9,7 @@
 
 #include "pc/dac.h"
 #include "pc/graph.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/gif.h"

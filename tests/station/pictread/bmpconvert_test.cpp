@@ -11,6 +11,7 @@
 
 #include "pc/dac.h"
 #include "station/core/lastkey.h"
+#include "station/core/settings.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooser.h"

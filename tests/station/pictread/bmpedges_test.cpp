@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "pc/graph.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"

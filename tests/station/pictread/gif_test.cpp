@@ -11,7 +11,7 @@
 #include "pc/bios.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/chooserstate.h"

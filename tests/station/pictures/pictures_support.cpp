@@ -10,7 +10,7 @@
 #include "pc/front/script.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"

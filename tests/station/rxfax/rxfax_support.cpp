@@ -3,7 +3,7 @@
 #include "pc/bios.h"
 #include "pc/graph.h"
 #include "pc/machine.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"

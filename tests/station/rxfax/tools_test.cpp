@@ -9,7 +9,7 @@
 #include "pc/bios.h"
 #include "pc/graph.h"
 #include "pc/pit.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"

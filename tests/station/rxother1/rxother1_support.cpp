@@ -10,7 +10,7 @@
 #include "pc/graph.h"
 #include "pc/interface.h"
 #include "pc/machine.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"

@@ -10,7 +10,7 @@
 #include "pc/bios.h"
 #include "pc/graph.h"
 #include "pc/video.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"

@@ -6,7 +6,7 @@
 
 #include "pc/graph.h"
 #include "pc/runtime.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/settings.h"
 #include "tests/station/transmit/transmit_support.h"
 #include "tests/support/png_image.h"

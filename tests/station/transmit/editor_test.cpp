@@ -14,7 +14,7 @@
 #include "pc/runtime.h"
 #include "pc/video.h"
 #include "station/core/buffers.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/pictures/chooserstate.h"

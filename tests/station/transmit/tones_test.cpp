@@ -10,7 +10,7 @@
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/inputtext.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pc/video.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"

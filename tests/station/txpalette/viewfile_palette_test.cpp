@@ -16,7 +16,7 @@
 #include "pc/machine.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/pictures/chooserstate.h"

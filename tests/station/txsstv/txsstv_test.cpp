@@ -12,7 +12,7 @@
 #include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"

@@ -8,6 +8,7 @@
 
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
+#include "station/core/settings.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/loadscreen.h"
 #include "station/screen/tools.h"

@@ -1,5 +1,5 @@
 // The hi-colour side of the colour seam: colour words into the driver's colour slots.
-#include "station/core/colors.h"
+#include "common/colors/colors.h"
 
 #include "pc/graph.h"
 

@@ -1,4 +1,4 @@
-#include "station/core/palette.h"
+#include "common/colors/palette.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "station/core/setupdata.h"
+#include "common/setupfile/setupdata.h"
 
 namespace station {
 namespace {

@@ -2,9 +2,9 @@
 // FillColor and PixelColor, given a 15-bit colour word, and passes the result on to the graphics
 // library: SetColor(DrawColor(w)), SetFillStyle(SolidFill, FillColor(w)),
 // PutPixel(x, y, PixelColor(w)). Which routines stand behind the calls is chosen at build time:
-// the hi-colour routines (core/colors.cpp) in the 32768-colour edition and the setup programs,
-// the palette routines (palette/colors.cpp) in the 256-colour edition. Also the builders of
-// colour words from components and colour numbers, the same in both.
+// the hi-colour routines (common/colors/colors.cpp) in the 32768-colour edition and the setup
+// programs, the palette routines (station/palette/colors.cpp) in the 256-colour edition. Also the
+// builders of colour words from components and colour numbers, the same in both.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,46 @@
+# Checks the #include lines of a set of files against the headers they may use:
+#   cmake -DCHECK_LIST=<list.cmake> -DCHECK_STAMP=<stamp> -P check_includes.cmake
+# The list sets CHECK_NAME, CHECK_FILES, CHECK_ALLOWED (path prefixes, such as "station/core/"
+# or "station/edition.h") and CHECK_PROJECT_DIRS (the project's top folders). A quoted include
+# must begin with an allowed prefix; an include in angle brackets is the system's unless it names
+# a project folder, and then it must too. A path with ".." is never allowed. Every file breaking
+# the rule is named, the build fails and the stamp is not written.
+cmake_minimum_required(VERSION 3.25)
+include(${CHECK_LIST})
+set(faults "")
+foreach(file ${CHECK_FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include")
+      continue()  # the rest of a line that a ";" split
+    endif()
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
+      string(APPEND faults "  ${file}: ${line} (not a plain include)\n")
+      continue()
+    endif()
+    set(quote ${CMAKE_MATCH_1})
+    set(header ${CMAKE_MATCH_2})
+    string(REGEX REPLACE "/.*" "" top "${header}")
+    if(quote STREQUAL "<" AND NOT (header MATCHES "/" AND top IN_LIST CHECK_PROJECT_DIRS))
+      continue()
+    endif()
+    set(allowed FALSE)
+    foreach(prefix ${CHECK_ALLOWED})
+      string(FIND "${header}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(allowed TRUE)
+      endif()
+    endforeach()
+    if(header MATCHES "\\.\\.")
+      set(allowed FALSE)
+    endif()
+    if(NOT allowed)
+      string(APPEND faults "  ${file}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  string(REPLACE ";" ", " uses "${CHECK_ALLOWED}")
+  message(FATAL_ERROR "${CHECK_NAME}: these files may include only ${uses} (and the system's headers):\n${faults}")
+endif()
+file(TOUCH ${CHECK_STAMP})

@@ -45,6 +45,18 @@ void WriteM1Recording(const TempStationFolder& folder) {
   signalgen::WriteWav(folder / "in.wav", signalgen::Record(signal, record), signal.rate());
 }
 
+// A folder for an M1 autostart run of the edition: its driver, a setup with receive autostart,
+// the picture folder SSTVPIC and the recording; gives the audio options of the run.
+std::vector<std::string> AutostartM1Folder(const TempStationFolder& folder, const testsupport::StationEdition& e) {
+  folder.Install(e.driver_file);
+  testsupport::SetupFile setup = StationSetup(27, e);
+  setup.data.RxAutostart = 1;
+  setup.WriteTo(folder, e.setup_file);
+  fs::create_directory(folder / "SSTVPIC");
+  WriteM1Recording(folder);
+  return {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500", "--if-high-hz=2300"};
+}
+
 class SaveReceived : public testing::TestWithParam<testsupport::StationEdition> {};
 
 // The bytes before the rows: the header, and the palette block of an 8-bit file.
@@ -187,15 +199,8 @@ TEST_P(SaveReceived, AutosavedM1PictureIsTheNextSnapshotAndTheRecordShowsItAfter
 TEST_P(SaveReceived, AnAutosavedPictureLoadsBackAsItWasSaved) {
   const testsupport::StationEdition& e = GetParam();
   TempStationFolder folder;
-  folder.Install(e.driver_file);
-  testsupport::SetupFile setup = StationSetup(27, e);
-  setup.data.RxAutostart = 1;
-  setup.WriteTo(folder, e.setup_file);
-  fs::create_directory(folder / "SSTVPIC");
-
-  WriteM1Recording(folder);
-  const auto received = RunStation(folder, "at 3 key Alt-S\n", 150,
-                                   {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500", "--if-high-hz=2300"}, e);
+  const std::vector<std::string> audio = AutostartM1Folder(folder, e);
+  const auto received = RunStation(folder, "at 3 key Alt-S\n", 150, audio, e);
   ASSERT_EQ(received.exit_code, kTimeLimit) << received.output;
   ASSERT_TRUE(fs::exists(folder / "SSTVPIC/-SNAP-00.BMP")) << received.output;
 
@@ -225,14 +230,7 @@ TEST_P(SaveReceived, AnAutosavedPictureLoadsBackAsItWasSaved) {
 TEST_P(SaveReceived, PageUpAfterAnAutosavedPictureDoesNotSaveItTwice) {
   const testsupport::StationEdition& e = GetParam();
   TempStationFolder folder;
-  folder.Install(e.driver_file);
-  testsupport::SetupFile setup = StationSetup(27, e);
-  setup.data.RxAutostart = 1;
-  setup.WriteTo(folder, e.setup_file);
-  fs::create_directory(folder / "SSTVPIC");
-  WriteM1Recording(folder);
-  const std::vector<std::string> audio = {"--audio-in=wav:" + (folder / "in.wav").string(), "--if-low-hz=1500",
-                                          "--if-high-hz=2300"};
+  const std::vector<std::string> audio = AutostartM1Folder(folder, e);
   // The picture is saved about 115 s in; its countdown runs a few seconds more.
   const auto run = RunStation(folder, "at 3 key Alt-S\nat 116.5 key PgUp\n", 130, audio, e);
   ASSERT_EQ(run.exit_code, kTimeLimit) << run.output;

@@ -60,12 +60,7 @@ void MakeFolderReport(const std::string& folder) {
   if (copy.empty() || copy.find('*') != std::string::npos) return;
   // A folder that cannot be made (it exists, its parent is missing, it lies outside the station
   // folder) is passed over silently.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  pc::MkDir(copy);
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
-  if (error != 0) return;
+  if (fileops::Quietly([&] { pc::MkDir(copy); }) != 0) return;
   textscreen::WriteLineAt(1, 25, "CREATED " + copy);
 }
 

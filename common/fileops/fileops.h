@@ -11,15 +11,24 @@ namespace fileops {
 
 // Runs op with I/O checking off and gives the DOS error code of its (last) failure, 0 when
 // none; checking is restored afterwards.
+// I/O checking off for the guard's scope, restored as it was when the scope ends.
+class UncheckedIo {
+ public:
+  UncheckedIo() : checking_(pc::IoChecking()) { pc::SetIoChecking(false); }
+  ~UncheckedIo() { pc::SetIoChecking(checking_); }
+  UncheckedIo(const UncheckedIo&) = delete;
+  UncheckedIo& operator=(const UncheckedIo&) = delete;
+
+ private:
+  bool checking_;
+};
+
 template <class Op>
 int Quietly(Op&& op) {
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
+  UncheckedIo unchecked;
   pc::IOResult();
   op();
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
-  return error;
+  return pc::IOResult();
 }
 
 // The temporary name under which a file is written before it replaces name: the same folder

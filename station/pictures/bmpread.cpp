@@ -1,3 +1,4 @@
+#include "common/fileops/fileops.h"
 #include "station/pictures/bmpread.h"
 
 #include <cstring>
@@ -40,13 +41,10 @@ bool FileFound(const std::string& name) {
 // Opens the file for reading as records of record_size bytes; false when DOS refuses (a name
 // the directory search matched but no file has, such as one with wildcards).
 bool OpenToRead(pc::File& file, const std::string& name, unsigned record_size) {
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  file.Assign(name);
-  file.Reset(record_size);
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
-  return error == 0;
+  return fileops::Quietly([&] {
+           file.Assign(name);
+           file.Reset(record_size);
+         }) == 0;
 }
 
 

@@ -124,8 +124,7 @@ int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t 
     return error;
   }
   // The writes are checked once, at the end.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
+  fileops::UncheckedIo unchecked;
   const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
   file.BlockWrite(reserved, sizeof reserved);
   std::uint32_t offbits = sizeof(BmpHeaderRecord);
@@ -160,7 +159,6 @@ int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t 
   if (error == 0 && file.FileSize() != written) error = 101;
   file.Close();
   pc::IOResult();
-  pc::SetIoChecking(checking);
   if (error != 0) fileops::Quietly([&] { pc::EraseFile(temp); });
   return error;
 }
@@ -180,12 +178,7 @@ std::string PictureTarget(std::string path) {
 // Renames the written picture; false (nothing changed) when DOS refuses the name, also when a
 // file of that name exists.
 bool RenameTempPicture(const std::string& folder, const std::string& target) {
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  pc::RenameFile(folder + kSaveTempFile, target);
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
-  return error == 0;
+  return fileops::Quietly([&] { pc::RenameFile(folder + kSaveTempFile, target); }) == 0;
 }
 
 void ShowFreeSpace(const std::string& free_text) {
@@ -238,12 +231,7 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
           ReadKeyCode();
         } while (LastKey.character == 0 || !Contains("jJnNyY", std::string(1, static_cast<char>(LastKey.character))));
         if (LastKey.character == 'n' || LastKey.character == 'N') continue;
-        const bool checking = pc::IoChecking();
-        pc::SetIoChecking(false);
-        pc::EraseFile(target);
-        const int error = pc::IOResult();
-        pc::SetIoChecking(checking);
-        if (error != 0) {  // read-only or a folder: it stays, the picture waits for another name
+        if (fileops::Quietly([&] { pc::EraseFile(target); }) != 0) {  // read-only or a folder: it stays, the picture waits for another name
           RefusedName();
           continue;
         }

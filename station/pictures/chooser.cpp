@@ -465,16 +465,11 @@ void RenameFileDialog(std::string_view name_in) {
   if (name.empty() || !Exists(folder + name)) return;
 
   // DOS refuses a name that exists or is not valid: the operator is told, nothing changes.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  pc::RenameFile(folder + name, folder + answer);
-  bool refused = pc::IOResult() != 0;
+  bool refused = fileops::Quietly([&] { pc::RenameFile(folder + name, folder + answer); }) != 0;
   const std::string old_view = ViewfileFolder + ViewName(name);
   if (!refused && Exists(old_view)) {
-    pc::RenameFile(old_view, ViewfileFolder + ViewName(answer));
-    refused = pc::IOResult() != 0;
+    refused = fileops::Quietly([&] { pc::RenameFile(old_view, ViewfileFolder + ViewName(answer)); }) != 0;
   }
-  pc::SetIoChecking(checking);
   if (refused) RefuseOnRow25("Cannot rename to " + answer + " !!!");
 }
 

@@ -1,3 +1,4 @@
+#include "common/fileops/fileops.h"
 #include "station/pictures/gif.h"
 
 #include <algorithm>
@@ -346,12 +347,10 @@ void DrawGifFile(std::int16_t x0, std::int16_t y0, std::string_view name_view) {
   std::memset(G.row, 0, kRowBuffer);
   pc::File file;
   G.file = &file;
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  file.Assign(name);
-  file.Reset(1);
-  const int error = pc::IOResult();
-  pc::SetIoChecking(checking);
+  const int error = fileops::Quietly([&] {
+    file.Assign(name);
+    file.Reset(1);
+  });
   if (error != 0) {
     Message(name + " NOT FOUND", "Please press   Q");
   } else if (ReadGifHeader(name) && ReadGifImageDescriptor()) {

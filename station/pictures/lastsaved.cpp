@@ -1,3 +1,4 @@
+#include "common/fileops/fileops.h"
 #include "station/pictures/lastsaved.h"
 
 #include <vector>
@@ -27,11 +28,9 @@ bool UpdateLastSaved() {
   if (ModeNumber < 25) return true;
   // A record that cannot be written (a read-only file or folder, a full disk) stays as it was;
   // the caller tells the operator.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
-  auto done = [checking](bool ok) {
+  fileops::UncheckedIo unchecked;
+  auto done = [](bool ok) {
     pc::IOResult();
-    pc::SetIoChecking(checking);
     return ok;
   };
   if (!RecordExists(pc::kArchive)) {

@@ -203,8 +203,7 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   auto* out = static_cast<std::uint8_t*>(pc::GetMem(out_size));
   ZoomMark = 2;
   // Every write is checked: the first failure (a full disk) ends the rows.
-  const bool checking = pc::IoChecking();
-  pc::SetIoChecking(false);
+  fileops::UncheckedIo unchecked;
   long written = 0;
   auto write = [&](const void* bytes, std::uint32_t count) {
     if (error != 0) return;
@@ -291,7 +290,6 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
   if (error == 0 && dst.FileSize() != written) error = 101;
   dst.Close();
   pc::IOResult();
-  pc::SetIoChecking(checking);
   const bool keep_source = AbortFlag == 1 && SameFile(source_name, target);
   if (error != 0 || keep_source) {
     fileops::Quietly([&] { pc::EraseFile(temp); });

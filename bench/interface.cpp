@@ -62,7 +62,8 @@ void DemodulatorCost(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["audio_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DemodulatorCost)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +126,8 @@ void DeviceReads(benchmark::State& state) {
     pc::ShutdownAudio();
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["audio_s_per_s"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DeviceReads)->Unit(benchmark::kMillisecond);
 

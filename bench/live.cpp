@@ -86,10 +86,11 @@ constexpr double kShort = 2.0;
 
 void Report(const char* name, double virtual_seconds, const Usage& brief, const Usage& full) {
   const double wall = full.wall - brief.wall, span = virtual_seconds - kShort;
-  std::printf("%-24s %7.4f CPU s per wall s   wall %6.2f s for %5.1f s virtual (%+.2f%%; whole run %6.2f s, "
-              "%.2f CPU s)   exit %d\n",
-              name, wall > 0 ? (full.cpu - brief.cpu) / wall : 0.0, wall, span, 100.0 * (wall - span) / span, full.wall,
-              full.cpu, full.status);
+  std::printf(
+      "%-24s %7.4f CPU s per wall s   wall %6.2f s for %5.1f s virtual (%+.2f%%; whole run %6.2f s, "
+      "%.2f CPU s)   exit %d\n",
+      name, wall > 0 ? (full.cpu - brief.cpu) / wall : 0.0, wall, span, 100.0 * (wall - span) / span, full.wall,
+      full.cpu, full.status);
   std::fflush(stdout);
 }
 
@@ -158,7 +159,8 @@ Window WindowOf(Display* display, pid_t pid) {
 // The pixels of a rectangle of the window.
 std::vector<unsigned long> Grab(Display* display, Window window, int x, int y, int w, int h) {
   std::vector<unsigned long> pixels;
-  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
   pixels.reserve(static_cast<std::size_t>(w * h));
   for (int j = 0; j < h; ++j) {
@@ -284,8 +286,9 @@ int main(int argc, char** argv) {
     UseDiskAudio(folder / "in.raw", folder / "out.raw");
     Bench(("receive M1, " + front).c_str(), seconds, [&](double s) {
       return Measure([&] {
-        return Exec(folder / "VELDO30.EXE", folder,
-                    {"--front=" + front, "--clock=real", "--audio-in=capture", rate, "--max-seconds=" + std::to_string(s)});
+        return Exec(
+            folder / "VELDO30.EXE", folder,
+            {"--front=" + front, "--clock=real", "--audio-in=capture", rate, "--max-seconds=" + std::to_string(s)});
       });
     });
   }
@@ -319,10 +322,26 @@ int main(int argc, char** argv) {
     UseDiskAudio(folder / "in.raw", folder / "out.raw");
     for (const char* input : {"capture", "silence"}) {
       const std::string in = input;
-      KeyLatency({("key latency IFADJUST, " + in).c_str(), "IFADJUST.EXE", in, {"8"}, {{"7", true}, {"8", false}}, 150, 0, 340, 20}, seconds,
-                 folder);
-      KeyLatency({("key latency VELDO30, " + in).c_str(), "VELDO30.EXE", in, {}, {{"F8", true}, {"F7", true}}, 390, 50, 250, 16}, seconds,
-                 folder);
+      KeyLatency({("key latency IFADJUST, " + in).c_str(),
+                  "IFADJUST.EXE",
+                  in,
+                  {"8"},
+                  {{"7", true}, {"8", false}},
+                  150,
+                  0,
+                  340,
+                  20},
+                 seconds, folder);
+      KeyLatency({("key latency VELDO30, " + in).c_str(),
+                  "VELDO30.EXE",
+                  in,
+                  {},
+                  {{"F8", true}, {"F7", true}},
+                  390,
+                  50,
+                  250,
+                  16},
+                 seconds, folder);
     }
   }
 
@@ -330,7 +349,9 @@ int main(int argc, char** argv) {
     const char* name;
     const char* file;
   };
-  const Program programs[] = {{"VELDO30", "VELDO30.EXE"}, {"KIRPO30", "KIRPO30.EXE"}, {"IFADJUST", "IFADJUST.EXE"},
+  const Program programs[] = {{"VELDO30", "VELDO30.EXE"},
+                              {"KIRPO30", "KIRPO30.EXE"},
+                              {"IFADJUST", "IFADJUST.EXE"},
                               {"FREQSCAN", "FREQSCAN.EXE"}};
   const double idle = seconds / 2;
   for (const std::string& front : fronts) {

@@ -27,7 +27,6 @@ namespace {
 
 constexpr double kLead = 4.0;
 
-
 void Station() {
   // A fresh load of the program starts with its variables zeroed; a run in the same process
   // must not see the slot quotient that the run before left.

@@ -75,8 +75,8 @@ inline void PrepareFolder(const testsupport::TempStationFolder& folder, const si
 
 // Runs body as VELDO30.EXE headless in the folder on "in.wav", the screen grabbed at grab.at,
 // with the further options; returns the host seconds taken.
-inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab, double max_seconds,
-                       void (*body)(), const testsupport::MachineOptions& options = {}) {
+inline double TimedRun(const testsupport::TempStationFolder& folder, Grab& grab, double max_seconds, void (*body)(),
+                       const testsupport::MachineOptions& options = {}) {
   g_grab = &grab;
   testsupport::MachineOptions opts = {{"max-seconds", std::to_string(max_seconds)},
                                       {"audio-in", "wav:" + (folder / "in.wav").string()}};
@@ -330,7 +330,8 @@ inline double EdgeScatter(const pc::Frame& f, const signalgen::Picture& card, do
   const auto in_bars = [&](int r) {
     if (r < 0 || r >= card.height) return false;
     for (int k = 0; k < 8; ++k) {
-      if (!std::equal(card.at(k * bar + bar / 2, r), card.at(k * bar + bar / 2, r) + 3, card.at(k * bar + bar / 2, 0))) return false;
+      if (!std::equal(card.at(k * bar + bar / 2, r), card.at(k * bar + bar / 2, r) + 3, card.at(k * bar + bar / 2, 0)))
+        return false;
     }
     return true;
   };

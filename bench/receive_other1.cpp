@@ -68,8 +68,8 @@ void Receive() {
 
 // Screen column x shows card column (x + dx) * scale, screen row y card row y - dy; the best
 // dx and dy count.
-bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale, int dy_lo,
-                 int dy_hi) {
+bench::Fidelity Compare(const pc::Frame& f, const signalgen::Picture& card, int width, int rows, double scale,
+                        int dy_lo, int dy_hi) {
   bench::Fidelity best{std::numeric_limits<double>::max(), 0};
   for (int dy = dy_lo; dy <= dy_hi; ++dy) {
     for (int dx = -20; dx <= 20; ++dx) {
@@ -147,10 +147,7 @@ void BM_Receive(benchmark::State& state) {
 }
 // setup index (colour FAX 120, colour FAX 480, B/W 8 s, B/W 32 s) x signal-to-noise ratio in dB
 // (0: clean)
-BENCHMARK(BM_Receive)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receive)->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

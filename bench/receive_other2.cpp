@@ -114,10 +114,7 @@ void BM_Receive(benchmark::State& state) {
   state.SetLabel(std::string(t.name) + bench::SnrLabel(snr));
 }
 // mode index (M1A, S1A, AVT 94, AVT 188) x signal-to-noise ratio in dB (0: clean)
-BENCHMARK(BM_Receive)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receive)->ArgsProduct({{0, 1, 2, 3}, {0, 20, 10}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

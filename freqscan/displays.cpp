@@ -35,7 +35,7 @@ struct TimebasePreset {
   std::uint16_t delay, option, grid;
 };
 constexpr TimebasePreset kTimebasePresets[] = {
-    {'4', 0, 0, 50},     {'5', 1, 2, 100},     {'6', 5, 5, 200},      {'7', 14, 10, 500},
+    {'4', 0, 0, 50},     {'5', 1, 2, 100},    {'6', 5, 5, 200},      {'7', 14, 10, 500},
     {'8', 51, 25, 1000}, {'9', 95, 50, 2500}, {'0', 165, 100, 5000},
 };
 
@@ -256,15 +256,41 @@ void ScannerMenu() {
           ContinuousFreeSweep();
         }
         continue;
-      case 'b': case 'B': AskBottom(); break;
-      case 't': case 'T': AskTop(); break;
-      case 'g': case 'G': AskGridStep(); break;
-      case 'c': case 'C': AskComPort(); break;
-      case 'i': case 'I': AskIrq(); break;
-      case 'f': case 'F': ShowFrequencyScreen(); break;
-      case 'l': case 'L': SolidCurves = SolidCurves == 1 ? 0 : 1; break;
-      case 's': case 'S': SignalSync = SignalSync == 1 ? 0 : 1; break;
-      case 27: MenuChoice = 0; return;
+      case 'b':
+      case 'B':
+        AskBottom();
+        break;
+      case 't':
+      case 'T':
+        AskTop();
+        break;
+      case 'g':
+      case 'G':
+        AskGridStep();
+        break;
+      case 'c':
+      case 'C':
+        AskComPort();
+        break;
+      case 'i':
+      case 'I':
+        AskIrq();
+        break;
+      case 'f':
+      case 'F':
+        ShowFrequencyScreen();
+        break;
+      case 'l':
+      case 'L':
+        SolidCurves = SolidCurves == 1 ? 0 : 1;
+        break;
+      case 's':
+      case 'S':
+        SignalSync = SignalSync == 1 ? 0 : 1;
+        break;
+      case 27:
+        MenuChoice = 0;
+        return;
       default:
         for (const TimebasePreset& p : kTimebasePresets) {
           if (p.key == static_cast<char>(key)) {

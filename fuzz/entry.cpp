@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (r.outcome == fuzz::Outcome::kEnded) {
-    std::fprintf(stderr, "fuzz: %s ended the program with exit %d, which its reader's rules do not allow\n", g_target->name, r.code);
+    std::fprintf(stderr, "fuzz: %s ended the program with exit %d, which its reader's rules do not allow\n",
+                 g_target->name, r.code);
     std::abort();
   }
   if (r.outcome == fuzz::Outcome::kLeak) {

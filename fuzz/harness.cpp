@@ -93,9 +93,9 @@ void WriteSmallBmp(const fs::path& path, int w, int h) {
 }
 
 // A 4 x 3 GIF of two colours, interlaced, the image descriptor right after the colour table.
-constexpr std::uint8_t kSmallGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0xF0, 0x00, 0x00,
-                                      0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
-                                      0x03, 0x00, 0x40, 0x02, 0x03, 0x84, 0x8F, 0x56, 0x00, 0x3B};
+constexpr std::uint8_t kSmallGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0xF0, 0x00,
+                                      0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                      0x04, 0x00, 0x03, 0x00, 0x40, 0x02, 0x03, 0x84, 0x8F, 0x56, 0x00, 0x3B};
 
 // The display modes: 640 x 480, 800 x 600 and 1024 x 768 of the edition's driver (0..2), then
 // the same of the other edition's driver (3..5), which either setup program also installs.
@@ -128,12 +128,18 @@ constexpr int kPlaces = 6;
 Point Place(int k, Point own) {
   const int sw = station::ScreenWidth, sh = station::ScreenHeight;
   switch (k % kPlaces) {
-    case 0: return own;
-    case 1: return {-2000, -3};
-    case 2: return {-383, sh - 2};
-    case 3: return {sw - 1, -1};
-    case 4: return {-1, sh / 2};
-    default: return {32000, -32000};
+    case 0:
+      return own;
+    case 1:
+      return {-2000, -3};
+    case 2:
+      return {-383, sh - 2};
+    case 3:
+      return {sw - 1, -1};
+    case 4:
+      return {-1, sh / 2};
+    default:
+      return {32000, -32000};
   }
 }
 std::int16_t X(Point p) { return static_cast<std::int16_t>(p.x); }
@@ -149,8 +155,8 @@ void ResetStation() {
   station::ScreenHeight = 480;
   station::FaxBwPictureFolder = station::FaxColorPictureFolder = station::SstvBwPictureFolder =
       station::SstvColorPictureFolder = kWork;
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder =
-      station::SstvColorTextFolder = kText;
+  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
+      kText;
   station::ViewfileFolder = kWork;
   station::ViewerPath = kWork;
   station::ModeNumber = 1;
@@ -222,7 +228,9 @@ void BmpReaders() {
   UseMode(g_bmp_choice / 5 % kModes);
   const int place = g_bmp_choice / (5 * kModes) % kPlaces;
   switch (g_bmp_choice % 5) {
-    case 0: station::DrawBmpDouble(kBmp); break;
+    case 0:
+      station::DrawBmpDouble(kBmp);
+      break;
     case 1: {
       const Point p = Place(place, {320, 0});
       station::DrawBmpFull(X(p), Y(p), kBmp);
@@ -430,8 +438,12 @@ void SetupDraw() {
 // The targets of the 256-colour build: the readers whose edition changes what they do (palette
 // rows and their colours, screen image blocks, viewfile pixels), under names of their own.
 constexpr const char* kPaletteTargets[][2] = {
-    {"bmp", "bmp_256"},         {"bmp_turned", "bmp_turned_256"}, {"gif", "gif_256"},
-    {"compose", "compose_256"}, {"scrimage", "scrimage_256"},     {"viewfile", "viewfile_256"},
+    {"bmp", "bmp_256"},
+    {"bmp_turned", "bmp_turned_256"},
+    {"gif", "gif_256"},
+    {"compose", "compose_256"},
+    {"scrimage", "scrimage_256"},
+    {"viewfile", "viewfile_256"},
     {"setup_draw", "setup_draw_256"},
 };
 
@@ -523,7 +535,8 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
     size = padded.size();
   }
   Write(fs::path(g_folder) / host, data, size);
-  if (host.find('/') == std::string::npos && std::find(g_folder_names.begin(), g_folder_names.end(), host) == g_folder_names.end()) {
+  if (host.find('/') == std::string::npos &&
+      std::find(g_folder_names.begin(), g_folder_names.end(), host) == g_folder_names.end()) {
     g_folder_names.push_back(host);
   }
   g_bmp_choice = size >= 8 ? static_cast<std::uint16_t>(data[6] | data[7] << 8) : 0;
@@ -540,7 +553,8 @@ Result RunInput(const Target& target, const std::uint8_t* data, std::size_t size
   const int code = pc::RunOnMachine(RunCurrent, target.max_seconds);
   if (code == pc::kExitTimeLimit) return {Outcome::kHang, code};
   if (code != 0) {
-    const bool allowed = std::find(target.allowed_exits.begin(), target.allowed_exits.end(), code) != target.allowed_exits.end();
+    const bool allowed =
+        std::find(target.allowed_exits.begin(), target.allowed_exits.end(), code) != target.allowed_exits.end();
     return {allowed ? Outcome::kRefused : Outcome::kEnded, code};
   }
   return {g_leaked ? Outcome::kLeak : Outcome::kRead, 0};

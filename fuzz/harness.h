@@ -16,9 +16,9 @@ namespace fuzz {
 
 struct Target {
   const char* name;
-  const char* file;    // the DOS name (in the fuzz station folder) the input is written to
-  void (*body)();      // the reader, run on the machine
-  double max_seconds;  // the virtual time one input may take; reaching it is a finding
+  const char* file;         // the DOS name (in the fuzz station folder) the input is written to
+  void (*body)();           // the reader, run on the machine
+  double max_seconds;       // the virtual time one input may take; reaching it is a finding
   bool own_screen = false;  // the reader opens a screen itself: the station's is not opened for it
   // The exit codes that the reader's rules allow an input to end the program with; any other
   // ending (a run-time error, a spin, a stop of the machine) is a finding.

@@ -15,8 +15,9 @@ void Usage(std::FILE* to, const char* program) {
   std::string name = program;
   name = name.substr(name.find_last_of('/') + 1);
   std::fprintf(to, "usage: %s TARGET FILE...\n", name.c_str());
-  std::fprintf(to, "Runs each FILE through the reader of TARGET and prints its outcome: read, refused (with the\n"
-                   "exit code), hang or leak. Exit code 1 when any file hung or leaked, else 0.\ntargets:");
+  std::fprintf(to,
+               "Runs each FILE through the reader of TARGET and prints its outcome: read, refused (with the\n"
+               "exit code), hang or leak. Exit code 1 when any file hung or leaked, else 0.\ntargets:");
   for (const fuzz::Target& t : fuzz::Targets()) std::fprintf(to, " %s", t.name);
   std::fprintf(to, "\n");
 }

@@ -112,7 +112,11 @@ int main(int argc, char** argv) {
   // Compositions: pictures at three sizes, bars, texts in the fonts, partner calls, the contest
   // number; a picture of the folder and the composition itself.
   Text("compose", "pictures.stx",
-       "#WORK\\PIC.BMP\r\n" "\xAB" "0;0;WORK\\PIC.BMP\r\n" "\xAC" "100;50;WORK\\PIC.BMP\r\n#TEXT\\A.STX.BMP\r\n");
+       "#WORK\\PIC.BMP\r\n"
+       "\xAB"
+       "0;0;WORK\\PIC.BMP\r\n"
+       "\xAC"
+       "100;50;WORK\\PIC.BMP\r\n#TEXT\\A.STX.BMP\r\n");
   Text("compose", "texts.stx",
        "1;255;256;0;0;CQ CQ\r\n2;3;4;20;40;DE TEST\r\n20;0;0;9;9;@B\r\n2;255;256;0;0;@X\r\n1;255;256;50;50;@C\r\n");
   Text("compose", "bars.stx", "10;20;300;200;5;\r\n@P;10;10;\r\n");

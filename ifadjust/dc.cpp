@@ -39,19 +39,24 @@ struct IcBlock {
 constexpr const char* kUnstable = "-,--";
 
 const std::array<IcBlock, 6> kOpenInputBlocks = {{
-    {"U1     4046", {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable,
-                    "0,00", kUnstable, kUnstable, "3,78", kUnstable, "2,28", "0,18", "5,00"}},
-    {"U3      324", {"0,00", "0,00", "0,00", "12,00", "0,00", "0,00", "0,00", "-9,27", "-1,08", "-1,07",
-                    "-12,00", "0,00", "0,00", "0,00"}},
-    {"U4    ZN449", {"4,95", kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "2,50", "2,50", "0,00",
-                    "5,00", kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable,
-                    kUnstable}},
-    {"U6     4093", {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "0,00", kUnstable,
-                    kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "5,00"}},
-    {"U5     7406", {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "0,00", kUnstable,
-                    kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "5,00"}},
-    {"U2      324", {"-12,00", "0,00", "0,00", "12,00", "0,00", "0,00", "0,00", "10,60", "0,00", "1,38",
-                    "-12,00", "0,00", "0,00", "11,30"}},
+    {"U1     4046",
+     {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "0,00", kUnstable,
+      kUnstable, "3,78", kUnstable, "2,28", "0,18", "5,00"}},
+    {"U3      324",
+     {"0,00", "0,00", "0,00", "12,00", "0,00", "0,00", "0,00", "-9,27", "-1,08", "-1,07", "-12,00", "0,00", "0,00",
+      "0,00"}},
+    {"U4    ZN449",
+     {"4,95", kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "2,50", "2,50", "0,00", "5,00", kUnstable,
+      kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable}},
+    {"U6     4093",
+     {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "0,00", kUnstable, kUnstable, kUnstable,
+      kUnstable, kUnstable, kUnstable, "5,00"}},
+    {"U5     7406",
+     {kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, kUnstable, "0,00", kUnstable, kUnstable, kUnstable,
+      kUnstable, kUnstable, kUnstable, "5,00"}},
+    {"U2      324",
+     {"-12,00", "0,00", "0,00", "12,00", "0,00", "0,00", "0,00", "10,60", "0,00", "1,38", "-12,00", "0,00", "0,00",
+      "11,30"}},
 }};
 
 std::string RightAligned(std::string_view text, std::size_t width) {

@@ -28,15 +28,15 @@ bool UsableAddress(std::string_view text, std::uint16_t* port = nullptr);
 // BasePort := the value of BaseAddressText.
 void SetBasePort();
 
-std::uint8_t ReadAdValue();       // strobes and returns the 5-bit converter value
+std::uint8_t ReadAdValue();                   // strobes and returns the 5-bit converter value
 std::uint8_t AdValueOf(std::uint8_t status);  // the decoding of ReadAdValue
-std::uint16_t ReadTimerCount();   // channel 0, latched
-void WaitPitStep();               // the next step of 1024 counts of channel 0
-void VgaGraphicsOn();             // VGA 640 x 480 x 16 or the end of the program
+std::uint16_t ReadTimerCount();               // channel 0, latched
+void WaitPitStep();                           // the next step of 1024 counts of channel 0
+void VgaGraphicsOn();                         // VGA 640 x 480 x 16 or the end of the program
 void VgaGraphicsOff();
 
 // ---- binary status and sweep test (status.cpp) ----
-extern int StatusPassCounter;      // 0..10, kept between visits
+extern int StatusPassCounter;       // 0..10, kept between visits
 extern std::uint8_t HeldSyncValue;  // the sync bit as the hold rule shows it
 
 std::string BinaryText(std::uint8_t value);  // "1010-0101"

@@ -69,8 +69,8 @@ void BinaryStatusPass() {
   const std::uint8_t n = v ^ 31;
   const std::string bits = BinaryText(v);
   WriteAt(1, 15,
-          "A/D value:" + pc::Str(n, 4) + pc::Str(v, 4) + "    Binary: " + bits + "      Sync 1:" +
-              pc::Str(HeldSyncValue, 2));
+          "A/D value:" + pc::Str(n, 4) + pc::Str(v, 4) + "    Binary: " + bits +
+              "      Sync 1:" + pc::Str(HeldSyncValue, 2));
 
   WriteAt(1, 17, "Function    LPT DB25 Status");
   // 1-based character positions in BinaryText: 4 is bit 4, 6..9 are bits 3..0.

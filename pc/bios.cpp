@@ -160,7 +160,8 @@ void ScrollTextUp(std::uint8_t fill_attribute) {
   std::memmove(g_text.data(), g_text.data() + kScreenColumns,
                sizeof(std::uint16_t) * kScreenColumns * (kScreenRows - 1));
   const std::uint16_t blank = static_cast<std::uint16_t>(fill_attribute << 8 | ' ');
-  for (int c = 0; c < kScreenColumns; ++c) g_text[static_cast<std::size_t>((kScreenRows - 1) * kScreenColumns + c)] = blank;
+  for (int c = 0; c < kScreenColumns; ++c)
+    g_text[static_cast<std::size_t>((kScreenRows - 1) * kScreenColumns + c)] = blank;
 }
 
 void TextTeletype(std::uint8_t ch) {

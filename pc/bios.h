@@ -29,7 +29,7 @@ void Intr(std::uint8_t number, Registers& regs);
 // Front ends put keys here; the run time and INT 16h take them. A key with character 0 is an
 // extended key (its scan code is then its extended code).
 void PushKey(std::uint8_t character, std::uint8_t scan);
-bool KeyWaiting();       // without cost or effect
+bool KeyWaiting();  // without cost or effect
 int KeysWaiting();
 // Called by the run time's keyboard polls and reads, so that front ends can deliver keys that
 // wait for the program's next look at the keyboard.

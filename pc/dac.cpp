@@ -22,13 +22,12 @@ std::array<std::uint8_t, 3> g_pending{};
 // intensities at three saturations), then black.
 void StandardPalette() {
   static constexpr std::uint8_t kEga[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   static constexpr std::uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  static constexpr std::uint8_t kLevels[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},
-      {20, 22, 24, 26, 28}, {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  static constexpr std::uint8_t kLevels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                                 {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                                 {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   for (int i = 0; i < 16; ++i) g_dac[i] = {kEga[i][0], kEga[i][1], kEga[i][2]};
   for (int i = 0; i < 16; ++i) g_dac[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
   for (int block = 0; block < 9; ++block) {
@@ -40,12 +39,24 @@ void StandardPalette() {
       std::uint8_t up = l[step], down = l[4 - step], lo = l[0], hi = l[4];
       std::array<std::uint8_t, 3> c{};
       switch (seg) {
-        case 0: c = {up, lo, hi}; break;    // blue -> magenta
-        case 1: c = {hi, lo, down}; break;  // magenta -> red
-        case 2: c = {hi, up, lo}; break;    // red -> yellow
-        case 3: c = {down, hi, lo}; break;  // yellow -> green
-        case 4: c = {lo, hi, up}; break;    // green -> cyan
-        default: c = {lo, down, hi}; break; // cyan -> blue
+        case 0:
+          c = {up, lo, hi};
+          break;  // blue -> magenta
+        case 1:
+          c = {hi, lo, down};
+          break;  // magenta -> red
+        case 2:
+          c = {hi, up, lo};
+          break;  // red -> yellow
+        case 3:
+          c = {down, hi, lo};
+          break;  // yellow -> green
+        case 4:
+          c = {lo, hi, up};
+          break;  // green -> cyan
+        default:
+          c = {lo, down, hi};
+          break;  // cyan -> blue
       }
       g_dac[static_cast<std::size_t>(32 + block * 24 + h)] = c;
     }
@@ -57,17 +68,21 @@ class DacPorts : public PortDevice {
  public:
   std::uint8_t In(std::uint16_t port) override {
     switch (port) {
-      case 0x3C7: return g_reading ? 3 : 0;
-      case 0x3C8: return static_cast<std::uint8_t>(g_write_index);
+      case 0x3C7:
+        return g_reading ? 3 : 0;
+      case 0x3C8:
+        return static_cast<std::uint8_t>(g_write_index);
       case 0x3C9: {
-        const std::uint8_t v = g_dac[static_cast<std::size_t>(g_read_index)][static_cast<std::size_t>(g_read_component)];
+        const std::uint8_t v =
+            g_dac[static_cast<std::size_t>(g_read_index)][static_cast<std::size_t>(g_read_component)];
         if (++g_read_component == 3) {
           g_read_component = 0;
           g_read_index = (g_read_index + 1) & 0xFF;
         }
         return v;
       }
-      default: return 0xFF;
+      default:
+        return 0xFF;
     }
   }
   void Out(std::uint16_t port, std::uint8_t value) override {
@@ -91,7 +106,8 @@ class DacPorts : public PortDevice {
           g_write_index = (g_write_index + 1) & 0xFF;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 };

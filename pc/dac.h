@@ -7,7 +7,7 @@
 
 namespace pc {
 
-void ResetDac();  // the standard VGA palette
+void ResetDac();                                                   // the standard VGA palette
 void LoadDacBlock(int first, int count, const std::uint8_t* rgb);  // 3 bytes per register
 void SetDacRegister(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 void GetDacRegister(int index, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);

@@ -73,16 +73,26 @@ char Up(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
   switch (b) {
-    case 0x81: return '\x9A';  // u umlaut
-    case 0x82: return '\x90';  // e acute
-    case 0x84: return '\x8E';  // a umlaut
-    case 0x86: return '\x8F';  // a ring
-    case 0x87: return '\x80';  // c cedilla
-    case 0x91: return '\x92';  // ae
-    case 0x94: return '\x99';  // o umlaut
-    case 0x9B: return '\x9D';  // o slash
-    case 0xA4: return '\xA5';  // n tilde
-    default: return c;
+    case 0x81:
+      return '\x9A';  // u umlaut
+    case 0x82:
+      return '\x90';  // e acute
+    case 0x84:
+      return '\x8E';  // a umlaut
+    case 0x86:
+      return '\x8F';  // a ring
+    case 0x87:
+      return '\x80';  // c cedilla
+    case 0x91:
+      return '\x92';  // ae
+    case 0x94:
+      return '\x99';  // o umlaut
+    case 0x9B:
+      return '\x9D';  // o slash
+    case 0xA4:
+      return '\xA5';  // n tilde
+    default:
+      return c;
   }
 }
 
@@ -401,7 +411,8 @@ bool ParseStartTime(const std::string& text, std::int64_t& seconds) {
   int y, mo, d, h, mi, s;
   char tail;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
-  if (y < 1900 || y > 2999 || mo < 1 || mo > 12 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+  if (y < 1900 || y > 2999 || mo < 1 || mo > 12 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    return false;
   if (d < 1 || d > static_cast<int>(DaysInMonth(static_cast<unsigned>(y), static_cast<unsigned>(mo)))) return false;
   DateTime dt;
   dt.year = static_cast<std::uint16_t>(y);
@@ -541,8 +552,8 @@ std::int32_t DiskFree(std::uint8_t drive) {
   } else {
     struct statvfs vfs {};
     if (::statvfs(StationFolder().c_str(), &vfs) != 0) return -1;
-    free = static_cast<long long>(std::min<unsigned long long>(
-        static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize, INT32_MAX));
+    free = static_cast<long long>(
+        std::min<unsigned long long>(static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize, INT32_MAX));
   }
   return static_cast<std::int32_t>(std::min<long long>(free, INT32_MAX));
 }

@@ -44,8 +44,8 @@
 namespace pc {
 
 // File attributes of directory searches.
-constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSysFile = 0x04, kVolumeId = 0x08,
-                       kDirectory = 0x10, kArchive = 0x20, kAnyFile = 0x3F;
+constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSysFile = 0x04, kVolumeId = 0x08, kDirectory = 0x10,
+                       kArchive = 0x20, kAnyFile = 0x3F;
 
 // The error of the last FindFirst/FindNext/GetFAttr: 0, 2 (file not found), 3 (path not found,
 // a name DOS refuses), 18 (no more files).
@@ -55,7 +55,7 @@ struct SearchRec {
   std::uint8_t attr = 0;
   std::uint32_t time = 0;  // packed DOS date and time
   std::int32_t size = 0;
-  std::string name;        // upper-case 8.3 name
+  std::string name;  // upper-case 8.3 name
   // search state
   std::string mask_dir;
   std::string mask_name;

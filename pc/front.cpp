@@ -45,7 +45,8 @@ class PlayedOutWatch : public EventSource {
     }
     if (now - quiet_since < static_cast<Time>(kQuietSeconds) * kUnitsPerSecond) return;
     next = kNever;
-    const std::string input = AudioInput() == AudioInputKind::kWav ? "the recording has played out" : "the audio input is silent";
+    const std::string input =
+        AudioInput() == AudioInputKind::kWav ? "the recording has played out" : "the audio input is silent";
     StopMachine("nothing more can happen: " + input + ", no key can come, and for " + std::to_string(kQuietSeconds) +
                     " virtual seconds the screen has not changed and no file was written",
                 kExitPlayedOut);

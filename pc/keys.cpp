@@ -16,10 +16,10 @@ struct Named {
   KeyCode key;
 };
 constexpr Named kNamed[] = {
-    {"enter", {13, 28}},   {"esc", {27, 1}},      {"space", {32, 57}},   {"backspace", {8, 14}},
-    {"tab", {9, 15}},      {"home", {0, 71}},     {"up", {0, 72}},       {"pgup", {0, 73}},
-    {"left", {0, 75}},     {"right", {0, 77}},    {"end", {0, 79}},      {"down", {0, 80}},
-    {"pgdn", {0, 81}},     {"ins", {0, 82}},      {"del", {0, 83}},      {"ctrl-left", {0, 115}},
+    {"enter", {13, 28}},      {"esc", {27, 1}},       {"space", {32, 57}},     {"backspace", {8, 14}},
+    {"tab", {9, 15}},         {"home", {0, 71}},      {"up", {0, 72}},         {"pgup", {0, 73}},
+    {"left", {0, 75}},        {"right", {0, 77}},     {"end", {0, 79}},        {"down", {0, 80}},
+    {"pgdn", {0, 81}},        {"ins", {0, 82}},       {"del", {0, 83}},        {"ctrl-left", {0, 115}},
     {"ctrl-right", {0, 116}}, {"ctrl-end", {0, 117}}, {"ctrl-pgdn", {0, 118}}, {"ctrl-home", {0, 119}},
     {"ctrl-pgup", {0, 132}},
 };
@@ -62,19 +62,24 @@ KeyCode KeyForCharacter(std::uint8_t ch) {
     char a, b;
     std::uint8_t scan;
   };
-  static constexpr Pair kPunct[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
-                                    {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
-                                    {'/', '?', 53}};
+  static constexpr Pair kPunct[] = {{'[', '{', 26},  {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40}, {'`', '~', 41},
+                                    {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52}, {'/', '?', 53}};
   for (const Pair& p : kPunct) {
     if (ch == static_cast<std::uint8_t>(p.a) || ch == static_cast<std::uint8_t>(p.b)) return {ch, p.scan};
   }
   switch (ch) {
-    case 8: return {8, 14};
-    case 9: return {9, 15};
-    case 13: return {13, 28};
-    case 27: return {27, 1};
-    case 32: return {32, 57};
-    default: return {ch, 0};
+    case 8:
+      return {8, 14};
+    case 9:
+      return {9, 15};
+    case 13:
+      return {13, 28};
+    case 27:
+      return {27, 1};
+    case 32:
+      return {32, 57};
+    default:
+      return {ch, 0};
   }
 }
 

@@ -57,9 +57,12 @@ bool IsOneOf(const std::string& v, std::string_view forms) {
 
 // A port address in hexadecimal, with or without "0x", "$" or a trailing "h"; -1 otherwise.
 long HexPort(std::string v) {
-  if (v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0) v = v.substr(2);
-  else if (!v.empty() && v[0] == '$') v = v.substr(1);
-  else if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
+  if (v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0)
+    v = v.substr(2);
+  else if (!v.empty() && v[0] == '$')
+    v = v.substr(1);
+  else if (!v.empty() && (v.back() == 'h' || v.back() == 'H'))
+    v.pop_back();
   if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
   return std::strtol(v.c_str(), nullptr, 16);
 }
@@ -79,8 +82,8 @@ bool WithPrefix(const std::string& v, const char* prefix) {
 
 struct OptionSpec {
   const char* name;
-  const char* forms;    // how the value is written, as the help and the refusals show it
-  const char* meaning;  // for the help
+  const char* forms;                        // how the value is written, as the help and the refusals show it
+  const char* meaning;                      // for the help
   bool (*valid)(const std::string& value);  // nullptr: the forms list the only values
 };
 
@@ -98,17 +101,21 @@ const OptionSpec kOptionTable[] = {
      [](const std::string& v) { return IsNumber(v, 1e-9, 1e9, false); }},
     {"snap-at-exit", "FILE.png", "the monitor as a PNG picture when the program ends",
      [](const std::string& v) { return !v.empty(); }},
-    {"text-at-exit", "FILE.txt", "the text screen when the program ends", [](const std::string& v) { return !v.empty(); }},
+    {"text-at-exit", "FILE.txt", "the text screen when the program ends",
+     [](const std::string& v) { return !v.empty(); }},
     {"audio-in", "wav:FILE|capture|loopback|silence",
      "the radio: a recording (any format libsndfile reads), the sound card, the speaker looped back, nothing",
      [](const std::string& v) { return WithPrefix(v, "wav:") || IsOneOf(v, "capture|loopback|silence"); }},
     {"audio-out", "wav:FILE|playback|none", "where the speaker's tones go",
      [](const std::string& v) { return WithPrefix(v, "wav:") || IsOneOf(v, "playback|none"); }},
-    {"speaker", "tone|square", "the speaker's sound: a sine of its frequency (default) or the square wave itself", nullptr},
+    {"speaker", "tone|square", "the speaker's sound: a sine of its frequency (default) or the square wave itself",
+     nullptr},
     {"audio-rate", "8000..192000", "the sample rate of the sound card and of the WAV output (default 44100)",
      [](const std::string& v) { return IsNumber(v, 8000, 192000, true); }},
     {"lpt", "378|278|3BC|368|268", "the printer port of the interface, hexadecimal (default 378)",
-     [](const std::string& v) { return IsPortOf(v, {0x378, 0x278, 0x3BC, 0x368, 0x268}); }},
+     [](const std::string& v) {
+       return IsPortOf(v, {0x378, 0x278, 0x3BC, 0x368, 0x268});
+     }},
     {"interface", "connected|none", "the interface on the printer port (default connected)", nullptr},
     {"if-demod", "fm|am", "the interface's demodulator (default fm)", nullptr},
     {"if-low-hz", "HZ", "the frequency of converter level 0 (default 1550)",
@@ -123,11 +130,14 @@ const OptionSpec kOptionTable[] = {
      [](const std::string& v) { return IsNumber(v, 1e-9, 1e6, false); }},
     {"serial-in", "none|square:HZ|wav:FILE", "the signal on the serial port's modem-status input (FREQSCAN)",
      [](const std::string& v) {
-       return v == "none" || WithPrefix(v, "wav:") || (WithPrefix(v, "square:") && IsNumber(v.substr(7), 1e-9, 1e6, false));
+       return v == "none" || WithPrefix(v, "wav:") ||
+              (WithPrefix(v, "square:") && IsNumber(v.substr(7), 1e-9, 1e6, false));
      }},
     {"serial-line", "cts|dsr|dcd|ri", "the modem-status line the signal is on (default cts)", nullptr},
     {"serial-port", "3F8|2F8|3E8|2E8", "the serial port the signal is on, hexadecimal (default 3F8)",
-     [](const std::string& v) { return IsPortOf(v, {0x3F8, 0x2F8, 0x3E8, 0x2E8}); }},
+     [](const std::string& v) {
+       return IsPortOf(v, {0x3F8, 0x2F8, 0x3E8, 0x2E8});
+     }},
     {"free-space", "BYTES", "the station drive's free space at the start: writes fill it, fail when it is full",
      [](const std::string& v) { return IsNumber(v, 0, 2147483647.0, true); }},
     {"drives", "LETTERS", "the valid drive letters, C (the station's drive) among them (default C)",
@@ -135,7 +145,8 @@ const OptionSpec kOptionTable[] = {
        return v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos &&
               v.find_first_of("Cc") != std::string::npos;
      }},
-    {"start-time", "\"YYYY-MM-DD HH:MM:SS\"", "the clocks' start in simulated time: a date and time that exist, 1900..2999",
+    {"start-time", "\"YYYY-MM-DD HH:MM:SS\"",
+     "the clocks' start in simulated time: a date and time that exist, 1900..2999",
      [](const std::string& v) {
        std::int64_t seconds = 0;
        return ParseStartTime(v, seconds);
@@ -211,25 +222,44 @@ void SetUpMachine(const Options& options) {
 
 std::string_view RunErrorText(int code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 6: return "Invalid file handle";
-    case 12: return "Invalid file access code";
-    case 15: return "Invalid drive number";
-    case 100: return "Disk read error";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 106: return "Invalid numeric format";
-    case 200: return "Division by zero";
-    case 201: return "Range check error";
-    case 203: return "Heap overflow error";
-    case 204: return "Invalid pointer operation";
-    default: return "Run-time error";
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 6:
+      return "Invalid file handle";
+    case 12:
+      return "Invalid file access code";
+    case 15:
+      return "Invalid drive number";
+    case 100:
+      return "Disk read error";
+    case 101:
+      return "Disk write error";
+    case 102:
+      return "File not assigned";
+    case 103:
+      return "File not open";
+    case 104:
+      return "File not open for input";
+    case 105:
+      return "File not open for output";
+    case 106:
+      return "Invalid numeric format";
+    case 200:
+      return "Division by zero";
+    case 201:
+      return "Range check error";
+    case 203:
+      return "Heap overflow error";
+    case 204:
+      return "Invalid pointer operation";
+    default:
+      return "Run-time error";
   }
 }
 
@@ -316,12 +346,13 @@ void PrintOptionHelp(const char* program) {
   for (const OptionSpec& o : kOptionTable) {
     std::printf("  %s\n      %s\n", FormOf(o).c_str(), o.meaning);
   }
-  std::printf("\nA value follows \"=\" or comes as the next argument. Exit codes: the program's own (0, 1),\n"
-              "a run-time error's number, 249 played out (headless: the audio input has run out, no key\n"
-              "can come, and for %d virtual seconds the screen has not changed and no file was written),\n"
-              "250 run-time limit, 251 waiting for a key no script gives, 252 switched off, 253 bad\n"
-              "options, 254 the program spins (20 virtual seconds without a keyboard look or a wait).\n",
-              kQuietSeconds);
+  std::printf(
+      "\nA value follows \"=\" or comes as the next argument. Exit codes: the program's own (0, 1),\n"
+      "a run-time error's number, 249 played out (headless: the audio input has run out, no key\n"
+      "can come, and for %d virtual seconds the screen has not changed and no file was written),\n"
+      "250 run-time limit, 251 waiting for a key no script gives, 252 switched off, 253 bad\n"
+      "options, 254 the program spins (20 virtual seconds without a keyboard look or a wait).\n",
+      kQuietSeconds);
 }
 
 int RunProgramWith(const Options& options, const ProgramInfo& info, void (*program)()) {

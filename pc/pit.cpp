@@ -65,9 +65,7 @@ std::int64_t PeriodsAt(Time t) {
   return g_c0.periods;
 }
 
-std::uint16_t TickAt(Time t) {
-  return static_cast<std::uint16_t>(g_c0.tick_base + (PeriodsAt(t) - g_c0.tick_anchor));
-}
+std::uint16_t TickAt(Time t) { return static_cast<std::uint16_t>(g_c0.tick_base + (PeriodsAt(t) - g_c0.tick_anchor)); }
 
 // Loads divisor d (1..65536) at time t: the count restarts from the top.
 void SetChannel0(std::uint32_t d, Time t) {
@@ -241,16 +239,16 @@ Time NextTickAfter(Time t) {
 const std::vector<ToneEvent>& SpeakerTimeline() { return g_timeline; }
 
 void TrimSpeakerTimeline(Time t) {
-  auto it = std::upper_bound(g_timeline.begin(), g_timeline.end(), t,
-                             [](Time v, const ToneEvent& e) { return v < e.t; });
+  auto it =
+      std::upper_bound(g_timeline.begin(), g_timeline.end(), t, [](Time v, const ToneEvent& e) { return v < e.t; });
   if (it == g_timeline.begin()) return;
   --it;  // the entry in force at t stays
   g_timeline.erase(g_timeline.begin(), it);
 }
 
 double SpeakerFrequencyAt(Time t) {
-  auto it = std::upper_bound(g_timeline.begin(), g_timeline.end(), t,
-                             [](Time v, const ToneEvent& e) { return v < e.t; });
+  auto it =
+      std::upper_bound(g_timeline.begin(), g_timeline.end(), t, [](Time v, const ToneEvent& e) { return v < e.t; });
   if (it == g_timeline.begin()) return 0.0;
   --it;
   return it->on ? static_cast<double>(kPitHz) / it->divisor : 0.0;

@@ -67,7 +67,8 @@ void PutChar(std::uint8_t ch) {
 }
 
 std::string Pad(std::string text, int width) {
-  if (width > 0 && static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  if (width > 0 && static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
 
@@ -135,7 +136,6 @@ void Writeln(std::string_view text) {
   PutChar(13);
   PutChar(10);
 }
-
 
 std::string ReadLn(int max_length) {
   std::string line;
@@ -258,7 +258,8 @@ long Val(std::string_view text, int* code) {
     if (hex ? value > 0xFFFFFFFFull : value > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return fail(i);
   }
   if (code != nullptr) *code = 0;
-  const std::int64_t v = hex ? static_cast<std::int32_t>(static_cast<std::uint32_t>(value)) : static_cast<std::int64_t>(value);
+  const std::int64_t v =
+      hex ? static_cast<std::int32_t>(static_cast<std::uint32_t>(value)) : static_cast<std::int64_t>(value);
   return static_cast<long>(negative ? -v : v);
 }
 

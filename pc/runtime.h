@@ -26,7 +26,7 @@ void TextColor(std::uint8_t color);       // keeps color and 8Fh (so 255 is blin
 void TextBackground(std::uint8_t color);  // keeps color and 7
 void ClrScr();                            // clears in the current background, cursor to (1,1)
 void ClrEol();
-void GotoXY(int x, int y);                // 1-based; out-of-range calls are ignored
+void GotoXY(int x, int y);  // 1-based; out-of-range calls are ignored
 int WhereX();
 int WhereY();
 

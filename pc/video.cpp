@@ -15,9 +15,9 @@ FrameRenderer g_renderer;
 TeletypeHook g_teletype;
 
 // The 16 colours of the VGA text mode (attribute controller and DAC defaults).
-constexpr std::uint32_t kTextPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::uint32_t kTextPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Foreground and background of an attribute. Bit 7 is blink (cells are shown in their visible
 // phase), so backgrounds are 0..7. The monochrome mode knows only normal, bright, reverse and

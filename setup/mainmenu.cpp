@@ -17,13 +17,11 @@ void WriteBackspaces(int count) {
 
 void ReadAnswer() { AnswerText = pc::ReadLn(40); }
 
-bool AnswerWithin(const std::string& text) {
-  return !AnswerText.empty() && text.find(AnswerText) != std::string::npos;
-}
+bool AnswerWithin(const std::string& text) { return !AnswerText.empty() && text.find(AnswerText) != std::string::npos; }
 
 namespace {
 
-void (*const kMenuActions[9])() = {ToneTimerScreen, ClockScreen, PortScreen,   PathScreen, CallScreen,
+void (*const kMenuActions[9])() = {ToneTimerScreen,     ClockScreen,       PortScreen,   PathScreen, CallScreen,
                                    StartDefaultsScreen, VideoDriverScreen, GraphicsTest, nullptr};
 
 const char* const kMenuItems[10] = {

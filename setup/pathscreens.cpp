@@ -94,7 +94,8 @@ void PathScreen() {
 
 void CallScreen() {
   SetupHeader();
-  Setup.OwnCall = textscreen::EditLine(10, 8, 10, 0, "Enter your call ......: ", Setup.OwnCall, "", kEndKeys).substr(0, 40);
+  Setup.OwnCall =
+      textscreen::EditLine(10, 8, 10, 0, "Enter your call ......: ", Setup.OwnCall, "", kEndKeys).substr(0, 40);
   if (EndedWith(kEndScan)) return;
   if (Setup.OwnCall.empty()) {
     Setup.CwAtStart = 0;

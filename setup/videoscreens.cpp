@@ -155,7 +155,6 @@ void GraphicsClose() {
   pc::ClrScr();
 }
 
-
 void GraphicsTest() {
   pc::ClrScr();
   textscreen::WriteLineAt(0, 5, "G R A P H I C S   T E S T");

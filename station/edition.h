@@ -36,25 +36,25 @@ constexpr bool kPaletteEdition = false;
 #endif
 
 struct Edition {
-  const char* name;                // the program's name on its screens
-  const char* digits;              // the setup program is "KIRPO" + digits + ".EXE"
-  const char* program_file;        // whose date the version line shows
-  const char* version_start;       // the version line before the date
-  const char* panel_version;       // under the title of the colour SSTV panels
-  const char* short_version;       // in the AVT 188 layout
-  const char* edition_line;        // row 16 of the title screen
-  std::int32_t minimum_disk_space; // free bytes needed at start-up
+  const char* name;                 // the program's name on its screens
+  const char* digits;               // the setup program is "KIRPO" + digits + ".EXE"
+  const char* program_file;         // whose date the version line shows
+  const char* version_start;        // the version line before the date
+  const char* panel_version;        // under the title of the colour SSTV panels
+  const char* short_version;        // in the AVT 188 layout
+  const char* edition_line;         // row 16 of the title screen
+  std::int32_t minimum_disk_space;  // free bytes needed at start-up
   const char* minimum_disk_text;
   const char* screen_image_file;
   const char* setup_file;
   const char* contest_serial_file;
-  std::uint16_t start_interlace;   // Interlace at start-up
-  const char* unused_fax_caption;  // ModeNameTable entries 7 and 8
-  std::uint16_t avt94_divisor;     // PitDivisor of mode 33
-  std::uint16_t avt188_divisor;    // PitDivisor of mode 34
+  std::uint16_t start_interlace;      // Interlace at start-up
+  const char* unused_fax_caption;     // ModeNameTable entries 7 and 8
+  std::uint16_t avt94_divisor;        // PitDivisor of mode 33
+  std::uint16_t avt188_divisor;       // PitDivisor of mode 34
   std::int16_t m1_line_start_offset;  // LineStartOffset of mode 27
-  const char* fax_label;           // the FAX picture label's program line
-  const char* tx_credit_line;      // under the title of the colour SSTV transmit panel
+  const char* fax_label;              // the FAX picture label's program line
+  const char* tx_credit_line;         // under the title of the colour SSTV transmit panel
 };
 
 inline constexpr Edition kEdition30 = {

@@ -133,9 +133,10 @@ void Put16(std::vector<unsigned char>& b, std::size_t at, int v) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::puts("usage: mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN DESCRIPTION [bold]\n"
-              "Turns a Hershey font into a stroked font file: coordinates scaled by NUM/DEN, the capital\n"
-              "line MARGIN units above the tallest capital; bold draws every stroke twice.");
+    std::puts(
+        "usage: mkchr IN.jhf OUT.CHR NAME NUM DEN MARGIN DESCRIPTION [bold]\n"
+        "Turns a Hershey font into a stroked font file: coordinates scaled by NUM/DEN, the capital\n"
+        "line MARGIN units above the tallest capital; bold draws every stroke twice.");
     return 0;
   }
   if (argc != 8 && argc != 9) {

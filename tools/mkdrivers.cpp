@@ -35,8 +35,9 @@ bool Write(const std::string& path, const std::vector<unsigned char>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::puts("usage: mkdrivers FOLDER\nWrites the graphics driver files HICOL32, HICOL64 and PAL256 (.B0..B2, and\n"
-              "ready .BGI copies of HICOL32 and PAL256) into FOLDER.");
+    std::puts(
+        "usage: mkdrivers FOLDER\nWrites the graphics driver files HICOL32, HICOL64 and PAL256 (.B0..B2, and\n"
+        "ready .BGI copies of HICOL32 and PAL256) into FOLDER.");
     return 0;
   }
   if (argc != 2 || argv[1][0] == '-') {

@@ -64,8 +64,10 @@ std::string SetField(station::SetupData& d, const std::string& name, const std::
   struct Word {
     const char* name;
     std::uint16_t* field;
-  } words[] = {{"AdResolution", &d.AdResolution}, {"PortAddress", &d.PortAddress},
-               {"ScreenWidth", &d.ScreenWidth},   {"ScreenHeight", &d.ScreenHeight},
+  } words[] = {{"AdResolution", &d.AdResolution},
+               {"PortAddress", &d.PortAddress},
+               {"ScreenWidth", &d.ScreenWidth},
+               {"ScreenHeight", &d.ScreenHeight},
                {"CwToneHz", &d.CwToneHz}};
   for (const Word& w : words) {
     if (name != w.name) continue;
@@ -76,10 +78,14 @@ std::string SetField(station::SetupData& d, const std::string& name, const std::
   struct Byte {
     const char* name;
     std::uint8_t* field;
-  } bytes[] = {{"GraphicsMode", &d.GraphicsMode}, {"PortChoice", &d.PortChoice},
-               {"CwAtStart", &d.CwAtStart},       {"CwAtEnd", &d.CwAtEnd},
-               {"StartMode", &d.StartMode},       {"ContestMode", &d.ContestMode},
-               {"SaveBeforeTransmit", &d.SaveBeforeTransmit}, {"RxAutostart", &d.RxAutostart}};
+  } bytes[] = {{"GraphicsMode", &d.GraphicsMode},
+               {"PortChoice", &d.PortChoice},
+               {"CwAtStart", &d.CwAtStart},
+               {"CwAtEnd", &d.CwAtEnd},
+               {"StartMode", &d.StartMode},
+               {"ContestMode", &d.ContestMode},
+               {"SaveBeforeTransmit", &d.SaveBeforeTransmit},
+               {"RxAutostart", &d.RxAutostart}};
   for (const Byte& b : bytes) {
     if (name != b.name) continue;
     if (std::string why = number(0, 255); !why.empty()) return why;
@@ -124,7 +130,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto eq = arg.find('=');
-    const std::string why = eq == std::string::npos ? "not NAME=VALUE" : SetField(data, arg.substr(0, eq), arg.substr(eq + 1));
+    const std::string why =
+        eq == std::string::npos ? "not NAME=VALUE" : SetField(data, arg.substr(0, eq), arg.substr(eq + 1));
     if (!why.empty()) {
       std::fprintf(stderr, "mksetup: cannot set '%s': %s\n", argv[i], why.c_str());
       return 2;

@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::puts("usage: psf2cpp FONT.psf[.gz] OUT.cpp SYMBOL\n"
-              "Turns a PSF1 console font of 256 glyphs into a C++ array named SYMBOL.");
+    std::puts(
+        "usage: psf2cpp FONT.psf[.gz] OUT.cpp SYMBOL\n"
+        "Turns a PSF1 console font of 256 glyphs into a C++ array named SYMBOL.");
     return 0;
   }
   if (argc != 4) {

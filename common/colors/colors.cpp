@@ -32,6 +32,8 @@ std::uint16_t PixelColor(std::uint16_t w) {
   return w;
 }
 
-void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b) { pc::SetRGBPalette(pc::kPixelColorSlot, r, g, b); }
+void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+  pc::SetRGBPalette(pc::kPixelColorSlot, r, g, b);
+}
 
 }  // namespace station

@@ -32,9 +32,8 @@ std::string GetText(const SetupImage& image, SetupFieldId id) {
 }
 
 constexpr SetupFieldId kFolderFields[8] = {
-    kFieldFaxBwTextFolder,    kFieldFaxColorTextFolder,    kFieldSstvBwTextFolder,
-    kFieldSstvColorTextFolder, kFieldFaxBwPictureFolder,   kFieldFaxColorPictureFolder,
-    kFieldSstvBwPictureFolder, kFieldSstvColorPictureFolder};
+    kFieldFaxBwTextFolder,    kFieldFaxColorTextFolder,    kFieldSstvBwTextFolder,    kFieldSstvColorTextFolder,
+    kFieldFaxBwPictureFolder, kFieldFaxColorPictureFolder, kFieldSstvBwPictureFolder, kFieldSstvColorPictureFolder};
 
 }  // namespace
 
@@ -47,15 +46,13 @@ std::string GatherSetupText(const std::uint8_t* field, unsigned width) {
 }
 
 std::array<std::string*, 8> SetupFolders(SetupData& d) {
-  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,
-          &d.SstvColorTextFolder, &d.FaxBwPictureFolder,   &d.FaxColorPictureFolder,
-          &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
+  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,    &d.SstvColorTextFolder,
+          &d.FaxBwPictureFolder, &d.FaxColorPictureFolder, &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
 }
 
 std::array<const std::string*, 8> SetupFolders(const SetupData& d) {
-  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,
-          &d.SstvColorTextFolder, &d.FaxBwPictureFolder,   &d.FaxColorPictureFolder,
-          &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
+  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,    &d.SstvColorTextFolder,
+          &d.FaxBwPictureFolder, &d.FaxColorPictureFolder, &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
 }
 
 SetupImage EncodeSetupData(const SetupData& d) {

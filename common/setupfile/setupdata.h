@@ -34,8 +34,8 @@ enum class SetupFieldKind : std::uint8_t {
   kTimingTable,  // 128 signed words, column after column
   kText,         // characters, zero-padded to the width
   kByte,
-  kBytes,        // reserved bytes kept as they are
-  kPadding,      // zero bytes to the end of the file
+  kBytes,    // reserved bytes kept as they are
+  kPadding,  // zero bytes to the end of the file
 };
 
 // The fields in file order.

@@ -31,9 +31,7 @@ void SetCursorShape(std::uint16_t shape) {
   pc::Intr(0x10, r);
 }
 
-bool Lists(std::string_view list, std::uint8_t c) {
-  return list.find(static_cast<char>(c)) != std::string_view::npos;
-}
+bool Lists(std::string_view list, std::uint8_t c) { return list.find(static_cast<char>(c)) != std::string_view::npos; }
 
 }  // namespace
 

@@ -42,10 +42,10 @@ std::int64_t DueBy(Time t, int rate) {
 struct Input {
   AudioInputKind kind = AudioInputKind::kSilence;
   int rate = kSilenceRate;
-  std::int64_t next = 0;  // index of the next sample to deliver
-  std::int64_t lag = 0;   // capture: sample n is read as the sample due at index n + lag
+  std::int64_t next = 0;         // index of the next sample to deliver
+  std::int64_t lag = 0;          // capture: sample n is read as the sample due at index n + lag
   std::int64_t drift_check = 0;  // capture: the device's pace is checked at this sample
-  Time origin = 0;  // a recording or silence: the virtual time of its sample 0, when it was opened
+  Time origin = 0;               // a recording or silence: the virtual time of its sample 0, when it was opened
   // A recording or silence: the first virtual time at which sample `next` is due, so that the
   // frequent reads that find nothing new take no division.
   Time next_due = 0;
@@ -53,7 +53,7 @@ struct Input {
   SNDFILE* file = nullptr;
   int channels = 1;
   bool ended = false;
-  sf_count_t length = -1;  // frames in the recording; -1 unknown
+  sf_count_t length = -1;     // frames in the recording; -1 unknown
   std::vector<float> frames;  // one block as read, all channels
   std::vector<float> left;    // its first channel, delivered from left_pos on
   std::size_t left_pos = 0;
@@ -213,7 +213,8 @@ void OpenWavOutput(const std::string& path, int rate) {
 Time CaptureSlip(std::int64_t host_due, std::int64_t stream_end, int rate) {
   const std::int64_t latency = rate / kCaptureLatencyDivisor;
   // Positive: the device is behind the host clock (its clock is slow, or it stalls).
-  const Time behind = static_cast<Time>((static_cast<__int128>(latency - (stream_end - host_due)) * kUnitsPerSecond) / rate);
+  const Time behind =
+      static_cast<Time>((static_cast<__int128>(latency - (stream_end - host_due)) * kUnitsPerSecond) / rate);
   if (behind > kCapturePaceBand && behind <= kCaptureStallBound) return -behind;
   if (behind < -kCapturePaceBand) return -behind;
   return 0;
@@ -226,12 +227,14 @@ Time NextAudioInputDue() { return g_in.next_due; }
 
 bool AudioInputRunOut() {
   switch (g_in.kind) {
-    case AudioInputKind::kSilence: return true;
+    case AudioInputKind::kSilence:
+      return true;
     case AudioInputKind::kWav:
       return (g_in.ended && g_in.left_pos == g_in.left.size()) ||
              (g_in.length >= 0 && DueBy(Now() - g_in.origin, g_in.rate) > g_in.length);
     case AudioInputKind::kCapture:
-    case AudioInputKind::kLoopback: break;
+    case AudioInputKind::kLoopback:
+      break;
   }
   return false;
 }
@@ -242,7 +245,8 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
     case AudioInputKind::kCapture: {
       const std::int64_t due = DueBy(t, g_in.rate) - g_in.lag;
       if (due <= g_in.next) return 0;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
       LiveCaptureTake(out, n);
       g_in.next += static_cast<std::int64_t>(n);
       if (g_in.next >= g_in.drift_check) KeepCapturePace();
@@ -259,7 +263,8 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
   }
   const std::int64_t due = DueBy(t - g_in.origin, g_in.rate);
   if (due <= g_in.next) return 0;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::int64_t>(due - g_in.next, static_cast<std::int64_t>(max)));
   std::size_t done = 0;
   if (g_in.kind == AudioInputKind::kWav) {
     // Read ahead a block at a time: the interface asks for a few samples thousands of times a second.
@@ -269,7 +274,8 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
         const std::size_t per_block = g_in.frames.size() / static_cast<std::size_t>(g_in.channels);
         const sf_count_t got = sf_readf_float(g_in.file, g_in.frames.data(), static_cast<sf_count_t>(per_block));
         g_in.left.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-        for (std::size_t i = 0; i < g_in.left.size(); ++i) g_in.left[i] = g_in.frames[i * static_cast<std::size_t>(g_in.channels)];
+        for (std::size_t i = 0; i < g_in.left.size(); ++i)
+          g_in.left[i] = g_in.frames[i * static_cast<std::size_t>(g_in.channels)];
         g_in.left_pos = 0;
         if (got < static_cast<sf_count_t>(per_block)) g_in.ended = true;  // then silence
         continue;
@@ -335,7 +341,8 @@ void InitAudio(const Options& options) {
     g_out.wav_render.Start(g_out.rate, g_out.shape);
   } else if (out == "playback") {
     std::string error;
-    if (!StartLivePlayback(g_out.rate, static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor), &error)) LaunchError("no audio playback: " + error);
+    if (!StartLivePlayback(g_out.rate, static_cast<std::size_t>(g_out.rate / kPlaybackLeadDivisor), &error))
+      LaunchError("no audio playback: " + error);
     g_out.playback = true;
     g_out.play_render.Start(g_out.rate, g_out.shape);
     g_pump.next = Now() + kPumpInterval;

@@ -109,7 +109,8 @@ void CollectDrops() {
     lost += gap.count;
   }
   if (lost > 0) {
-    std::fprintf(stderr, "audio capture overflowed: %.1f s of sound lost\n", static_cast<double>(lost) / g_capture_rate);
+    std::fprintf(stderr, "audio capture overflowed: %.1f s of sound lost\n",
+                 static_cast<double>(lost) / g_capture_rate);
   }
 }
 

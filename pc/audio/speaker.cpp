@@ -58,8 +58,7 @@ float SpeakerRender::Value(Time t) {
   if (t >= seg_end_) {
     // Walk the timeline entries up to t, carrying the phase across divisor changes.
     const auto& line = SpeakerTimeline();
-    auto it = std::upper_bound(line.begin(), line.end(), seg_time_,
-                               [](Time v, const ToneEvent& e) { return v < e.t; });
+    auto it = std::upper_bound(line.begin(), line.end(), seg_time_, [](Time v, const ToneEvent& e) { return v < e.t; });
     for (; it != line.end() && it->t <= t; ++it) {
       if (seg_time_ != std::numeric_limits<Time>::min()) {
         seg_phase_ += seg_rate_ * static_cast<double>(it->t - seg_time_);
@@ -108,8 +107,7 @@ std::size_t SpeakerRender::RenderUntil(Time t, float* out, std::size_t max) {
   // Entries may have arrived since the last call: find the next one after the tone in force.
   if (seg_time_ != std::numeric_limits<Time>::min()) {
     const auto& line = SpeakerTimeline();
-    auto it = std::upper_bound(line.begin(), line.end(), seg_time_,
-                               [](Time v, const ToneEvent& e) { return v < e.t; });
+    auto it = std::upper_bound(line.begin(), line.end(), seg_time_, [](Time v, const ToneEvent& e) { return v < e.t; });
     seg_end_ = it == line.end() ? kNever : it->t;
   }
   std::size_t n = 0;

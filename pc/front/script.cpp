@@ -64,11 +64,21 @@ bool NextWord(std::string_view& s, std::string& word, bool& was_quoted, std::str
     }
     const char e = s[++i];
     switch (e) {
-      case 'r': word += '\r'; break;
-      case 'b': word += '\b'; break;
-      case 'n': word += '\n'; break;
-      case 't': word += '\t'; break;
-      case 'e': word += '\x1b'; break;
+      case 'r':
+        word += '\r';
+        break;
+      case 'b':
+        word += '\b';
+        break;
+      case 'n':
+        word += '\n';
+        break;
+      case 't':
+        word += '\t';
+        break;
+      case 'e':
+        word += '\x1b';
+        break;
       case 'x': {
         if (i + 2 >= s.size()) {
           error = "bad \\x escape";
@@ -85,7 +95,9 @@ bool NextWord(std::string_view& s, std::string& word, bool& was_quoted, std::str
         i += 2;
         break;
       }
-      default: word += e; break;
+      default:
+        word += e;
+        break;
     }
   }
   if (i >= s.size()) {

@@ -29,11 +29,11 @@ SDL_Texture* g_texture = nullptr;
 int g_tex_w = 0, g_tex_h = 0;
 bool g_skip_text = false;  // the key already went in as a key event
 Uint32 g_last_present = 0;
-Frame g_shown;         // the picture last shown
-Frame g_scratch;       // the picture taken at a refresh
-bool g_stale = true;   // show afresh at the next refresh (the window was exposed or resized)
-int g_quiet = 0;       // refreshes in a row that found the picture unchanged
-Time g_next_look = 0;  // real time: when the picture is next looked at
+Frame g_shown;           // the picture last shown
+Frame g_scratch;         // the picture taken at a refresh
+bool g_stale = true;     // show afresh at the next refresh (the window was exposed or resized)
+int g_quiet = 0;         // refreshes in a row that found the picture unchanged
+Time g_next_look = 0;    // real time: when the picture is next looked at
 Time g_eager_until = 0;  // real time: till then the picture is looked at every refresh
 int g_keys_left = 0;     // keys in the keyboard buffer when the event source last ran
 
@@ -49,7 +49,6 @@ constexpr Time kRefresh = kUnitsPerSecond / 40;
 // 0.125 s in the fastest FAX mode, 0.45 s in M1), and at every refresh for as long after the
 // program has taken a key, so that what the key does shows at once.
 constexpr Time kLook = kUnitsPerSecond / 5;
-
 
 void Present() {
   g_last_present = SDL_GetTicks();
@@ -102,31 +101,77 @@ std::string KeyName(const SDL_Keysym& k) {
   const bool pad = (k.mod & KMOD_NUM) == 0;
   const char* cursor = nullptr;
   switch (sym) {
-    case SDLK_HOME: cursor = "Home"; break;
-    case SDLK_UP: cursor = "Up"; break;
-    case SDLK_PAGEUP: cursor = "PgUp"; break;
-    case SDLK_LEFT: cursor = "Left"; break;
-    case SDLK_RIGHT: cursor = "Right"; break;
-    case SDLK_END: cursor = "End"; break;
-    case SDLK_DOWN: cursor = "Down"; break;
-    case SDLK_PAGEDOWN: cursor = "PgDn"; break;
-    case SDLK_INSERT: cursor = "Ins"; break;
-    case SDLK_DELETE: cursor = "Del"; break;
-    case SDLK_KP_7: cursor = pad ? "Home" : nullptr; break;
-    case SDLK_KP_8: cursor = pad ? "Up" : nullptr; break;
-    case SDLK_KP_9: cursor = pad ? "PgUp" : nullptr; break;
-    case SDLK_KP_4: cursor = pad ? "Left" : nullptr; break;
-    case SDLK_KP_6: cursor = pad ? "Right" : nullptr; break;
-    case SDLK_KP_1: cursor = pad ? "End" : nullptr; break;
-    case SDLK_KP_2: cursor = pad ? "Down" : nullptr; break;
-    case SDLK_KP_3: cursor = pad ? "PgDn" : nullptr; break;
-    case SDLK_KP_0: cursor = pad ? "Ins" : nullptr; break;
-    case SDLK_KP_PERIOD: cursor = pad ? "Del" : nullptr; break;
-    case SDLK_ESCAPE: return "Esc";
-    case SDLK_RETURN: case SDLK_KP_ENTER: return "Enter";
-    case SDLK_BACKSPACE: return "Backspace";
-    case SDLK_TAB: return "Tab";
-    default: break;
+    case SDLK_HOME:
+      cursor = "Home";
+      break;
+    case SDLK_UP:
+      cursor = "Up";
+      break;
+    case SDLK_PAGEUP:
+      cursor = "PgUp";
+      break;
+    case SDLK_LEFT:
+      cursor = "Left";
+      break;
+    case SDLK_RIGHT:
+      cursor = "Right";
+      break;
+    case SDLK_END:
+      cursor = "End";
+      break;
+    case SDLK_DOWN:
+      cursor = "Down";
+      break;
+    case SDLK_PAGEDOWN:
+      cursor = "PgDn";
+      break;
+    case SDLK_INSERT:
+      cursor = "Ins";
+      break;
+    case SDLK_DELETE:
+      cursor = "Del";
+      break;
+    case SDLK_KP_7:
+      cursor = pad ? "Home" : nullptr;
+      break;
+    case SDLK_KP_8:
+      cursor = pad ? "Up" : nullptr;
+      break;
+    case SDLK_KP_9:
+      cursor = pad ? "PgUp" : nullptr;
+      break;
+    case SDLK_KP_4:
+      cursor = pad ? "Left" : nullptr;
+      break;
+    case SDLK_KP_6:
+      cursor = pad ? "Right" : nullptr;
+      break;
+    case SDLK_KP_1:
+      cursor = pad ? "End" : nullptr;
+      break;
+    case SDLK_KP_2:
+      cursor = pad ? "Down" : nullptr;
+      break;
+    case SDLK_KP_3:
+      cursor = pad ? "PgDn" : nullptr;
+      break;
+    case SDLK_KP_0:
+      cursor = pad ? "Ins" : nullptr;
+      break;
+    case SDLK_KP_PERIOD:
+      cursor = pad ? "Del" : nullptr;
+      break;
+    case SDLK_ESCAPE:
+      return "Esc";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "Enter";
+    case SDLK_BACKSPACE:
+      return "Backspace";
+    case SDLK_TAB:
+      return "Tab";
+    default:
+      break;
   }
   if (cursor != nullptr) return ctrl ? std::string("Ctrl-") + cursor : cursor;
   // The key left of 1 (the one-half key of Nordic keyboards) gives 171, the byte of the sign.
@@ -193,16 +238,35 @@ void PushText(Time at, const char* utf8) {
       scan = KeyForCharacter(ch).scan;
     } else {
       switch (cp) {
-        case 0xE6: ch = 0x91; break;  // ae
-        case 0xC6: ch = 0x92; break;  // AE
-        case 0xF8: ch = 0x9B; break;  // o slash
-        case 0xD8: ch = 0x9D; break;  // O slash
-        case 0xE5: ch = 0x86; break;  // a ring
-        case 0xC5: ch = 0x8F; break;  // A ring
-        case 0xBD: ch = 0xAB; break;  // one half
-        case 0xBC: ch = 0xAC; break;  // one quarter
-        case 0xA7: ch = 0x15; break;  // section sign
-        default: break;
+        case 0xE6:
+          ch = 0x91;
+          break;  // ae
+        case 0xC6:
+          ch = 0x92;
+          break;  // AE
+        case 0xF8:
+          ch = 0x9B;
+          break;  // o slash
+        case 0xD8:
+          ch = 0x9D;
+          break;  // O slash
+        case 0xE5:
+          ch = 0x86;
+          break;  // a ring
+        case 0xC5:
+          ch = 0x8F;
+          break;  // A ring
+        case 0xBD:
+          ch = 0xAB;
+          break;  // one half
+        case 0xBC:
+          ch = 0xAC;
+          break;  // one quarter
+        case 0xA7:
+          ch = 0x15;
+          break;  // section sign
+        default:
+          break;
       }
     }
     if (ch != 0) Deliver(at, ch, scan);
@@ -233,7 +297,8 @@ void PumpEvents() {
       case SDL_WINDOWEVENT:
         g_stale = true;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -286,8 +351,8 @@ bool StartWindowFrontEnd(const Options& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const std::string title = std::string(CurrentProgram().dos_name);
   const int scale = static_cast<int>(options.GetInt("window-scale", 1));
-  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640 * scale,
-                              480 * scale, SDL_WINDOW_RESIZABLE);
+  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640 * scale, 480 * scale,
+                              SDL_WINDOW_RESIZABLE);
   if (g_window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;

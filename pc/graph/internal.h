@@ -36,16 +36,17 @@ extern Colors g_colors;
 inline void Plot(int x, int y, std::uint16_t value) {
   if (static_cast<unsigned>(x) < static_cast<unsigned>(g_screen.width) &&
       static_cast<unsigned>(y) < static_cast<unsigned>(g_screen.height)) {
-    g_screen.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_screen.width) +
-                    static_cast<std::size_t>(x)] = value;
+    g_screen
+        .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_screen.width) + static_cast<std::size_t>(x)] =
+        value;
   }
 }
 
 inline std::uint16_t Peek(int x, int y) {
   if (static_cast<unsigned>(x) < static_cast<unsigned>(g_screen.width) &&
       static_cast<unsigned>(y) < static_cast<unsigned>(g_screen.height)) {
-    return g_screen.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_screen.width) +
-                           static_cast<std::size_t>(x)];
+    return g_screen
+        .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_screen.width) + static_cast<std::size_t>(x)];
   }
   return 0;
 }

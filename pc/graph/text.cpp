@@ -63,9 +63,8 @@ void ForEachStroke(const StrokedFont& f, int i, Each each) {
 }
 
 constexpr int kFontSlots = 11;
-constexpr const char* kFontFiles[kFontSlots] = {nullptr,     "TRIP.CHR", "LITT.CHR", "SANS.CHR",
-                                                "GOTH.CHR",  "SCRI.CHR", "SIMP.CHR", "TSCR.CHR",
-                                                "LCOM.CHR",  "EURO.CHR", "BOLD.CHR"};
+constexpr const char* kFontFiles[kFontSlots] = {nullptr,    "TRIP.CHR", "LITT.CHR", "SANS.CHR", "GOTH.CHR", "SCRI.CHR",
+                                                "SIMP.CHR", "TSCR.CHR", "LCOM.CHR", "EURO.CHR", "BOLD.CHR"};
 std::array<std::unique_ptr<StrokedFont>, kFontSlots> g_fonts;
 std::array<bool, kFontSlots> g_font_tried{};
 
@@ -75,7 +74,6 @@ unsigned g_size = 1;
 // Size factors of the stroked fonts for sizes 1..10 (size 4 is the font's own size).
 constexpr int kMult[11] = {1, 3, 2, 3, 1, 4, 5, 2, 5, 3, 4};
 constexpr int kDiv[11] = {1, 5, 3, 4, 1, 3, 3, 1, 2, 1, 1};
-
 
 int Word(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
@@ -102,7 +100,8 @@ std::unique_ptr<StrokedFont> ParseFont(const std::vector<std::uint8_t>& b) {
   f->data.assign(b.begin() + static_cast<std::ptrdiff_t>(strokes), b.end());
   for (int c = 0; c < f->count; ++c) {
     f->widths[static_cast<std::size_t>(c)] = b[widths + static_cast<std::size_t>(c)];
-    f->starts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(Word(b, offsets + 2 * static_cast<std::size_t>(c)));
+    f->starts[static_cast<std::size_t>(c)] =
+        static_cast<std::size_t>(Word(b, offsets + 2 * static_cast<std::size_t>(c)));
   }
   std::vector<std::size_t> sorted = f->starts;
   std::sort(sorted.begin(), sorted.end());

@@ -24,7 +24,7 @@ struct FilterShape {
   double centre_hz;
   double cutoff_hz;  // half width of the pass band (6 dB point of the low-pass prototype)
   double length_s;
-  double beta;       // Kaiser window
+  double beta;  // Kaiser window
 };
 
 // FM: the sync detector's band passes about 300..3500 Hz and rejects the negative frequencies, so
@@ -43,13 +43,13 @@ constexpr FilterShape kFmLevelFilter{1900.0, 1300.0, 1.6e-3, 7.0};
 constexpr FilterShape kFmQuietFilter{1900.0, 500.0, 1.6e-3, 7.0};
 constexpr FilterShape kAmFilter{2400.0, 1700.0, 1.0e-3, 5.0};
 
-constexpr double kLevelWindowS = 0.45e-3;   // the level is the mean frequency over about a slot
+constexpr double kLevelWindowS = 0.45e-3;  // the level is the mean frequency over about a slot
 // The sync detector's window: a tone at the band's edge puts half of its power into the window's
 // coherent sum (the first lobe of sinc squared falls to one half at 0.443 / window).
 constexpr double kSyncBandEdge = 0.886;
-constexpr double kSyncShare = 0.5;          // share of the power that must lie in the sync band
-constexpr double kSyncHoldS = 0.3e-3;       // for this long on end, so that noise does not flicker
-constexpr double kMinAmplitude = 0.01;      // -40 dB of full scale
+constexpr double kSyncShare = 0.5;      // share of the power that must lie in the sync band
+constexpr double kSyncHoldS = 0.3e-3;   // for this long on end, so that noise does not flicker
+constexpr double kMinAmplitude = 0.01;  // -40 dB of full scale
 // The level's band's signal-to-noise ratio, estimated from the moments of its envelope over the
 // last 11.6 ms (a tone of constant amplitude in Gaussian noise): from kWideAboveDb up the level
 // is that of the level's band alone, as on a clean signal; below kNarrowBelowDb that of the
@@ -58,7 +58,7 @@ constexpr double kNoiseWindowS = 11.6e-3;
 constexpr double kWideAboveDb = 25.0;
 constexpr double kNarrowBelowDb = 15.0;
 constexpr double kWideAbove = 316.22776601683796;  // 25 dB
-constexpr double kQuietFrom = kWideAbove;  // the narrow band is filtered from there down
+constexpr double kQuietFrom = kWideAbove;          // the narrow band is filtered from there down
 constexpr double kNoNoise = 1e12;
 
 // Four floats in one SSE register; loads may be unaligned.
@@ -118,8 +118,8 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
   phase_ = 0;
   const double fi = static_cast<double>(rate) / decimation_;
   level_window_ = std::min<int>(AtLeastOne(kLevelWindowS * fi), kHistory / 4);
-  sync_window_ = std::clamp(AtLeastOne(kSyncBandEdge / settings.sync_width_hz * fi), 2,
-                            static_cast<int>(kSyncHistory) - 1);
+  sync_window_ =
+      std::clamp(AtLeastOne(kSyncBandEdge / settings.sync_width_hz * fi), 2, static_cast<int>(kSyncHistory) - 1);
   sync_hold_ = AtLeastOne(kSyncHoldS * fi);
   noise_window_ = std::clamp(AtLeastOne(kNoiseWindowS * fi), 2, static_cast<int>(kNoiseHistory) - 1);
   std::fill(std::begin(zq_), std::end(zq_), std::complex<float>{});
@@ -259,7 +259,8 @@ double Demodulator::NoiseDb() const { return 10.0 * std::log10(SignalToNoise());
 double Demodulator::Discriminate(const std::complex<float>* h, std::size_t end) const {
   std::complex<double> lag1{};
   for (int j = 0; j < level_window_; ++j) {
-    lag1 += std::complex<double>(h[(end - 1 - j) % kHistory]) * std::conj(std::complex<double>(h[(end - 2 - j) % kHistory]));
+    lag1 += std::complex<double>(h[(end - 1 - j) % kHistory]) *
+            std::conj(std::complex<double>(h[(end - 2 - j) % kHistory]));
   }
   return std::arg(lag1) * (static_cast<double>(rate_) / decimation_) / (2.0 * kPi);
 }

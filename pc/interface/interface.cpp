@@ -103,9 +103,12 @@ PrinterPort g_port;
 
 // A port address in hexadecimal: "0x378", "378h", "$378" or "378".
 long ParsePort(std::string text) {
-  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-  else if (!text.empty() && text[0] == '$') text = text.substr(1);
-  else if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
+  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
+    text = text.substr(2);
+  else if (!text.empty() && text[0] == '$')
+    text = text.substr(1);
+  else if (!text.empty() && (text.back() == 'h' || text.back() == 'H'))
+    text.pop_back();
   if (text.empty() || text.size() > 4) return -1;
   for (char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;

@@ -66,26 +66,64 @@ const char* ModeCaption(std::uint16_t mode) {
 void SetModeParameters(std::uint16_t m) {
   TicksPerLine = 16;
   switch (m) {
-    case 1: case 17: TicksPerLine = 4; break;
-    case 2: case 18: TicksPerLine = 6; break;
-    case 3: case 19: TicksPerLine = 8; break;
-    case 4: case 20: TicksPerLine = 16; break;
-    case 5: case 21: TicksPerLine = 24; break;
-    case 6: case 22: TicksPerLine = 32; break;
-    default: break;
+    case 1:
+    case 17:
+      TicksPerLine = 4;
+      break;
+    case 2:
+    case 18:
+      TicksPerLine = 6;
+      break;
+    case 3:
+    case 19:
+      TicksPerLine = 8;
+      break;
+    case 4:
+    case 20:
+      TicksPerLine = 16;
+      break;
+    case 5:
+    case 21:
+      TicksPerLine = 24;
+      break;
+    case 6:
+    case 22:
+      TicksPerLine = 32;
+      break;
+    default:
+      break;
   }
   LinesPerMinute = 1920 / TicksPerLine;
   if (TicksPerLine == 6) LinesPerMinute = 360;
 
   if ((m >= 1 && m <= 6) || (m >= 17 && m <= 24)) PitDivisor = kFaxDivisor;
   switch (m) {
-    case 27: PitDivisor = 33294; TicksPerLine = 16; break;
-    case 28: PitDivisor = 31935; TicksPerLine = 16; break;
-    case 29: PitDivisor = 53027; TicksPerLine = 16; break;
-    case 30: PitDivisor = 39164; TicksPerLine = 32; break;
-    case 33: PitDivisor = kAvt94Divisor; TicksPerLine = 16; break;
-    case 34: PitDivisor = kAvt188Divisor; TicksPerLine = 32; break;
-    default: break;
+    case 27:
+      PitDivisor = 33294;
+      TicksPerLine = 16;
+      break;
+    case 28:
+      PitDivisor = 31935;
+      TicksPerLine = 16;
+      break;
+    case 29:
+      PitDivisor = 53027;
+      TicksPerLine = 16;
+      break;
+    case 30:
+      PitDivisor = 39164;
+      TicksPerLine = 32;
+      break;
+    case 33:
+      PitDivisor = kAvt94Divisor;
+      TicksPerLine = 16;
+      break;
+    case 34:
+      PitDivisor = kAvt188Divisor;
+      TicksPerLine = 32;
+      break;
+    default:
+      break;
   }
 
   if (m >= 1 && m <= 16) {
@@ -109,15 +147,39 @@ void SetModeParameters(std::uint16_t m) {
 
 void SetRxSstvParameters() {
   switch (ModeNumber) {
-    case 27: LineStartOffset = kM1LineStartOffset; LineCorrection = -5; SlotDivisor = 1090; break;
-    case 28: LineStartOffset = 16; LineCorrection = -5; SlotDivisor = 1036; break;
+    case 27:
+      LineStartOffset = kM1LineStartOffset;
+      LineCorrection = -5;
+      SlotDivisor = 1090;
+      break;
+    case 28:
+      LineStartOffset = 16;
+      LineCorrection = -5;
+      SlotDivisor = 1036;
+      break;
     // WR: 960 slots a line; a correction of -3 would lay out (960 - 3 - 3) / 3 = 318-slot segments
     // against the 317 of the transmitter and 317.3 of the standard line, one slot more for each
     // colour. -5, as in M1 and S1, gives 317 and leaves a slot's margin either way.
-    case 29: LineStartOffset = 3; LineCorrection = -5; SlotDivisor = 1800; break;
-    case 30: LineStartOffset = 6; LineCorrection = -3; SlotDivisor = 2541; break;
-    case 33: LineStartOffset = 3; LineCorrection = -3; SlotDivisor = 1410; break;
-    case 34: LineStartOffset = 4; LineCorrection = -3; SlotDivisor = 699; break;
+    case 29:
+      LineStartOffset = 3;
+      LineCorrection = -5;
+      SlotDivisor = 1800;
+      break;
+    case 30:
+      LineStartOffset = 6;
+      LineCorrection = -3;
+      SlotDivisor = 2541;
+      break;
+    case 33:
+      LineStartOffset = 3;
+      LineCorrection = -3;
+      SlotDivisor = 1410;
+      break;
+    case 34:
+      LineStartOffset = 4;
+      LineCorrection = -3;
+      SlotDivisor = 699;
+      break;
     case 15:
       SetModeParameters(15);
       TileIndex = 1;
@@ -137,7 +199,8 @@ void SetRxSstvParameters() {
       TileOriginX = 0;
       TileOriginY = 0;
       break;
-    default: break;
+    default:
+      break;
   }
   SetModeParameters(ModeNumber);
 }

@@ -36,8 +36,8 @@ namespace {
 
 constexpr const char* kCreditText = "   SSTV and FAX for radio amateurs";
 
-constexpr std::array<const char*, 12> kMonthNameTable = {
-    "Jan.", "Feb.", "Marts", "April", "May", "June", "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
+constexpr std::array<const char*, 12> kMonthNameTable = {"Jan.", "Feb.", "Marts", "April", "May",  "June",
+                                                         "July", "Aug.", "Sept.", "Oct.",  "Nov.", "Dec."};
 
 constexpr char kBel = 7;
 
@@ -63,7 +63,8 @@ std::string VersionText() {
   pc::DateTime dt;
   pc::UnpackTime(stamp, dt);
   std::string month = dt.month >= 1 && dt.month <= 12 ? kMonthNameTable[dt.month - 1u] : "";
-  std::string text = std::string(kEdition.version_start) + pc::Str(dt.day, 2) + "." + month + " " + pc::Str(dt.year) + kCreditText;
+  std::string text =
+      std::string(kEdition.version_start) + pc::Str(dt.day, 2) + "." + month + " " + pc::Str(dt.year) + kCreditText;
   return text.substr(0, 80);
 }
 

@@ -27,13 +27,13 @@ extern std::uint16_t ScreenWidth;
 extern std::uint16_t ScreenHeight;
 extern std::string FaxBwTextFolder, FaxColorTextFolder, SstvBwTextFolder, SstvColorTextFolder;
 extern std::string FaxBwPictureFolder, FaxColorPictureFolder, SstvBwPictureFolder, SstvColorPictureFolder;
-extern std::string OwnCall;         // at most 10
+extern std::string OwnCall;  // at most 10
 extern std::uint8_t CwAtStart, CwAtEnd;
 extern std::uint8_t StartMode;
 extern std::uint16_t CwToneHz;
 extern std::uint8_t ContestMode;
 extern std::uint8_t SaveBeforeTransmit;
-extern std::uint8_t RxAutostart;    // the receive autostart flag (1 when the file's byte is not 0)
+extern std::uint8_t RxAutostart;  // the receive autostart flag (1 when the file's byte is not 0)
 
 // Morse identification enabled; cleared when the setup file holds no call sign.
 extern std::uint8_t CwIdOn;

@@ -18,7 +18,7 @@ extern std::uint16_t Sample;       // the last converter value read by ReadSampl
 extern std::uint8_t AdMask;
 extern std::uint8_t AdInvert;
 extern std::uint8_t AdShift;
-extern std::uint8_t ExtraShift;    // receivers shift Sample left by this to get 5 bits
+extern std::uint8_t ExtraShift;  // receivers shift Sample left by this to get 5 bits
 
 // Timer channel 0 in mode 3 with the given divisor (0 means 65536); clears the BIOS tick word.
 void SetTimerDivisor(std::uint16_t divisor);

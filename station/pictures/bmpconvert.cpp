@@ -98,10 +98,11 @@ bool NameTakesFile(const std::string& answer) {
     probe.Assign(answer);
     probe.Rewrite(1);
   });
-  if (error == 0) error = fileops::Quietly([&] {
-    probe.Close();
-    pc::EraseFile(answer);
-  });
+  if (error == 0)
+    error = fileops::Quietly([&] {
+      probe.Close();
+      pc::EraseFile(answer);
+    });
   return error == 0;
 }
 
@@ -118,8 +119,8 @@ std::string OverwriteQuestion(const std::string& prompt) {
   std::string field = FolderForMode();
   for (;;) {
     NoKey();
-    std::string answer = textscreen::EditLine(1, 24, 60, static_cast<std::uint8_t>(std::min<std::size_t>(field.size(), 255)),
-                                              prompt, field, "", "");
+    std::string answer = textscreen::EditLine(
+        1, 24, 60, static_cast<std::uint8_t>(std::min<std::size_t>(field.size(), 255)), prompt, field, "", "");
     answer = textscreen::UpcaseName(answer);
     if (answer.find(".BMP") == std::string::npos) answer += ".BMP";
     field = answer;
@@ -183,10 +184,11 @@ void Convert(Conversion kind, std::string_view name, const char* prompt) {
     src.Assign(source_name);
     src.Reset(1);
   });
-  if (error == 0) error = fileops::Quietly([&] {
-    dst.Assign(temp);
-    dst.Rewrite(1);
-  });
+  if (error == 0)
+    error = fileops::Quietly([&] {
+      dst.Assign(temp);
+      dst.Rewrite(1);
+    });
   if (error != 0) {
     fileops::Quietly([&] { src.Close(); });
     ConversionFailed("Cannot convert " + std::string(name) + " (" + std::string(pc::RunErrorText(error)) + ") !!!");
@@ -313,8 +315,8 @@ void ConvertBmpDialog(std::string_view name) {
   long value = 0;
   for (;;) {
     QuestionArea();
-    std::string answer = textscreen::EditLine(1, 23, 2, 0, "Convert file " + std::string(name) + " to 8 or 24 bit BMP file: ",
-                                              "24", "\x1b", "");
+    std::string answer = textscreen::EditLine(
+        1, 23, 2, 0, "Convert file " + std::string(name) + " to 8 or 24 bit BMP file: ", "24", "\x1b", "");
     if (textscreen::EditKeyChar == kEsc || Occurs(answer, "nN")) answer = "0";
     int code = 0;
     value = pc::Val(answer, &code);

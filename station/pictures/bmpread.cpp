@@ -47,7 +47,6 @@ bool OpenToRead(pc::File& file, const std::string& name, unsigned record_size) {
          }) == 0;
 }
 
-
 // The row size of the header's width and depth, raised to a multiple of 4, computed without
 // overflow (a width of up to 2^31 pixels of 3 bytes). The readers keep its low 16 bits as the
 // stride; a file whose row size does not fit their buffer is refused before that matters.
@@ -98,8 +97,10 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
 // colour-cube index of the 16-bit word or of the top four bits of each 24-bit component.
 std::uint8_t PixelIndex(const std::uint8_t* row, std::int32_t p) {
   switch (BmpHeader.biBitCount) {
-    case 8: return row[p];
-    case 16: return CubeIndex(Word(row + 2 * p));
+    case 8:
+      return row[p];
+    case 16:
+      return CubeIndex(Word(row + 2 * p));
     default: {
       const std::uint8_t* b = row + 3 * p;
       return static_cast<std::uint8_t>((b[2] & 0xF0) / 48 * 42 + (b[1] & 0xF0) / 40 * 6 + (b[0] & 0xF0) / 48);
@@ -163,7 +164,8 @@ struct Reader {
     if (bits <= 8 && BmpHeader.bfOffBits >= start + 4) {
       std::int64_t entries = (static_cast<std::int64_t>(BmpHeader.bfOffBits) - start) / 4;
       if (entries > 256) entries = 256;
-      if (entries > (static_cast<std::int64_t>(size) - start) / 4) entries = (static_cast<std::int64_t>(size) - start) / 4;
+      if (entries > (static_cast<std::int64_t>(size) - start) / 4)
+        entries = (static_cast<std::int64_t>(size) - start) / 4;
       for (std::int64_t k = 0; k < entries; ++k) {
         const std::uint8_t* e = buffer + start + 4 * k;
         PicturePalette[k] = {static_cast<std::uint8_t>(e[2] >> 2), static_cast<std::uint8_t>(e[1] >> 2),
@@ -218,10 +220,18 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
   reader.BlockHead(block_width);
   if (h < 239) {
     switch (scale) {
-      case Scale::Double: BlackBar(0, 2 * h, sw, sh); break;
-      case Scale::Full: BlackBar(x, y + h, x + sw / 2, y + sh / 2); break;
-      case Scale::Half: BlackBar(x, y + h / 2, x + sw / 4, y + sh / 4); break;
-      case Scale::Third: BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6); break;
+      case Scale::Double:
+        BlackBar(0, 2 * h, sw, sh);
+        break;
+      case Scale::Full:
+        BlackBar(x, y + h, x + sw / 2, y + sh / 2);
+        break;
+      case Scale::Half:
+        BlackBar(x, y + h / 2, x + sw / 4, y + sh / 4);
+        break;
+      case Scale::Third:
+        BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6);
+        break;
     }
   }
   // A picture narrower than the scale (1 or 2 pixels at a third) leaves no pixel of a row to
@@ -231,10 +241,18 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
     reader.ReadRow();
     bool put = false;
     switch (scale) {
-      case Scale::Double: put = h - i <= 240; break;
-      case Scale::Full: put = h - i <= sh; break;
-      case Scale::Half: put = h - i <= sh && i % 2 == 0; break;
-      case Scale::Third: put = h - i <= 240 && i % 3 == 0; break;
+      case Scale::Double:
+        put = h - i <= 240;
+        break;
+      case Scale::Full:
+        put = h - i <= sh;
+        break;
+      case Scale::Half:
+        put = h - i <= sh && i % 2 == 0;
+        break;
+      case Scale::Third:
+        put = h - i <= 240 && i % 3 == 0;
+        break;
     }
     if (!put) continue;
     ConvertRow(reader.buffer, block_width / repeat, step, repeat);
@@ -243,13 +261,18 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
         Put(0, 2 * (h - i), reader.buffer, pc::NormalPut);
         Put(0, 2 * (h - i) + 1, reader.buffer, pc::NormalPut);
         break;
-      case Scale::Full: Put(x, y + h - i, reader.buffer, pc::NormalPut); break;
-      case Scale::Half: Put(x, y + h / 2 - i / 2, reader.buffer, op); break;
-      case Scale::Third: Put(x, y + h / 3 - i / 3, reader.buffer, op); break;
+      case Scale::Full:
+        Put(x, y + h - i, reader.buffer, pc::NormalPut);
+        break;
+      case Scale::Half:
+        Put(x, y + h / 2 - i / 2, reader.buffer, op);
+        break;
+      case Scale::Third:
+        Put(x, y + h / 3 - i / 3, reader.buffer, op);
+        break;
     }
   }
 }
-
 
 void Banner(const std::string& name) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
@@ -295,8 +318,8 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
         reader.ReadRow();
         if (turned) {
           for (std::int32_t p = 0; p < w; ++p) {
-            const unsigned colour = kPaletteEdition ? PixelIndex(reader.buffer + 4, p)
-                                                    : PixelColor(PixelWord(reader.buffer + 4, p));
+            const unsigned colour =
+                kPaletteEdition ? PixelIndex(reader.buffer + 4, p) : PixelColor(PixelWord(reader.buffer + 4, p));
             pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i), colour);
           }
           continue;

@@ -99,8 +99,8 @@ void RefuseSave(const char* text) {
 // Creates folder + "IMAGE.IMG" and writes the area into it as a complete BMP file. Gives the DOS
 // error code when the file cannot be created (a folder that does not exist) or written (a full
 // disk); the incomplete file is erased then.
-int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
-                      std::uint16_t y1, bool turned_layout_allowed) {
+int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1,
+                     bool turned_layout_allowed) {
   const std::uint32_t width = static_cast<std::uint16_t>(x1 - x0);
   const std::uint32_t height = static_cast<std::uint16_t>(y1 - y0);
   const int h = ScreenHeight;
@@ -231,7 +231,8 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
           ReadKeyCode();
         } while (LastKey.character == 0 || !Contains("jJnNyY", std::string(1, static_cast<char>(LastKey.character))));
         if (LastKey.character == 'n' || LastKey.character == 'N') continue;
-        if (fileops::Quietly([&] { pc::EraseFile(target); }) != 0) {  // read-only or a folder: it stays, the picture waits for another name
+        if (fileops::Quietly([&] { pc::EraseFile(target); }) !=
+            0) {  // read-only or a folder: it stays, the picture waits for another name
           RefusedName();
           continue;
         }

@@ -75,9 +75,11 @@ int ListEntries(std::string_view exclude1, std::string_view exclude2) {
     const std::string& name = rec.name;
     const auto first = static_cast<std::uint8_t>(name.empty() ? 0 : name[0]);
     const std::size_t dot = name.find('.');
-    const bool excluded = (!exclude1.empty() && Contains(name, exclude1)) || (!exclude2.empty() && Contains(name, exclude2));
+    const bool excluded =
+        (!exclude1.empty() && Contains(name, exclude1)) || (!exclude2.empty() && Contains(name, exclude2));
     const bool file = (rec.attr & pc::kDirectory) == 0;
-    if (file && first >= '-' && first <= 157 && !excluded && dot != std::string::npos && dot >= 2) FileNameList[count++] = name;
+    if (file && first >= '-' && first <= 157 && !excluded && dot != std::string::npos && dot >= 2)
+      FileNameList[count++] = name;
     pc::FindNext(rec);
   }
   FileNameCount = static_cast<std::uint16_t>(count);
@@ -124,8 +126,8 @@ void DrawPage(int count) {
     }
   }
   if (ListContext == 1 && SstvMode()) {
-    static const char* const texts[] = {"   F9: New file", "  F10: Edit",      "  Esc: Exit",
-                                        "Alt D: Delete",   "Alt G: Generate",  "       view files",
+    static const char* const texts[] = {"   F9: New file", "  F10: Edit",       "  Esc: Exit",
+                                        "Alt D: Delete",   "Alt G: Generate",   "       view files",
                                         "Alt R: Rename",   "Alt V: View files", "       from cursor"};
     for (int i = 0; i < 9; ++i) Help(14 + i, texts[i]);
   } else if (ListContext == 1) {
@@ -188,7 +190,8 @@ void ReadCompositionIntoTxText(const std::string& path) {
       }) != 0) {
     return;
   }
-  for (int line = 1; line <= kTxTextLines && !file.Eof(); ++line) TxText[line] = file.ReadLn().substr(0, kTxTextLineMax);
+  for (int line = 1; line <= kTxTextLines && !file.Eof(); ++line)
+    TxText[line] = file.ReadLn().substr(0, kTxTextLineMax);
   file.Close();
 }
 

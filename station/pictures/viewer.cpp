@@ -41,9 +41,9 @@ constexpr std::uint16_t kGreen = 992, kWhite = 32767;
 constexpr unsigned kHelpInk = kPaletteEdition ? 35 : kGreen;
 constexpr unsigned kLabelIndex = 255;
 
-int g_listed = 0;             // names taken by ListBmpFiles
-std::string g_label;          // the last label text, kept when a name has none
-pc::TextFile g_rename_list;   // "RENAME.TXT" while the slide show runs
+int g_listed = 0;            // names taken by ListBmpFiles
+std::string g_label;         // the last label text, kept when a name has none
+pc::TextFile g_rename_list;  // "RENAME.TXT" while the slide show runs
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -93,11 +93,11 @@ void HelpTexts(int layout, int cx, int cy) {
                               {{50, 60}, "  DELETE FILE PRESS  <D>"},
                               {{50, 100}, "PAUSE ON/OFF  PRESS <SPACE>"},
                               {{100, 140}, "EXIT   PRESS <Q>"}};
-  static const Text sixteen[] = {{{0, 0}, "   RENAME FILE"},    {{0, 10}, "    PRESS <R>"},
+  static const Text sixteen[] = {{{0, 0}, "   RENAME FILE"},     {{0, 10}, "    PRESS <R>"},
                                  {{0, 25}, "   DELETE FILE"},    {{0, 35}, "    PRESS  <D>"},
                                  {{0, 50}, "   PAUSE ON/OFF"},   {{0, 60}, "   PRESS <SPACE>"},
                                  {{0, 75}, "  EXIT   PRESS <Q>"}};
-  static const Text thirtysix[] = {{{30, 4}, "PAUSE"},   {{26, 14}, "ON/OFF"}, {{30, 24}, "PRESS"},
+  static const Text thirtysix[] = {{{30, 4}, "PAUSE"},    {{26, 14}, "ON/OFF"}, {{30, 24}, "PRESS"},
                                    {{22, 34}, "<SPACE>"}, {{34, 50}, "EXIT"},   {{14, 60}, "PRESS <Q>"}};
   auto put = [&](const auto& texts) {
     for (const Text& t : texts) pc::OutTextXY(cx + t.first.first, cy + t.first.second, t.second);
@@ -204,7 +204,8 @@ void RenameDialog(const std::string& name, int layout, int cx, int cy) {
 
 void EraseShownPicture(const std::string& name, int layout, int cx, int cy) {
   if (fileops::Quietly([&] { pc::EraseFile(ViewerPath + name); }) == 0) return;
-  SlideNotice(layout == 4 ? cx : ScreenWidth / 2, layout == 4 ? cy + 220 : ScreenHeight - 20, "Cannot erase " + name + " !!!");
+  SlideNotice(layout == 4 ? cx : ScreenWidth / 2, layout == 4 ? cy + 220 : ScreenHeight - 20,
+              "Cannot erase " + name + " !!!");
 }
 
 bool IsQuit() { return LastKey.character == kEsc || LastKey.character == 'q' || LastKey.character == 'Q'; }

@@ -148,11 +148,11 @@ void DrawPanel() {
   RxText(400, 115, MarkerColor, ("Last saved file: " + LastSavedName + "    ").c_str());
   RxText(400, 145, MarkerColor, "Key commands: ");
   static const char* const kKeyLines[] = {
-      "    C: Clear screen",         "   aI: Dump pict. on disk",   "   aV: Show saved pictures",
-      "    G: Start receive",        "    L: Load picture",         "    M: Modes",
-      "    N: Move+home+sync",       "    Z: Cursor home",          "   F9: QSO partner info",
-      " aF10: TX mode (Pict.view)",  " sF10: TX mode (Text view)",  "Space: Pause ",
-      " <---: Skew correction",      " --->: Skew correction"};
+      "    C: Clear screen",        "   aI: Dump pict. on disk",  "   aV: Show saved pictures",
+      "    G: Start receive",       "    L: Load picture",        "    M: Modes",
+      "    N: Move+home+sync",      "    Z: Cursor home",         "   F9: QSO partner info",
+      " aF10: TX mode (Pict.view)", " sF10: TX mode (Text view)", "Space: Pause ",
+      " <---: Skew correction",     " --->: Skew correction"};
   RxTextLines(400, 160, MarkerColor, kKeyLines);
   RxText(392, 370, MarkerColor, "PageUp: Zoom picture");
   RxText(400, 385, MarkerColor, "  Esc: Exit to DOS");
@@ -169,17 +169,18 @@ void DrawFullScreenLayout() {
     int dx, y;
     const char* text;
   };
-  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, kEdition.short_version}, {62, 100, "RECEIVE"},
-                                  {50, 115, "SSTV"},     {52, 130, "COLOR"}, {50, 150, "MODE"},
-                                  {46, 165, "AVT"},      {46, 180, "188"}};
+  static const Label kLabels[] = {{67, 60, "Version "}, {53, 75, kEdition.short_version},
+                                  {62, 100, "RECEIVE"}, {50, 115, "SSTV"},
+                                  {52, 130, "COLOR"},   {50, 150, "MODE"},
+                                  {46, 165, "AVT"},     {46, 180, "188"}};
   for (const Label& l : kLabels) RxText(w - l.dx, l.y, MarkerColor, l.text);
-  static const char* const kLeftColumn[] = {"    C: Clear screen", "   aI: Dump pict. on disk",
+  static const char* const kLeftColumn[] = {"    C: Clear screen",        "   aI: Dump pict. on disk",
                                             "   aV: Show saved pictures", "    G: Start receive",
-                                            "    L: Load picture", "    M: Modes", "    Z: Cursor home"};
-  static const char* const kRightColumn[] = {"   F9: QSO partner info",  " aF10: TX mode (Pict.view)",
-                                             " sF10: TX mode (Text view)", "Space: Pause ",
-                                             " <---: Skew correction",  " --->: Skew correction",
-                                             "  Esc: Exit to DOS"};
+                                            "    L: Load picture",        "    M: Modes",
+                                            "    Z: Cursor home"};
+  static const char* const kRightColumn[] = {
+      "   F9: QSO partner info", " aF10: TX mode (Pict.view)", " sF10: TX mode (Text view)", "Space: Pause ",
+      " <---: Skew correction",  " --->: Skew correction",     "  Esc: Exit to DOS"};
   for (int i = 0; i < 7; ++i) {
     RxText(0, 410 + 10 * i, MarkerColor, kLeftColumn[i]);
     RxText(400, 410 + 10 * i, MarkerColor, kRightColumn[i]);

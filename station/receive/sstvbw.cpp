@@ -101,16 +101,14 @@ void DrawStatus() {
   // 256-colour edition: the caption in the marker index too.
   RxInkText(1, h - 30, kPaletteEdition ? MarkerInk() : DrawColor(kYellow), ModeCaption(ModeNumber));
   RxMarkerText(305, h - 30, "F9: QSO partner info      L: Load picture");
-  RxMarkerText(1, h - 20,
-         "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
+  RxMarkerText(1, h - 20, "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
   if (ContestMode == 1) {
     RxBlackBar(w - 200, h - 10, w, h);
-    const std::string line = "aI: Save screen    C: Clear screen     N: Next picture    Contest qso no: " +
-                             pc::Str(ContestNumber, 5);
+    const std::string line =
+        "aI: Save screen    C: Clear screen     N: Next picture    Contest qso no: " + pc::Str(ContestNumber, 5);
     RxMarkerText(1, h - 10, line.c_str());
   } else {
-    RxMarkerText(1, h - 10,
-           "aI: Save screen    C: Clear screen     N: Next picture    M: Menu     Esc: EXIT");
+    RxMarkerText(1, h - 10, "aI: Save screen    C: Clear screen     N: Next picture    M: Menu     Esc: EXIT");
   }
 }
 
@@ -201,14 +199,18 @@ void SaveKey() {
 // The screen's keys; true when the loop starts afresh (F5, F6, or key A detecting one of them).
 bool HandleKey() {
   switch (LastKey.character) {
-    case ' ': RxPause(); break;
+    case ' ':
+      RxPause();
+      break;
     case '+':
     case '-':
       if (ContestMode == 1) UpdateContestSerial();
       ClearKey();
       break;
     case 'A':
-    case 'a': DetectMode(); break;
+    case 'a':
+      DetectMode();
+      break;
     case 'N':
     case 'n':
       ForcedLineEnd = 1;
@@ -224,7 +226,8 @@ bool HandleKey() {
       PictureX = 1;
       PictureY = 1;
       break;
-    default: break;
+    default:
+      break;
   }
   if constexpr (kPaletteEdition) {
     // 256-colour edition: character 171 opens the test-tone dialog (its tone keys then play

@@ -48,10 +48,9 @@ constexpr std::uint8_t kRestartKey = 220;
 constexpr std::uint8_t kEsc = 27;
 
 // Extended codes.
-constexpr std::uint8_t kAltW = 17, kAltT = 20, kAltY = 21, kAltI = 23, kAltP = 25, kAltA = 30,
-                       kAltS = 31, kAltV = 47, kAltB = 48, kF5 = 63, kF6 = 64, kF9 = 67,
-                       kPageUp = 73, kLeft = 75, kRight = 77, kShiftF10 = 93, kAltF5 = 108,
-                       kAltF6 = 109, kAltF10 = 113, kAlt1 = 120, kAlt5 = 124, kF12 = 134;
+constexpr std::uint8_t kAltW = 17, kAltT = 20, kAltY = 21, kAltI = 23, kAltP = 25, kAltA = 30, kAltS = 31, kAltV = 47,
+                       kAltB = 48, kF5 = 63, kF6 = 64, kF9 = 67, kPageUp = 73, kLeft = 75, kRight = 77, kShiftF10 = 93,
+                       kAltF5 = 108, kAltF6 = 109, kAltF10 = 113, kAlt1 = 120, kAlt5 = 124, kF12 = 134;
 
 constexpr std::uint16_t kMoveBlock = 4096;
 constexpr std::uint16_t kMinLineSamples = 500;
@@ -68,19 +67,29 @@ std::uint8_t WriteSlot = 0;
 std::uint8_t ReadSlot = 0;
 
 const char* const kKeyList[] = {
-    "    A: Automode detect",     "   aA: Autostart",
-    "    C: Clear screen + sync", "   aI: Dump top pict. on disk",
-    "   aV: Show saved pictures", "    G: sync + skip graysc.",
-    "    L: Load picture",        "    M: Modes",
-    "    N: Move+home+sync",      "    S: Sync. line",
-    "    Z: Cursor home + sync",  "   F9: QSO partner info",
-    " aF10: TX mode (Pict.view)", " sF10: TX mode (Text view)",
-    "Space: Pause ",              "<- ->: Skew correction",
+    "    A: Automode detect",
+    "   aA: Autostart",
+    "    C: Clear screen + sync",
+    "   aI: Dump top pict. on disk",
+    "   aV: Show saved pictures",
+    "    G: sync + skip graysc.",
+    "    L: Load picture",
+    "    M: Modes",
+    "    N: Move+home+sync",
+    "    S: Sync. line",
+    "    Z: Cursor home + sync",
+    "   F9: QSO partner info",
+    " aF10: TX mode (Pict.view)",
+    " sF10: TX mode (Text view)",
+    "Space: Pause ",
+    "<- ->: Skew correction",
 };
 
 void Text(int x, int y, std::uint16_t color, const std::string& text) { RxText(x, y, color, text.c_str()); }
 
-bool IsOneOf(std::uint8_t c, std::string_view set) { return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos; }
+bool IsOneOf(std::uint8_t c, std::string_view set) {
+  return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 bool DetectionKeyLeft() {
   const std::uint8_t code = LastKey.code;
@@ -388,7 +397,8 @@ Point HandleKeys() {
       GreySkip = 0;
       key.character = kSyncKey;
       return Point::kRestart;
-    default: break;
+    default:
+      break;
   }
 
   if (key.character == 0) {
@@ -408,7 +418,9 @@ Point HandleKeys() {
         GreySkip = 0;
         key.character = kSyncKey;
         break;
-      case kAltT: GridView(); break;
+      case kAltT:
+        GridView();
+        break;
       case kAltV:
       case kAltW:
         if (SaveBeforeTransmit == 1) {
@@ -452,7 +464,8 @@ Point HandleKeys() {
         key.character = kRedrawKey;
         key.code = 0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (key.code == kPageUp) {
@@ -468,8 +481,8 @@ Point HandleKeys() {
   const std::uint8_t c = key.character;
   const std::uint8_t code = key.code;
   if (IsOneOf(c, " aAgGnNzZ") || c == 255 ||
-      (c == 0 && (code == kAltW || code == kAltI || code == kAltP || code == kAltA || code == kAltV ||
-                  code == kAltB || code == kF9 || code == kPageUp || code == kLeft || code == kRight))) {
+      (c == 0 && (code == kAltW || code == kAltI || code == kAltP || code == kAltA || code == kAltV || code == kAltB ||
+                  code == kF9 || code == kPageUp || code == kLeft || code == kRight))) {
     key.character = kSyncKey;
   }
   if (key.character == kRedrawKey) return Point::kTop;

@@ -78,11 +78,17 @@ void DrawPanel() {
   RxText(400, 55, MarkerColor, ModeCaption(ModeNumber));
   RxText(400, 70, MarkerColor, "Sync from modem");
   RxText(400, 130, MarkerColor, "Key commands: ");
-  static const char* const kKeyLines[] = {
-      "    A: Automode detect",   "    C: Clear screen", "   aI: Dump pict. on disk",
-      "    L: Load picture",      "    M: Modes",        "    P: Change palette",
-      "    Z: Cursor home",       "Space: Pause ",       "   F9: QSO partner info",
-      " sF10: TX mode (text view)", " aF10: TX mode (pict.view)"};
+  static const char* const kKeyLines[] = {"    A: Automode detect",
+                                          "    C: Clear screen",
+                                          "   aI: Dump pict. on disk",
+                                          "    L: Load picture",
+                                          "    M: Modes",
+                                          "    P: Change palette",
+                                          "    Z: Cursor home",
+                                          "Space: Pause ",
+                                          "   F9: QSO partner info",
+                                          " sF10: TX mode (text view)",
+                                          " aF10: TX mode (pict.view)"};
   RxTextLines(400, 145, MarkerColor, kKeyLines);
   RxText(392, 310, MarkerColor, "PageUp: Zoom pict. to fit");
   RxText(400, 325, MarkerColor, "  Esc: Exit to DOS");
@@ -142,11 +148,20 @@ void SyncedLineSegments() {
 void AdjustLineOffsets() {
   if (LastKey.character != 0) return;
   switch (LastKey.code) {
-    case 120: --LineStartOffset; break;
-    case 121: ++LineStartOffset; break;
-    case 122: --LineCorrection; break;
-    case 123: ++LineCorrection; break;
-    default: break;
+    case 120:
+      --LineStartOffset;
+      break;
+    case 121:
+      ++LineStartOffset;
+      break;
+    case 122:
+      --LineCorrection;
+      break;
+    case 123:
+      ++LineCorrection;
+      break;
+    default:
+      break;
   }
   RxBlackBar(400, 470, 639, 479);
   const std::string text = "1:" + pc::Str(LineStartOffset, 3) + "  2:" + pc::Str(LineCorrection, 3);

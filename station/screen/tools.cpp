@@ -109,8 +109,8 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
     pc::SetColor(DrawColor(kWhite));
     pc::OutTextXY(w / 2, h - 30, min_prompt + pc::Str(minimum, kGrayDigits));
 
-    const std::string max_prompt = "Enter maximum graytone (" + pc::Str(minimum + 1, kGrayDigits) + ".." +
-                                   pc::Str(kTopGray) + "): ";
+    const std::string max_prompt =
+        "Enter maximum graytone (" + pc::Str(minimum + 1, kGrayDigits) + ".." + pc::Str(kTopGray) + "): ";
     do {
       RxBlackBar(w / 2, h - 15, w, h);
       pc::SetColor(DrawColor(kWhite));
@@ -309,8 +309,7 @@ void QsoPartnerDialog() {
     }
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
-    pc::OutTextXY(400, 445,
-                  "       " + QsoPartnerCalls[4] + " " + QsoPartnerCalls[5] + " " + QsoPartnerCalls[6] + " ");
+    pc::OutTextXY(400, 445, "       " + QsoPartnerCalls[4] + " " + QsoPartnerCalls[5] + " " + QsoPartnerCalls[6] + " ");
   }
 }
 

@@ -59,7 +59,8 @@ void ShowColorScale(std::uint16_t, std::uint16_t height, std::uint16_t) {
       if (n >= 250) red = green = blue = static_cast<std::uint16_t>(5 * (n - 249));
       const int x = 40 * column, y = h - 224 + 14 * row;
       // 256-colour edition: swatch n is palette index n, the palette in force.
-      pc::SetFillStyle(pc::SolidFill, kPaletteEdition ? static_cast<unsigned>(n) : FillColor(PackRgb15(red, green, blue)));
+      pc::SetFillStyle(pc::SolidFill,
+                       kPaletteEdition ? static_cast<unsigned>(n) : FillColor(PackRgb15(red, green, blue)));
       pc::Bar(x, y, x + 40, y + 15);
       blue = static_cast<std::uint16_t>(blue + 6);
       if (blue > 31) {

@@ -365,8 +365,9 @@ void GenerateViewfiles(std::uint16_t index) {
       BuildThumbnail();
       if (const int error = SaveViewfile(ViewfileFolder + entry, ScreenWidth - 100, 10, kGridSide); error != 0) {
         // The rest would fail alike (a missing or read-only folder, a full disk): said, and ended.
-        GreenText(0, ScreenHeight - 15, "Cannot write " + ViewfileFolder + ViewName(entry) + " (" +
-                                            std::string(pc::RunErrorText(error)) + ") !!!");
+        GreenText(
+            0, ScreenHeight - 15,
+            "Cannot write " + ViewfileFolder + ViewName(entry) + " (" + std::string(pc::RunErrorText(error)) + ") !!!");
         pc::Write("\a");
         textscreen::WaitSecondsOrKey(3);
         if (pc::KeyPressed()) ReadKeyCode();

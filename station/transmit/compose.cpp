@@ -48,9 +48,10 @@ struct TextMetrics {
 };
 constexpr TextMetrics kTriplex[8] = {{4, 0, 3},   {6, 2, 2},   {9, 3, 2},   {10, 7, 4},
                                      {12, 10, 5}, {14, 11, 1}, {19, 16, 0}, {25, 20, 23}};
-constexpr TextMetrics kScript[8] = {{11, 6, 5},   {10, 6, 4},   {11, 7, 1},   {15, 11, 0},
+constexpr TextMetrics kScript[8] = {{11, 6, 5},  {10, 6, 4},   {11, 7, 1},   {15, 11, 0},
                                     {19, 14, 0}, {23, 19, -1}, {29, 23, -4}, {36, 30, 29}};
-constexpr TextMetrics kBold[7] = {{8, 4, 3}, {10, 7, 2}, {13, 8, 2}, {14, 12, 0}, {20, 15, -2}, {26, 19, -5}, {33, 24, 16}};
+constexpr TextMetrics kBold[7] = {{8, 4, 3},    {10, 7, 2},   {13, 8, 2},  {14, 12, 0},
+                                  {20, 15, -2}, {26, 19, -5}, {33, 24, 16}};
 
 // The picture and item lines of TxText, shared by both renderers.
 enum class Renderer { kScreen, kSlideShow };
@@ -116,8 +117,8 @@ bool ReadStxFile(const std::string& path) {
 // without the size marker at its end, is written as the GIF reader writes a missing file's. A
 // line without a name names no picture.
 void ReportMissingPicture(std::string name) {
-  while (!name.empty() && (name.back() == static_cast<char>(kHalfMarker) || name.back() == static_cast<char>(kThirdMarker) ||
-                           name.back() == '!' || name.back() == '$'))
+  while (!name.empty() && (name.back() == static_cast<char>(kHalfMarker) ||
+                           name.back() == static_cast<char>(kThirdMarker) || name.back() == '!' || name.back() == '$'))
     name.pop_back();
   if (!name.empty()) WritePictureMessage(name + " NOT FOUND");
 }
@@ -299,8 +300,8 @@ void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string
   }
 }
 
-void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code,
-                  std::uint16_t c, std::uint16_t b) {
+void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code, std::uint16_t c,
+                  std::uint16_t b) {
   if (font_code > 37) return;
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
   pc::SetColor(DrawColor(0x7FFF));

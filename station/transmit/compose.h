@@ -61,7 +61,7 @@ void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string
 // One text at the placement cursor (moved by ItemX/ItemY and offset by dx, dy) in the font and
 // size of font_code, over a background bar of colour number b unless b is transparent; the
 // cursor then moves down by the font's line advance.
-void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code,
-                  std::uint16_t c, std::uint16_t b);
+void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code, std::uint16_t c,
+                  std::uint16_t b);
 
 }  // namespace station

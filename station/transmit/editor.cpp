@@ -70,17 +70,11 @@ void DrawEditorScreen() {
                                      "F8: Erase all subsequent text", "F9: End edit and display"};
   for (int i = 0; i < 5; ++i) WriteAt(1, 21 + i, keys[i]);
   WriteAt(43, 1, "SETTING CRITERION:         ");
-  static const char* const text_help[] = {"For text: S;C;B;X;Y;TTT",
-                                          "S   Letter size scale 1..5",
-                                          "C   Textcolor ",
-                                          "B   Textbackground color",
-                                          "    00 = black, 256 = transparent",
-                                          "X   Horizontal placement",
-                                          "Y   Vertical placement",
-                                          "    When X and Y = 0 the text",
-                                          "    is placed automatic",
-                                          "TTT Text you want to transmit",
-                                          "F.ex.:  3;255;256;0;0;TEST"};
+  static const char* const text_help[] = {
+      "For text: S;C;B;X;Y;TTT",       "S   Letter size scale 1..5",        "C   Textcolor ",
+      "B   Textbackground color",      "    00 = black, 256 = transparent", "X   Horizontal placement",
+      "Y   Vertical placement",        "    When X and Y = 0 the text",     "    is placed automatic",
+      "TTT Text you want to transmit", "F.ex.:  3;255;256;0;0;TEST"};
   for (int i = 0; i < 11; ++i) WriteAt(43, 3 + i, text_help[i]);
   static const char* const picture_help[] = {"For pictures: #X;Y;M;FFF", "X   Horizontal placement in pixel",
                                              "Y   Vertical placement in pixel", "FFF Drive, path and filename",

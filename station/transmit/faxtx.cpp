@@ -67,9 +67,7 @@ void RestartClock(std::uint16_t divisor) {
 
 std::uint16_t TxDivisor() { return static_cast<std::uint16_t>(PitDivisor + TxTimerOffset); }
 
-bool Plane(int plane, int row, int column) {
-  return LineBuffer[(3 + row) * kPlaneStride[plane] + column][plane] != 0;
-}
+bool Plane(int plane, int row, int column) { return LineBuffer[(3 + row) * kPlaneStride[plane] + column][plane] != 0; }
 
 // The picture's pixel word; the slots past the right edge repeat the last column.
 std::uint16_t ReadPixel(std::uint16_t x, std::uint16_t y) {
@@ -93,11 +91,12 @@ std::uint16_t SlotDivisorFor(std::uint16_t per) {
 void DrawScreen(bool color) {
   TxBlackBar(ScreenWidth - 2, 0, ScreenWidth, ScreenHeight);
   TxBlackBar(0, ScreenHeight - 22, ScreenWidth, ScreenHeight);
-  TxScreenText(1, ScreenHeight - 20, kGreen,
-          std::string(" ") + ModeCaption(ModeNumber) + " G: Go (Transm.) S: Stop  Q: Receive   " + "PageUp: Zoom Pict");
+  TxScreenText(
+      1, ScreenHeight - 20, kGreen,
+      std::string(" ") + ModeCaption(ModeNumber) + " G: Go (Transm.) S: Stop  Q: Receive   " + "PageUp: Zoom Pict");
   const std::string label = color ? ColorFaxInterlaceLabel(Interlace) : BwFaxInterlaceLabel(Interlace);
   TxScreenText(1, ScreenHeight - 10, kGreen,
-          " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
+               " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
   DrawReplayBar(color ? 23 : 5, 0);
   pc::SetColor(TxInk(kGreen));
 }

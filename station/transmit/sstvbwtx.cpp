@@ -68,11 +68,11 @@ void DrawScreen() {
   TxScreenText(x0, 45, kGreen, ModeCaption(ModeNumber));
   TxScreenText(x0, 90, kGreen, "VIS hex code ..:    " + VisText);
   TxScreenText(x0, 135, kGreen, "Key commands:");
-  static constexpr const char* kKeys[] = {
-      "  !     : Send  1200 Hz tone", "  $     : Send test tone", "  C     : Send CW call",
-      "  G     : Start tramsmit",     "  S     : Stop  transmit", "  Q     : Stop and EXIT",
-      "  F1    : Load new file",      "  F10   : Edit",           "  Alt N : Display XY net",
-      "  Alt T : Display text fonts"};
+  static constexpr const char* kKeys[] = {"  !     : Send  1200 Hz tone", "  $     : Send test tone",
+                                          "  C     : Send CW call",       "  G     : Start tramsmit",
+                                          "  S     : Stop  transmit",     "  Q     : Stop and EXIT",
+                                          "  F1    : Load new file",      "  F10   : Edit",
+                                          "  Alt N : Display XY net",     "  Alt T : Display text fonts"};
   int y = 150;
   for (const char* k : kKeys) {
     TxScreenText(x0, y, kGreen, k);

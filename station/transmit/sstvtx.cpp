@@ -45,9 +45,7 @@ bool IsAvt() { return ModeNumber == 33 || ModeNumber == 34; }
 bool IsScottie() { return ModeNumber == 28 || ModeNumber == 30; }
 
 // Component c (0 red, 1 green, 2 blue) of a 15-bit colour word.
-inline std::uint16_t Component(std::uint16_t w, int c) {
-  return static_cast<std::uint16_t>((w >> (10 - 5 * c)) & 31);
-}
+inline std::uint16_t Component(std::uint16_t w, int c) { return static_cast<std::uint16_t>((w >> (10 - 5 * c)) & 31); }
 
 // The colour a segment carries: M1 green, blue, red; the other modes red, green, blue.
 inline int SegmentColour(int segment) {
@@ -138,11 +136,12 @@ void DrawScreen() {
   TxScreenText(x0, 95, kGreen, "TX Timer offset: " + pc::Str(TxTimerOffset, 5));
   TxScreenText(x0, 110, kGreen, "VIS hex code ..:   " + VisText);
   TxScreenText(x0, 155, kGreen, "Key kommando:");
-  static constexpr const char* kKeys[] = {
-      "  !     : Send 1200 Hz tone",     "  $     : Send test tone",      "  C     : Send CW call",
-      "  G     : Start tramsmit",        "  S     : Stop  transmit",      "  Q     : Stop and EXIT",
-      "  F1    : Load new file",         "  F10   : Edit",                "  Alt C : Display color scale",
-      "  Alt N : Display XY net",        "  Alt T : Display text fonts"};
+  static constexpr const char* kKeys[] = {"  !     : Send 1200 Hz tone",   "  $     : Send test tone",
+                                          "  C     : Send CW call",        "  G     : Start tramsmit",
+                                          "  S     : Stop  transmit",      "  Q     : Stop and EXIT",
+                                          "  F1    : Load new file",       "  F10   : Edit",
+                                          "  Alt C : Display color scale", "  Alt N : Display XY net",
+                                          "  Alt T : Display text fonts"};
   int y = 170;
   for (const char* k : kKeys) {
     TxScreenText(x0, y, kGreen, k);

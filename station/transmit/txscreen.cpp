@@ -97,8 +97,7 @@ bool KeepsScreenWaiting(std::string_view waiting) {
 bool IsContestStepKey() { return ContestMode != 0 && (Extended(kUp) || Extended(kDown)); }
 
 bool IsTxLeaveKey() {
-  return LastKey.character == 'q' || LastKey.character == 'Q' || Extended(kF1) || Extended(kF10) ||
-         IsContestStepKey();
+  return LastKey.character == 'q' || LastKey.character == 'Q' || Extended(kF1) || Extended(kF10) || IsContestStepKey();
 }
 
 void LeaveTxScreen() {

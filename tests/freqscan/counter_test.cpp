@@ -41,8 +41,8 @@ TEST(FrequencyCounter, KnownSquareWavesReadWithinOneCountOfTheMeanPeriod) {
     double reads;  // the frequency the counter should see
   };
   const Case cases[] = {
-      {1000, "dsr", 1000}, {1000, "cts", 1000}, {2300, "dcd", 2300}, {2300, "cts", 2300},
-      {1500, "dsr", 1500}, {1000, "ri", 500},  // the ring input interrupts once per period
+      {1000, "dsr", 1000}, {1000, "cts", 1000}, {2300, "dcd", 2300},
+      {2300, "cts", 2300}, {1500, "dsr", 1500}, {1000, "ri", 500},  // the ring input interrupts once per period
       {440, "ri", 220},
   };
   for (const Case& c : cases) {
@@ -189,9 +189,9 @@ TEST(FrequencyCounter, MenuKeyPositionsAndSweepScale) {
     int y;
   };
   const Case cases[] = {
-      {500, 2500, 1500, 240}, {500, 2500, 500, 0},  {500, 2500, 400, 1},   // below: y 1
-      {500, 2500, 2500, 480}, {1000, 1200, 1100, 100},                     // narrow: 480 Hz span
-      {1000, 1200, 2000, 1000},                                            // far above the screen
+      {500, 2500, 1500, 240},   {500, 2500, 500, 0},     {500, 2500, 400, 1},  // below: y 1
+      {500, 2500, 2500, 480},   {1000, 1200, 1100, 100},                       // narrow: 480 Hz span
+      {1000, 1200, 2000, 1000},                                                // far above the screen
   };
   for (const Case& c : cases) {
     freqscan::BottomHz = c.bottom;

@@ -33,8 +33,8 @@ TEST(FuzzReplay, EverySeedOfEveryTargetEnds) {
     int seeds = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
       const fuzz::Result r = Replay(target, entry.path());
-      EXPECT_FALSE(fuzz::IsFinding(r.outcome))
-          << target.name << " " << entry.path().filename() << " outcome " << static_cast<int>(r.outcome) << " code " << r.code;
+      EXPECT_FALSE(fuzz::IsFinding(r.outcome)) << target.name << " " << entry.path().filename() << " outcome "
+                                               << static_cast<int>(r.outcome) << " code " << r.code;
       ++seeds;
     }
     EXPECT_GT(seeds, 0) << target.name;
@@ -91,7 +91,8 @@ TEST(FuzzReplay, HostileFilesAreRefused) {
       {"compose-font-as-bmp.stx", "compose", fuzz::Outcome::kRead, 0},
       {"compose-width1-far-left.stx", "compose", fuzz::Outcome::kRead, 0},
       {"compose-wildcard-name.stx", "compose", fuzz::Outcome::kRead, 0},
-      {"scrimage-big-header.img", "scrimage", palette ? fuzz::Outcome::kRefused : fuzz::Outcome::kRead, palette ? 100 : 0},
+      {"scrimage-big-header.img", "scrimage", palette ? fuzz::Outcome::kRefused : fuzz::Outcome::kRead,
+       palette ? 100 : 0},
       {"scrimage-short.img", "scrimage", fuzz::Outcome::kRefused, 100},
       {"setup-screenwidth8.cfg", "setup", fuzz::Outcome::kRead, 0},
       {"setup-screenwidth8.cfg", "setup_draw", fuzz::Outcome::kRead, 0},

@@ -73,8 +73,8 @@ TEST(IfadjustDecoding, ConverterValueFromStatus) {
     int value;
   };
   // Bit 2 counts only while bit 7 is set; all bits inverted.
-  for (const Case c : {Case{0xFF, 0}, Case{0x00, 31}, Case{0x80, 31}, Case{0x84, 30}, Case{0x04, 31},
-                       Case{0x7C, 1}, Case{0xFC, 0}, Case{0x40, 15}}) {
+  for (const Case c : {Case{0xFF, 0}, Case{0x00, 31}, Case{0x80, 31}, Case{0x84, 30}, Case{0x04, 31}, Case{0x7C, 1},
+                       Case{0xFC, 0}, Case{0x40, 15}}) {
     EXPECT_EQ(AdValueOf(c.status), c.value) << std::hex << int(c.status);
   }
   for (int v = 0; v <= 31; ++v) EXPECT_EQ(AdValueOf(pc::StatusForLevel(v)), v);
@@ -97,9 +97,8 @@ TEST(IfadjustAddress, TextsAndTheirPorts) {
     std::uint16_t port;
   };
   for (const Case c : {Case{"$0378", true, 0x378}, Case{"$3bc", true, 0x3BC}, Case{"$278", true, 0x278},
-                       Case{"$XYZ", false, 0}, Case{"$", false, 0}, Case{"3$BC", false, 0},
-                       Case{"$0", false, 0}, Case{"$2", false, 0}, Case{"$3", true, 3},
-                       Case{"$FFFF", false, 0}, Case{"$12345", false, 0}}) {
+                       Case{"$XYZ", false, 0}, Case{"$", false, 0}, Case{"3$BC", false, 0}, Case{"$0", false, 0},
+                       Case{"$2", false, 0}, Case{"$3", true, 3}, Case{"$FFFF", false, 0}, Case{"$12345", false, 0}}) {
     std::uint16_t port = 0;
     EXPECT_EQ(UsableAddress(c.text, &port), c.usable) << c.text;
     if (c.usable) {
@@ -192,15 +191,36 @@ TEST(IfadjustFmSweep, SyncVerdicts) {
   const std::string minus_voltage = std::string("Turn pot.met. against ") + static_cast<char>(246) + " voltage";
   const std::vector<Case> cases = {
       {{1150, 1330}, " 1150Hz", " 1240Hz", " 1330Hz", "  180Hz", "Synk OK"},
-      {{1100, 1400}, " 1100Hz", " 1250Hz", " 1400Hz", "  300Hz",
+      {{1100, 1400},
+       " 1100Hz",
+       " 1250Hz",
+       " 1400Hz",
+       "  300Hz",
        "Turn sync pot.met. down                Turn pot.met. against + voltage"},
-      {{1200, 1250}, " 1200Hz", " 1225Hz", " 1250Hz", "   50Hz",
+      {{1200, 1250},
+       " 1200Hz",
+       " 1225Hz",
+       " 1250Hz",
+       "   50Hz",
        "Turn sync pot.met. up                  " + minus_voltage},
-      {{0, -1}, "    0Hz", "    0Hz", "    0Hz", "    0Hz", "NO valid sync detected                 Turn sync pot.met."},
-      // Active at the top: neither "Synk OK" nor "down" can show.
-      {{1100, 1300, true}, " 1100Hz", " 1850Hz", " 2600Hz", " 1500Hz",
+      {{0, -1},
+       "    0Hz",
+       "    0Hz",
+       "    0Hz",
+       "    0Hz",
        "NO valid sync detected                 Turn sync pot.met."},
-      {{1120, 1300, true}, " 1120Hz", " 1860Hz", " 2600Hz", " 1480Hz",
+      // Active at the top: neither "Synk OK" nor "down" can show.
+      {{1100, 1300, true},
+       " 1100Hz",
+       " 1850Hz",
+       " 2600Hz",
+       " 1500Hz",
+       "NO valid sync detected                 Turn sync pot.met."},
+      {{1120, 1300, true},
+       " 1120Hz",
+       " 1860Hz",
+       " 2600Hz",
+       " 1480Hz",
        "NO valid sync detected                 Turn sync pot.met."},
   };
   for (const Case& c : cases) {
@@ -226,15 +246,20 @@ TEST(IfadjustFmSweep, TrimmerVerdictsAndReady) {
   };
   const std::vector<Case> cases = {
       {"good", GoodLevel, "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", false},
-      {"low end too high", [](int f) { return f < 1500 ? 5 : GoodLevel(f); }, "Tr.pot <P4> is OK",
-       "Tr.pot <P1> is OK", false},
-      {"low end too low",
-       [](int f) { return f > 1600 && f < 2150 ? 1 : GoodLevel(f); }, "Turn tr.pot <P4> counterclockwise", "", false},
-      {"low end too high, never 2", [](int f) { return f < 1500 ? 5 : f <= 1700 ? 3 : GoodLevel(f); },
+      {"low end too high", [](int f) { return f < 1500 ? 5 : GoodLevel(f); }, "Tr.pot <P4> is OK", "Tr.pot <P1> is OK",
+       false},
+      {"low end too low", [](int f) { return f > 1600 && f < 2150 ? 1 : GoodLevel(f); },
+       "Turn tr.pot <P4> counterclockwise", "", false},
+      {"low end too high, never 2", [](int f) { return f < 1500    ? 5
+                                                       : f <= 1700 ? 3
+                                                                   : GoodLevel(f); },
        "Turn tr.pot <P4> clockwise", "", false},
       {"top too low", [](int f) { return f > 2250 ? 25 : GoodLevel(f); }, "Tr.pot <P4> is OK",
        "Turn tr.pot <P1> counterclockwise", true},
-      {"top too high", [](int f) { return f >= 2100 && f < 2150 ? 29 : f > 2350 ? 26 : GoodLevel(f) == 26 ? 27 : GoodLevel(f); },
+      {"top too high",
+       [](int f) {
+         return f >= 2100 && f < 2150 ? 29 : f > 2350 ? 26 : GoodLevel(f) == 26 ? 27 : GoodLevel(f);
+       },
        "Tr.pot <P4> is OK", "Turn tr.pot <P1> clockwise", true},
       {"no converter", [](int) { return 0; }, "Turn tr.pot <P4> counterclockwise", "", false},
   };
@@ -262,7 +287,8 @@ TEST(IfadjustFmSweep, ReadyBlinksBlackOnGreen) {
               pc::TextColor(14);
               pc::TextBackground(1);
               FmSweepState st;
-              for (; st.f <= 2600; ++st.f) FmApplyStep(st, static_cast<std::uint8_t>(GoodLevel(st.f)), st.f >= 1100 && st.f <= 1300 ? 0 : 1);
+              for (; st.f <= 2600; ++st.f)
+                FmApplyStep(st, static_cast<std::uint8_t>(GoodLevel(st.f)), st.f >= 1100 && st.f <= 1300 ? 0 : 1);
               st.SyncQuietAtTop = 1;
               FmShowSweepResults(st);
               cell = pc::TextCell(31, 24);

@@ -23,18 +23,18 @@ TEST(SetupRoundTrip, TheStationLoadsWhatTheSetupProgramWrote) {
   folder.Install("HICOL32.B0");
   folder.Install("HICOL32.B2");
   const std::string script =
-      "key 1\ntype \"-120\\r1900\\rq\\r\"\n"       // table row 1: -120, 1900, then leave
-      "key 2\ntype \"25\\r\"\n"                     // clock
-      "key 3\ntype \"2\\r3\\r\"\n"                  // port $0278, 5-bit converter
+      "key 1\ntype \"-120\\r1900\\rq\\r\"\n"  // table row 1: -120, 1900, then leave
+      "key 2\ntype \"25\\r\"\n"               // clock
+      "key 3\ntype \"2\\r3\\r\"\n"            // port $0278, 5-bit converter
       "key 4\ntype \"c:\\\\rx\\r\"\nkey down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey down\n"
       "type \"view\\r\"\n"                          // first and last folder
       "key 5\ntype \"LA1ABC\\r2\\r1\\r1500\\r\"\n"  // call, Morse options and tone
       "key 6\ntype \"17\\r\"\nkey space\nkey enter\nkey space\nkey enter\nkey space\nkey enter\n"
-      "key 7\ntype \"1\\r\"\n"                      // HICOL32.B2
+      "key 7\ntype \"1\\r\"\n"  // HICOL32.B2
       "key esc\nkey enter\n";
   folder.WriteFile("keys.txt", script);
-  const testsupport::RunResult run =
-      testsupport::RunDeliverable(folder, "KIRPO30.EXE", {"--script=" + (folder / "keys.txt").string(), "--max-seconds=120"});
+  const testsupport::RunResult run = testsupport::RunDeliverable(
+      folder, "KIRPO30.EXE", {"--script=" + (folder / "keys.txt").string(), "--max-seconds=120"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
 
   pc::Options options;

@@ -16,9 +16,7 @@ constexpr double kSyncHz = 1200.0;
 constexpr double kBlackHz = 1500.0;
 constexpr double kWhiteHz = 2300.0;
 
-int Luma(const std::uint8_t* p) {
-  return static_cast<int>(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
-}
+int Luma(const std::uint8_t* p) { return static_cast<int>(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])); }
 
 }  // namespace
 

@@ -69,31 +69,31 @@ class Signal {
 enum class SstvMode { kMartinM1, kScottieS1, kScottieDX, kWraaseSC2_180, kBw8, kBw32, kAvt94, kAvt188 };
 
 struct SstvTiming {
-  const char* name;       // short name used on the command line ("m1", "s1", ...)
-  int vis;                // VIS code, 0 = none sent by default
-  int width;              // picture columns per colour scan
-  int lines;              // picture lines
-  double line_ms;         // nominal line period
-  double sync_ms;         // line sync (1200 Hz)
-  double porch_ms;        // after the sync (1500 Hz)
-  double scan_ms;         // one colour scan (or the grey scan of the B/W modes)
-  double gap_ms;          // separator after a scan (1500 Hz)
+  const char* name;  // short name used on the command line ("m1", "s1", ...)
+  int vis;           // VIS code, 0 = none sent by default
+  int width;         // picture columns per colour scan
+  int lines;         // picture lines
+  double line_ms;    // nominal line period
+  double sync_ms;    // line sync (1200 Hz)
+  double porch_ms;   // after the sync (1500 Hz)
+  double scan_ms;    // one colour scan (or the grey scan of the B/W modes)
+  double gap_ms;     // separator after a scan (1500 Hz)
 };
 const SstvTiming& Timing(SstvMode mode);
 std::optional<SstvMode> SstvModeByName(const std::string& name);
 
 struct SstvOptions {
-  bool vis = true;               // send the VIS header (modes with a code)
-  int vis_code = -1;             // -1: the mode's code; otherwise this 7-bit code
+  bool vis = true;                 // send the VIS header (modes with a code)
+  int vis_code = -1;               // -1: the mode's code; otherwise this 7-bit code
   bool scottie_start_sync = true;  // Scottie: the extra 9 ms sync before the first line
-  int lines = 0;                 // 0: the mode's lines; otherwise only this many (short tests)
-  bool attention_tones = false;  // 1600/2200 Hz calls (100 ms each, four) before the VIS
+  int lines = 0;                   // 0: the mode's lines; otherwise only this many (short tests)
+  bool attention_tones = false;    // 1600/2200 Hz calls (100 ms each, four) before the VIS
   // AVT: lines carry no sync; the receiver waits for 1200 Hz pulses and starts its line clock
   // at the end of the last one, taking the picture from the third line tick after it.
-  int avt_pulses = 1;            // pulses after the VIS
+  int avt_pulses = 1;  // pulses after the VIS
   double avt_pulse_ms = 30.0;
   double avt_pulse_gap_ms = 30.0;  // 1500 Hz between pulses
-  double avt_start_lines = 3.0;  // line periods of 1500 Hz between the last pulse and line 0
+  double avt_start_lines = 3.0;    // line periods of 1500 Hz between the last pulse and line 0
   // B/W modes: the frame sync before the first line.
   double bw_frame_sync_ms = 30.0;
 };
@@ -109,12 +109,12 @@ void AppendSstv(Signal& signal, SstvMode mode, const Picture& picture, const Sst
 
 struct FaxOptions {
   double lines_per_minute = 120;
-  int pixels_per_line = 1810;      // IOC 576: 576 x pi
-  bool colour = false;             // red, green and blue line per picture row
-  double start_seconds = 5.0;      // start signal: black and white alternating
-  double start_rate_hz = 300.0;    // IOC 576; 675 for IOC 288
-  int phasing_lines = 20;          // black lines with a white pulse at the line start
-  double phasing_pulse = 0.05;     // pulse length as a share of the line
+  int pixels_per_line = 1810;    // IOC 576: 576 x pi
+  bool colour = false;           // red, green and blue line per picture row
+  double start_seconds = 5.0;    // start signal: black and white alternating
+  double start_rate_hz = 300.0;  // IOC 576; 675 for IOC 288
+  int phasing_lines = 20;        // black lines with a white pulse at the line start
+  double phasing_pulse = 0.05;   // pulse length as a share of the line
   double stop_seconds = 5.0;
   double stop_rate_hz = 450.0;
   double stop_black_seconds = 0.0;  // black after the stop signal
@@ -128,13 +128,13 @@ void AppendFax(Signal& signal, const Picture& picture, const FaxOptions& options
 // ---- Recording ----
 
 struct RecordOptions {
-  double lead_silence = 0.0;   // seconds before and after the signal
+  double lead_silence = 0.0;  // seconds before and after the signal
   double trail_silence = 0.0;
   // White Gaussian noise added to every sample of the recording (silences included). SNR is
   // the mean power of the signal (its non-silent samples) over the noise power in the full
   // band, 0 to rate/2.
   std::optional<double> snr_db = std::nullopt;
-  std::uint64_t seed = 1;      // same seed, same noise
+  std::uint64_t seed = 1;  // same seed, same noise
 };
 // The finished recording: silences around the signal and the noise added.
 std::vector<double> Record(const Signal& signal, const RecordOptions& options = {});

@@ -91,36 +91,66 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
-    } else if (a == "--mode") modes = Split(value(), ',');
-    else if (a == "--picture") picture_arg = value();
-    else if (a == "--size") size = value();
-    else if (a == "--save-picture") save_picture = value();
-    else if (a == "--out") out = value();
-    else if (a == "--rate") rate = static_cast<int>(Number(a, value()));
-    else if (a == "--amplitude") amplitude = Number(a, value());
-    else if (a == "--ppm") ppm = Number(a, value());
-    else if (a == "--snr") record.snr_db = Number(a, value());
-    else if (a == "--seed") record.seed = static_cast<std::uint64_t>(Number(a, value()));
-    else if (a == "--lead") record.lead_silence = Number(a, value());
-    else if (a == "--trail") record.trail_silence = Number(a, value());
-    else if (a == "--gap") gap = Number(a, value());
-    else if (a == "--no-vis") sstv.vis = false;
-    else if (a == "--vis") sstv.vis_code = static_cast<int>(Number(a, value()));
-    else if (a == "--no-scottie-sync") sstv.scottie_start_sync = false;
-    else if (a == "--lines") sstv.lines = static_cast<int>(Number(a, value()));
-    else if (a == "--attention") sstv.attention_tones = true;
-    else if (a == "--avt-pulses") sstv.avt_pulses = static_cast<int>(Number(a, value()));
-    else if (a == "--lpm") fax.lines_per_minute = Number(a, value());
-    else if (a == "--pixels") fax.pixels_per_line = static_cast<int>(Number(a, value()));
-    else if (a == "--phasing") fax.phasing_lines = static_cast<int>(Number(a, value()));
-    else if (a == "--start") fax.start_seconds = Number(a, value());
-    else if (a == "--stop") fax.stop_seconds = Number(a, value());
-    else if (a == "--start-rate") fax.start_rate_hz = Number(a, value());
-    else if (a == "--stop-rate") fax.stop_rate_hz = Number(a, value());
-    else if (a == "--am") fax.am = true;
-    else if (a == "--hz") hz = value();
-    else if (a == "--seconds") seconds = Number(a, value());
-    else Usage("unknown option " + a);
+    } else if (a == "--mode")
+      modes = Split(value(), ',');
+    else if (a == "--picture")
+      picture_arg = value();
+    else if (a == "--size")
+      size = value();
+    else if (a == "--save-picture")
+      save_picture = value();
+    else if (a == "--out")
+      out = value();
+    else if (a == "--rate")
+      rate = static_cast<int>(Number(a, value()));
+    else if (a == "--amplitude")
+      amplitude = Number(a, value());
+    else if (a == "--ppm")
+      ppm = Number(a, value());
+    else if (a == "--snr")
+      record.snr_db = Number(a, value());
+    else if (a == "--seed")
+      record.seed = static_cast<std::uint64_t>(Number(a, value()));
+    else if (a == "--lead")
+      record.lead_silence = Number(a, value());
+    else if (a == "--trail")
+      record.trail_silence = Number(a, value());
+    else if (a == "--gap")
+      gap = Number(a, value());
+    else if (a == "--no-vis")
+      sstv.vis = false;
+    else if (a == "--vis")
+      sstv.vis_code = static_cast<int>(Number(a, value()));
+    else if (a == "--no-scottie-sync")
+      sstv.scottie_start_sync = false;
+    else if (a == "--lines")
+      sstv.lines = static_cast<int>(Number(a, value()));
+    else if (a == "--attention")
+      sstv.attention_tones = true;
+    else if (a == "--avt-pulses")
+      sstv.avt_pulses = static_cast<int>(Number(a, value()));
+    else if (a == "--lpm")
+      fax.lines_per_minute = Number(a, value());
+    else if (a == "--pixels")
+      fax.pixels_per_line = static_cast<int>(Number(a, value()));
+    else if (a == "--phasing")
+      fax.phasing_lines = static_cast<int>(Number(a, value()));
+    else if (a == "--start")
+      fax.start_seconds = Number(a, value());
+    else if (a == "--stop")
+      fax.stop_seconds = Number(a, value());
+    else if (a == "--start-rate")
+      fax.start_rate_hz = Number(a, value());
+    else if (a == "--stop-rate")
+      fax.stop_rate_hz = Number(a, value());
+    else if (a == "--am")
+      fax.am = true;
+    else if (a == "--hz")
+      hz = value();
+    else if (a == "--seconds")
+      seconds = Number(a, value());
+    else
+      Usage("unknown option " + a);
   }
   if (modes.empty()) Usage("no --mode");
   if (out.empty()) Usage("no --out");

@@ -14,7 +14,8 @@ inline std::string GreyRampBmp(int side = 8, std::uint8_t index = 128) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
   };
   const auto pixels = static_cast<std::uint32_t>(side * side);
-  for (std::uint32_t v : {1078u + pixels, 0u, 1078u, 40u, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)}) {
+  for (std::uint32_t v :
+       {1078u + pixels, 0u, 1078u, 40u, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)}) {
     put(v, 4);
   }
   put(1, 2);

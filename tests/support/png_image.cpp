@@ -36,8 +36,7 @@ RgbImage ReadPng(const std::filesystem::path& path) {
 }
 
 void WritePng(const std::filesystem::path& path, const RgbImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3)
+  if (image.width <= 0 || image.height <= 0 || image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3)
     Fail(path, "picture has no pixels or a wrong buffer size");
   png_image control;
   std::memset(&control, 0, sizeof control);

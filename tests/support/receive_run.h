@@ -21,22 +21,22 @@ namespace testsupport {
 
 // What a receive test needs to know of an edition.
 struct StationEdition {
-  const char* name;                // for test names
-  const char* program;             // the deliverable
-  const char* driver;              // DriverName in the setup file
-  const char* driver_file;         // installed into the folder
+  const char* name;         // for test names
+  const char* program;      // the deliverable
+  const char* driver;       // DriverName in the setup file
+  const char* driver_file;  // installed into the folder
   const char* setup_file;
-  std::uint16_t ad_resolution;     // 3: 5-bit converter, 1: 4-bit
-  std::uint16_t start_interlace;   // the FAX interlace at start-up
-  double colour_step;              // the coarsest step of a received colour, in 8-bit values
-  std::uint16_t saved_bits;        // bits a pixel of the pictures it saves (8: palette after the header)
+  std::uint16_t ad_resolution;    // 3: 5-bit converter, 1: 4-bit
+  std::uint16_t start_interlace;  // the FAX interlace at start-up
+  double colour_step;             // the coarsest step of a received colour, in 8-bit values
+  std::uint16_t saved_bits;       // bits a pixel of the pictures it saves (8: palette after the header)
 };
 // VELDO30: one step of the 5-bit converter; VELDO14: one red or blue step of the colour cube
 // (11 of 63).
-inline constexpr StationEdition kVeldo30{"Veldo30", "VELDO30.EXE", "hicol32", "HICOL32.BGI",
-                                         station::kSetupFileName30, 3, 1, 255.0 / 31.0, 16};
-inline constexpr StationEdition kVeldo14{"Veldo14", "VELDO14.EXE", "PAL256", "PAL256.BGI",
-                                         station::kSetupFileName14, 1, 5, 255.0 * 11.0 / 63.0, 8};
+inline constexpr StationEdition kVeldo30{
+    "Veldo30", "VELDO30.EXE", "hicol32", "HICOL32.BGI", station::kSetupFileName30, 3, 1, 255.0 / 31.0, 16};
+inline constexpr StationEdition kVeldo14{
+    "Veldo14", "VELDO14.EXE", "PAL256", "PAL256.BGI", station::kSetupFileName14, 1, 5, 255.0 * 11.0 / 63.0, 8};
 inline constexpr StationEdition kBothEditions[] = {kVeldo30, kVeldo14};
 // A source picture as the edition can show it: unchanged for VELDO30; for VELDO14 each component
 // taken to its 4-bit level, then to the colour-cube step of that level (red and blue 0..5,

@@ -45,7 +45,8 @@ std::vector<double> IdealSpeaker(const std::vector<pc::ToneEvent>& timeline, int
 
 double LargestStep(const std::vector<float>& samples) {
   double step = 0;
-  for (std::size_t n = 1; n < samples.size(); ++n) step = std::max(step, static_cast<double>(std::abs(samples[n] - samples[n - 1])));
+  for (std::size_t n = 1; n < samples.size(); ++n)
+    step = std::max(step, static_cast<double>(std::abs(samples[n] - samples[n - 1])));
   return step;
 }
 

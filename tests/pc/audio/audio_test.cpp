@@ -57,7 +57,8 @@ void WriteWav(const std::filesystem::path& path, int rate, int channels, int for
   info.format = SF_FORMAT_WAV | format;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-  sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels)));
+  sf_writef_float(f, interleaved.data(),
+                  static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels)));
   sf_close(f);
 }
 
@@ -168,8 +169,10 @@ TEST_F(AudioTest, RecordingsOfCommonFormatsReadTheirLeftChannel) {
   struct Case {
     int rate, channels, format;
     double tolerance;
-  } cases[] = {{8000, 1, SF_FORMAT_PCM_U8, 1.0 / 64}, {11025, 2, SF_FORMAT_PCM_16, 1e-4},
-               {48000, 2, SF_FORMAT_PCM_24, 1e-6}, {22050, 1, SF_FORMAT_FLOAT, 0.0}};
+  } cases[] = {{8000, 1, SF_FORMAT_PCM_U8, 1.0 / 64},
+               {11025, 2, SF_FORMAT_PCM_16, 1e-4},
+               {48000, 2, SF_FORMAT_PCM_24, 1e-6},
+               {22050, 1, SF_FORMAT_FLOAT, 0.0}};
   for (const Case& c : cases) {
     std::vector<float> left, frames;
     for (int i = 0; i < c.rate / 10; ++i) {  // 100 ms
@@ -185,7 +188,9 @@ TEST_F(AudioTest, RecordingsOfCommonFormatsReadTheirLeftChannel) {
     ASSERT_EQ(AudioInput(), AudioInputKind::kWav);
     ASSERT_EQ(AudioInputRate(), c.rate);
     // Read at the virtual time of each access: nothing is due before its time.
-    auto due = [&](Time t) { return static_cast<std::size_t>(static_cast<__int128>(t) * c.rate / kUnitsPerSecond) + 1; };
+    auto due = [&](Time t) {
+      return static_cast<std::size_t>(static_cast<__int128>(t) * c.rate / kUnitsPerSecond) + 1;
+    };
     std::vector<float> got(static_cast<std::size_t>(c.rate));
     const std::size_t first = ReadAudioInput(FromMillis(50), got.data(), got.size());
     EXPECT_EQ(first, due(FromMillis(50)));
@@ -325,7 +330,8 @@ TEST_F(LiveAudio, PlaybackPlaysTheSpeaker) {
 
 TEST_F(LiveAudio, CaptureFeedsTheInterface) {
   std::vector<float> tone;
-  for (int i = 0; i < 44100 * 4; ++i) tone.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1900.0 * i / 44100)));
+  for (int i = 0; i < 44100 * 4; ++i)
+    tone.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1900.0 * i / 44100)));
   {
     std::ofstream out(dir_ / "in.raw", std::ios::binary);
     out.write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * sizeof(float)));
@@ -359,7 +365,8 @@ TEST_F(LiveAudio, CaptureOverflowSaysSoAndKeepsTheStreamInPlace) {
   for (std::size_t k = 0; k < numbered.size(); ++k) numbered[k] = static_cast<float>(k % 4000) / 4000.0f + 0.0001f;
   {
     std::ofstream out(dir_ / "in.raw", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(numbered.data()), static_cast<std::streamsize>(numbered.size() * sizeof(float)));
+    out.write(reinterpret_cast<const char*>(numbered.data()),
+              static_cast<std::streamsize>(numbered.size() * sizeof(float)));
   }
   ResetMachineForTest(ClockKind::kReal);
   std::string error;

@@ -20,7 +20,9 @@ constexpr std::int64_t kBlock = kRate / 100;
 constexpr std::int64_t kLatency = kRate / 10;
 constexpr pc::Time kMs = pc::kUnitsPerSecond / 1000;
 
-std::int64_t DueBy(pc::Time t) { return t < 0 ? 0 : static_cast<std::int64_t>((static_cast<__int128>(t) * kRate) / pc::kUnitsPerSecond) + 1; }
+std::int64_t DueBy(pc::Time t) {
+  return t < 0 ? 0 : static_cast<std::int64_t>((static_cast<__int128>(t) * kRate) / pc::kUnitsPerSecond) + 1;
+}
 
 struct Outcome {
   double worst_key_s = 0;      // the longest a key waited for the machine
@@ -34,7 +36,7 @@ Outcome RunHour(double ppm, double setup_s, bool pace) {
   const pc::Time setup = pc::FromSeconds(setup_s);
   const pc::Time end = pc::FromSeconds(3600);
   const std::int64_t lag = DueBy(0) - 1 + kLatency;  // as the machine starts capture at time 0
-  pc::Time offset = 0;                                // host clock = host time + offset
+  pc::Time offset = 0;                               // host clock = host time + offset
   pc::Time now = 0;
   std::int64_t arrived = 0, block = 0, next = 0, check = 0;
   pc::Time block_at = 0;
@@ -59,7 +61,8 @@ Outcome RunHour(double ppm, double setup_s, bool pace) {
     pc::Time target = std::max(now, host_clock);
     if (reading) {
       // The read of a sample not yet come waits: the machine stops where the next one is due.
-      const pc::Time wait_at = static_cast<pc::Time>((static_cast<__int128>(arrived + lag) * pc::kUnitsPerSecond) / kRate) - 1;
+      const pc::Time wait_at =
+          static_cast<pc::Time>((static_cast<__int128>(arrived + lag) * pc::kUnitsPerSecond) / kRate) - 1;
       target = std::max(now, std::min(target, wait_at));
     }
     now = target;
@@ -112,12 +115,12 @@ TEST(CapturePace, SlipBringsTheStreamBackInStep) {
     double slip_s;
   };
   const Case cases[] = {
-      {kLatency, 0},                              // in step
-      {kLatency + kRate / 50, 0},                 // within the band
+      {kLatency, 0},               // in step
+      {kLatency + kRate / 50, 0},  // within the band
       {kLatency - kRate / 50, 0},
-      {kLatency + kRate, 1.0},                    // a second of sound more: the clock moves ahead
-      {kLatency - kRate / 10, -0.1},              // a tenth late: it moves back
-      {kLatency - kRate, 0},                      // a second late: the device stalls, not followed
+      {kLatency + kRate, 1.0},        // a second of sound more: the clock moves ahead
+      {kLatency - kRate / 10, -0.1},  // a tenth late: it moves back
+      {kLatency - kRate, 0},          // a second late: the device stalls, not followed
   };
   for (const Case& c : cases) {
     const pc::Time slip = pc::CaptureSlip(1000000, 1000000 + c.ahead, kRate);

@@ -201,9 +201,9 @@ TEST(TimerPollSkip, PollLoopsEndWhereTheyEndRoundByRound) {
     Time event_period, event_cost;  // 0: no event
     int extra_every;                // every n-th round does one more port read (0: never)
   } cases[] = {
-      {33293, 1090, 0, 0, 0},    {37289, 1943, 0, 0, 0},      {65536, 1000, 0, 0, 0},  {7, 2, 0, 0, 0},
-      {1001, 3, 0, 0, 0},        {40001, 20000, 0, 0, 0},     {33293, 1090, 7001, 64, 0},
-      {37289, 485, 3000, 0, 0},  {24858, 700, 0, 0, 3},       {33293, 1090, 5000, 16, 2},
+      {33293, 1090, 0, 0, 0}, {37289, 1943, 0, 0, 0},     {65536, 1000, 0, 0, 0},     {7, 2, 0, 0, 0},
+      {1001, 3, 0, 0, 0},     {40001, 20000, 0, 0, 0},    {33293, 1090, 7001, 64, 0}, {37289, 485, 3000, 0, 0},
+      {24858, 700, 0, 0, 3},  {33293, 1090, 5000, 16, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.divisor << " / " << c.slot);
@@ -335,8 +335,8 @@ TEST(TickPollSkip, CountdownLoopsEndWhereTheyEndRoundByRound) {
     std::uint32_t divisor;
     PollCase polls;
   } cases[] = {
-      {65536, {0, 0, 0, false}},     {33294, {0, 0, 0, false}},    {31, {0, 0, 0, false}},
-      {33294, {7001, 64, 0, false}}, {39164, {0, 0, 0.61, false}}, {33294, {30011, 0, 0, false}},
+      {65536, {0, 0, 0, false}},     {33294, {0, 0, 0, false}},      {31, {0, 0, 0, false}},
+      {33294, {7001, 64, 0, false}}, {39164, {0, 0, 0.61, false}},   {33294, {30011, 0, 0, false}},
       {33294, {0, 0, 0, true}},      {33294, {5000, 16, 0.3, true}},
   };
   for (const Case& c : cases) {
@@ -388,9 +388,9 @@ TEST(PortPollSkip, SyncWaitsEndWhereTheyEndRoundByRound) {
     bool promise;
     PollCase polls;
   } cases[] = {
-      {1731, true, {0, 0, 0, false}},      {173100, true, {0, 0, 0, false}},    {100, true, {0, 0, 0, false}},
-      {1731, true, {7001, 64, 0, false}},  {173100, true, {0, 0, 0.21, false}}, {17310, true, {30011, 0, 0, false}},
-      {1731, true, {0, 0, 0, true}},       {1731, true, {5000, 16, 0.02, true}}, {17310, false, {0, 0, 0, false}},
+      {1731, true, {0, 0, 0, false}},     {173100, true, {0, 0, 0, false}},     {100, true, {0, 0, 0, false}},
+      {1731, true, {7001, 64, 0, false}}, {173100, true, {0, 0, 0.21, false}},  {17310, true, {30011, 0, 0, false}},
+      {1731, true, {0, 0, 0, true}},      {1731, true, {5000, 16, 0.02, true}}, {17310, false, {0, 0, 0, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.spacing << " / " << c.polls.event_period << " / " << c.polls.key_at);

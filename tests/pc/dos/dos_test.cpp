@@ -58,7 +58,7 @@ TEST_F(DosTest, NormaliseTable) {
       {"FACE.", "FACE"},
       {"x{1}~$.b#@", "X{1}~$.B#@"},
       {"bj\x9Brn.\x91\x86\x94", "BJ\x9DRN.\x92\x8F\x99"},  // national letters in the code page's capitals
-      {"a?.st!", std::nullopt},  // wildcards name no file
+      {"a?.st!", std::nullopt},                            // wildcards name no file
       {"X.Y.Z", std::nullopt},
       {"PIC\\..\\FACE.BMP", "FACE.BMP"},
       {"C:", ""},
@@ -86,7 +86,9 @@ TEST_F(DosTest, NamesDosRefusesFailWithTheirCodesAndMakeNothing) {
   } cases[] = {
       {".STX", 3, 3},  // an empty base
       {"PIC\\.BMP", 3, 3},
-      {"\x1B" "ABC.STX", 3, 3},  // Esc taken as a character of the name
+      {"\x1B"
+       "ABC.STX",
+       3, 3},  // Esc taken as a character of the name
       {"AB\x07.BMP", 3, 3},
       {"*", 3, 2},  // wildcards: no name to open, a mask to search (nothing matches here)
       {"A*B.STX", 3, 2},
@@ -108,7 +110,7 @@ TEST_F(DosTest, NamesDosRefusesFailWithTheirCodesAndMakeNothing) {
       {"1:OLD.BMP", 3, 3},
       {"NODIR\\X.BMP", 3, 3},  // a missing folder
       {"..\\X.BMP", 2, 2},     // above the station folder
-      {".", 5, 2},              // the folder itself
+      {".", 5, 2},             // the folder itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +178,10 @@ TEST_F(DosTest, NationalLettersMapBetweenTheCodePageAndUtf8) {
     const char* host;  // made on the host
     const char* dos;   // how a search lists it, "" not at all
   } listed[] = {
-      {"bl\xC3\xA5" "b\xC3\xA6r.txt", "BL\x8F" "B\x92R.TXT"},
+      {"bl\xC3\xA5"
+       "b\xC3\xA6r.txt",
+       "BL\x8F"
+       "B\x92R.TXT"},
       {"\xC3\xA9t\xC3\xA9.txt", "\x90T\x90.TXT"},
       {"\xE2\x82\xAC.txt", ""},  // the euro sign
       {"old\x9D.txt", "OLD\x9D.TXT"},
@@ -290,8 +295,8 @@ TEST_F(DosTest, AnotherUsersFilesReadAndRefuseWrites) {
     fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                            fs::perms::others_exec);
   }
-  fs::permissions(folder / "VELDO30.CFG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                              fs::perms::others_read);
+  fs::permissions(folder / "VELDO30.CFG",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   const bool ok = testsupport::InChildProcess(
       [] {
         bool good = true;
@@ -367,7 +372,7 @@ TEST_F(DosTest, FindFirstNextMasksAndAttributes) {
       {"*.bmp!", kArchive, {"B.BMP", "FACE.BMP"}},
       {"*.*", kArchive, {"A.ST!", "A1.ST!", "AB.STX", "B.BMP", "FACE.BMP", "README"}},
       {"*.*", kAnyFile, {"A.ST!", "A1.ST!", "AB.STX", "B.BMP", "EMPTY", "FACE.BMP", "PICS", "README"}},
-      {"a?.st!", 0, {"A.ST!", "A1.ST!"}},  // ? also matches the blank after a short name
+      {"a?.st!", 0, {"A.ST!", "A1.ST!"}},            // ? also matches the blank after a short name
       {"*", kAnyFile, {"EMPTY", "PICS", "README"}},  // no extension
       {"C:\\PICS\\*.*", kArchive, {"IN.BMP"}},
       {"pics/../face.*", kArchive, {"FACE.BMP"}},
@@ -410,11 +415,8 @@ TEST_F(DosTest, FindFirstErrors) {
     const char* mask;
     int error;
   } cases[] = {
-      {"*.GIF", 2},
-      {"B.BMP", 2},
-      {"NOPE\\*.*", 3},
-      {"A.BMP\\*.*", 3},  // a file is no folder
-      {"..\\*.*", 2},     // outside the station folder: nothing there
+      {"*.GIF", 2},   {"B.BMP", 2}, {"NOPE\\*.*", 3}, {"A.BMP\\*.*", 3},  // a file is no folder
+      {"..\\*.*", 2},                                                     // outside the station folder: nothing there
   };
   for (const Case& c : cases) {
     SearchRec rec;

@@ -92,21 +92,115 @@ TEST_F(FilesTest, IoResultKeepsTheCodeAndTheOperationDoesNothing) {
     std::function<void()> op;
     int code;
   } cases[] = {
-      {"reset missing", [] { File f; f.Assign("NONE.BIN"); f.Reset(1); }, 2},
-      {"reset in missing folder", [] { File f; f.Assign("NODIR\\X.BIN"); f.Reset(1); }, 3},
-      {"reset outside", [] { File f; f.Assign("..\\X.BIN"); f.Reset(1); }, 2},
-      {"rewrite in missing folder", [] { File f; f.Assign("NODIR\\X.BIN"); f.Rewrite(1); }, 3},
-      {"rewrite a folder", [] { File f; f.Assign("PIC"); f.Rewrite(1); }, 5},
-      {"reset a folder", [] { File f; f.Assign("PIC"); f.Reset(1); }, 5},
-      {"text reset a folder", [] { TextFile t; t.Assign("PIC"); t.Reset(); }, 5},
-      {"not assigned", [] { File f; f.Reset(1); }, 102},
-      {"read not open", [] { File f; char c; f.Assign("SHORT.BIN"); f.Read(&c); }, 103},
-      {"close not open", [] { TextFile t; t.Assign("A.TXT"); t.Close(); }, 103},
-      {"read past the end", [] { File f; char b[4]; f.Assign("SHORT.BIN"); f.Reset(4); f.Read(b); }, 100},
-      {"text reset missing", [] { TextFile t; t.Assign("NONE.TXT"); t.Reset(); }, 2},
-      {"append missing", [] { TextFile t; t.Assign("NONE.TXT"); t.Append(); }, 2},
-      {"write to input", [] { TextFile t; t.Assign("SHORT.BIN"); t.Reset(); t.Write("x"); }, 105},
-      {"read from output", [] { TextFile t; t.Assign("NEW.TXT"); t.Rewrite(); t.ReadLn(); }, 104},
+      {"reset missing",
+       [] {
+         File f;
+         f.Assign("NONE.BIN");
+         f.Reset(1);
+       },
+       2},
+      {"reset in missing folder",
+       [] {
+         File f;
+         f.Assign("NODIR\\X.BIN");
+         f.Reset(1);
+       },
+       3},
+      {"reset outside",
+       [] {
+         File f;
+         f.Assign("..\\X.BIN");
+         f.Reset(1);
+       },
+       2},
+      {"rewrite in missing folder",
+       [] {
+         File f;
+         f.Assign("NODIR\\X.BIN");
+         f.Rewrite(1);
+       },
+       3},
+      {"rewrite a folder",
+       [] {
+         File f;
+         f.Assign("PIC");
+         f.Rewrite(1);
+       },
+       5},
+      {"reset a folder",
+       [] {
+         File f;
+         f.Assign("PIC");
+         f.Reset(1);
+       },
+       5},
+      {"text reset a folder",
+       [] {
+         TextFile t;
+         t.Assign("PIC");
+         t.Reset();
+       },
+       5},
+      {"not assigned",
+       [] {
+         File f;
+         f.Reset(1);
+       },
+       102},
+      {"read not open",
+       [] {
+         File f;
+         char c;
+         f.Assign("SHORT.BIN");
+         f.Read(&c);
+       },
+       103},
+      {"close not open",
+       [] {
+         TextFile t;
+         t.Assign("A.TXT");
+         t.Close();
+       },
+       103},
+      {"read past the end",
+       [] {
+         File f;
+         char b[4];
+         f.Assign("SHORT.BIN");
+         f.Reset(4);
+         f.Read(b);
+       },
+       100},
+      {"text reset missing",
+       [] {
+         TextFile t;
+         t.Assign("NONE.TXT");
+         t.Reset();
+       },
+       2},
+      {"append missing",
+       [] {
+         TextFile t;
+         t.Assign("NONE.TXT");
+         t.Append();
+       },
+       2},
+      {"write to input",
+       [] {
+         TextFile t;
+         t.Assign("SHORT.BIN");
+         t.Reset();
+         t.Write("x");
+       },
+       105},
+      {"read from output",
+       [] {
+         TextFile t;
+         t.Assign("NEW.TXT");
+         t.Rewrite();
+         t.ReadLn();
+       },
+       104},
   };
   for (const Case& c : cases) {
     IOResult();

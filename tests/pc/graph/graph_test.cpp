@@ -23,8 +23,8 @@ namespace {
 class Graph : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"HICOL32.BGI", "PAL256.BGI", "HICOL64.B0", "HICOL32.B1", "PAL256.B2", "TRIP.CHR",
-                          "LITT.CHR", "SCRI.CHR", "BOLD.CHR"}) {
+    for (const char* f : {"HICOL32.BGI", "PAL256.BGI", "HICOL64.B0", "HICOL32.B1", "PAL256.B2", "TRIP.CHR", "LITT.CHR",
+                          "SCRI.CHR", "BOLD.CHR"}) {
       folder_.Install(f);
     }
     Options o;
@@ -272,10 +272,8 @@ TEST_F(Graph, ImageRoundTripsForEachOperation) {
       int op;
       unsigned (*f)(unsigned dst, unsigned src);
     } ops[] = {
-        {NormalPut, [](unsigned, unsigned s) { return s; }},
-        {XORPut, [](unsigned d, unsigned s) { return d ^ s; }},
-        {OrPut, [](unsigned d, unsigned s) { return d | s; }},
-        {AndPut, [](unsigned d, unsigned s) { return d & s; }},
+        {NormalPut, [](unsigned, unsigned s) { return s; }},   {XORPut, [](unsigned d, unsigned s) { return d ^ s; }},
+        {OrPut, [](unsigned d, unsigned s) { return d | s; }}, {AndPut, [](unsigned d, unsigned s) { return d & s; }},
         {NotPut, [](unsigned, unsigned s) { return ~s; }},
     };
     for (const Op& op : ops) {
@@ -324,8 +322,8 @@ TEST_F(Graph, ImagesClipAtEveryEdge) {
   // Reads off the screen give black pixels in the block.
   GetImage(638, 478, 641, 481, block.data());
   EXPECT_EQ(block[4 + 2 * 1] | (block[5 + 2 * 1] << 8), 0x7FFF);  // (639, 478)
-  EXPECT_EQ(block[4 + 2 * 2] | (block[5 + 2 * 2] << 8), 0);        // (640, 478)
-  EXPECT_EQ(block[4 + 2 * 8] | (block[5 + 2 * 8] << 8), 0);        // (638, 480)
+  EXPECT_EQ(block[4 + 2 * 2] | (block[5 + 2 * 2] << 8), 0);       // (640, 478)
+  EXPECT_EQ(block[4 + 2 * 8] | (block[5 + 2 * 8] << 8), 0);       // (638, 480)
 }
 
 TEST_F(Graph, PutImageObeysTheHeaderAsWritten) {
@@ -426,9 +424,9 @@ TEST_F(Graph, AStrokedCharacterWithoutAnEndMarkStopsAtTheNextCharacter) {
   // '+', 2 characters from "A", the strokes 22 bytes after the header, capital line 40.
   font += std::string("+\x02\x00\x00\x41\x16\x00\x00\x28\x00\x00", 11);
   font.resize(128 + 16, '\0');
-  font += std::string("\x00\x00\x04\x00", 4);  // stroke offsets 0 and 4
-  font += std::string("\x18\x18", 2);            // widths
-  font += std::string("\x80\x00\x94\x80", 4);  // A: move (0, 0), draw (20, 0), no end mark
+  font += std::string("\x00\x00\x04\x00", 4);          // stroke offsets 0 and 4
+  font += std::string("\x18\x18", 2);                  // widths
+  font += std::string("\x80\x00\x94\x80", 4);          // A: move (0, 0), draw (20, 0), no end mark
   font += std::string("\x80\x1E\x94\x9E\x00\x00", 6);  // B: move (0, 30), draw (20, 30), end
   folder_.WriteFile("TRIP.CHR", font);
   ASSERT_EQ(OpenVga(), grOk);
@@ -475,7 +473,7 @@ TEST_F(Graph, StandardPaletteAtReset) {
   struct Case {
     int index;
     std::uint8_t r, g, b;
-  } cases[] = {{0, 0, 0, 0},   {6, 42, 21, 0},  {15, 63, 63, 63}, {16, 0, 0, 0},
+  } cases[] = {{0, 0, 0, 0},     {6, 42, 21, 0}, {15, 63, 63, 63}, {16, 0, 0, 0},
                {31, 63, 63, 63}, {32, 0, 0, 63}, {40, 63, 0, 0},   {255, 0, 0, 0}};
   for (const Case& c : cases) {
     std::uint8_t r, g, b;

@@ -62,12 +62,14 @@ TEST(Demodulator, SteadyTonesGiveExactLevels) {
     Demodulator d;
     d.Configure(kRate, {});
     int lo = 99, hi = -1;
-    Drive(d, 0.05, [&](double) { return c.hz; }, [&](double t) {
-      if (t > 0.01) {
-        lo = std::min(lo, d.Level());
-        hi = std::max(hi, d.Level());
-      }
-    });
+    Drive(
+        d, 0.05, [&](double) { return c.hz; },
+        [&](double t) {
+          if (t > 0.01) {
+            lo = std::min(lo, d.Level());
+            hi = std::max(hi, d.Level());
+          }
+        });
     EXPECT_EQ(lo, c.level) << c.hz;
     EXPECT_EQ(hi, c.level) << c.hz;
   }
@@ -111,10 +113,11 @@ TEST(Demodulator, APixelWidePulseReachesItsLevel) {
     Demodulator d;
     d.Configure(kRate, {});
     int peak = 0;
-    Drive(d, 0.05, [&](double t) { return t >= 0.02 && t < 0.02 + c.ms / 1000 ? 2300.0 : 1500.0; },
-          [&](double t) {
-            if (t > 0.01) peak = std::max(peak, d.Level());
-          });
+    Drive(
+        d, 0.05, [&](double t) { return t >= 0.02 && t < 0.02 + c.ms / 1000 ? 2300.0 : 1500.0; },
+        [&](double t) {
+          if (t > 0.01) peak = std::max(peak, d.Level());
+        });
     EXPECT_GE(peak, c.least_peak) << c.ms << " ms";
   }
 }
@@ -129,17 +132,20 @@ TEST(Demodulator, ValueBetweenSamplesFollowsTheInstant) {
     constexpr double kRise = 10000.0;  // Hz per second: 1500 .. 2300 Hz in 80 ms
     double worst = 0;
     int checked = 0;
-    Drive(d, 0.08, [](double t) { return 1500.0 + kRise * t; }, [&](double t) {
-      if (t < 0.02) return;
-      double last = d.ValueAt(0.0);
-      for (double f : {0.25, 0.5, 0.75, 1.0}) {
-        const double v = d.ValueAt(f);
-        const double step = v - last;
-        worst = std::max(worst, std::abs(step - 0.25 * kRise / rate));
-        last = v;
-      }
-      ++checked;
-    }, 0.5, rate);
+    Drive(
+        d, 0.08, [](double t) { return 1500.0 + kRise * t; },
+        [&](double t) {
+          if (t < 0.02) return;
+          double last = d.ValueAt(0.0);
+          for (double f : {0.25, 0.5, 0.75, 1.0}) {
+            const double v = d.ValueAt(f);
+            const double step = v - last;
+            worst = std::max(worst, std::abs(step - 0.25 * kRise / rate));
+            last = v;
+          }
+          ++checked;
+        },
+        0.5, rate);
     EXPECT_GT(checked, 100) << rate;
     EXPECT_LT(worst, 0.1 * kRise / rate) << rate;  // within a tenth of the rise over one period
   }
@@ -155,12 +161,15 @@ Band SweepSyncBand(const DemodSettings& s, int rate = kRate) {
   Band band;
   const double delay = d.DelaySeconds();
   auto sweep = [](double t) { return 900.0 + 400.0 * t; };  // 900 .. 1700 Hz
-  Drive(d, 2.0, sweep, [&](double t) {
-    if (d.Sync()) {
-      if (band.start == 0) band.start = sweep(t - delay);
-      band.stop = sweep(t - delay);
-    }
-  }, 0.5, rate);
+  Drive(
+      d, 2.0, sweep,
+      [&](double t) {
+        if (d.Sync()) {
+          if (band.start == 0) band.start = sweep(t - delay);
+          band.stop = sweep(t - delay);
+        }
+      },
+      0.5, rate);
   return band;
 }
 
@@ -319,7 +328,8 @@ TEST(Demodulator, AmFollowsTheEnvelopeOfTheSubcarrier) {
   for (double amplitude : {0.0, 0.1, 0.25, 0.4, 0.6}) {
     Demodulator d;
     d.Configure(kRate, s);
-    Drive(d, 0.05, [](double) { return 2400.0; }, [](double) {}, amplitude);
+    Drive(
+        d, 0.05, [](double) { return 2400.0; }, [](double) {}, amplitude);
     const int expected = std::min(31, static_cast<int>(31 * amplitude / 0.5));
     EXPECT_NEAR(d.Level(), expected, 1) << amplitude;
     EXPECT_FALSE(d.Sync());
@@ -480,8 +490,8 @@ TEST_F(InterfaceDevice, DefaultsPassTheAdjustmentSweep) {
     for (int sweep = 0; sweep < 2; ++sweep) {  // the second starts right after 2600 Hz
       const Verdicts r = AdjustmentSweep();
       const int width = r.sync_stop - r.sync_start;
-      SCOPED_TRACE(std::string(speaker) + " sweep " + std::to_string(sweep) + ": sync " +
-                   std::to_string(r.sync_start) + ".." + std::to_string(r.sync_stop));
+      SCOPED_TRACE(std::string(speaker) + " sweep " + std::to_string(sweep) + ": sync " + std::to_string(r.sync_start) +
+                   ".." + std::to_string(r.sync_stop));
       EXPECT_GE(width, 150);
       EXPECT_LE(width, 250);
       EXPECT_TRUE(r.quiet_at_top);

@@ -230,11 +230,16 @@ TEST_F(Console, ValReadsIntegersAndReportsTheBadPosition) {
     long value;
     int code;
   } cases[] = {
-      {"12", 12, 0},          {"   42", 42, 0},     {"-7", -7, 0},          {"+5", 5, 0},
-      {"$1F", 31, 0},         {"$ff", 255, 0},      {"-$10", -16, 0},       {"$FFFFFFFF", -1, 0},
-      {"12a", 0, 3},          {"", 0, 1},           {"   ", 0, 4},          {"-", 0, 2},
-      {"$", 0, 2},            {"1 ", 0, 2},         {"x", 0, 1},            {"2147483647", 2147483647, 0},
-      {"2147483648", 0, 10},  {"-2147483648", -2147483647L - 1, 0},          {"$G", 0, 2},
+      {"12", 12, 0},         {"   42", 42, 0},
+      {"-7", -7, 0},         {"+5", 5, 0},
+      {"$1F", 31, 0},        {"$ff", 255, 0},
+      {"-$10", -16, 0},      {"$FFFFFFFF", -1, 0},
+      {"12a", 0, 3},         {"", 0, 1},
+      {"   ", 0, 4},         {"-", 0, 2},
+      {"$", 0, 2},           {"1 ", 0, 2},
+      {"x", 0, 1},           {"2147483647", 2147483647, 0},
+      {"2147483648", 0, 10}, {"-2147483648", -2147483647L - 1, 0},
+      {"$G", 0, 2},
   };
   for (const Case& c : cases) {
     int code = -1;
@@ -278,8 +283,14 @@ TEST_F(Console, ReadLnEchoesEditsAndStopsAtTheLimit) {
     std::string keys;
     int limit;
     std::string line;
-  } cases[] = {{"ab\bc\r", 255, "ac"}, {"\b\bx\r", 255, "x"}, {"abcd\r", 2, "ab"}, {"ab\b\bcd\r", 3, "cd"},
-               {"\r", 40, ""},       {"a\x1b" "b\r", 9, "ab"}};
+  } cases[] = {{"ab\bc\r", 255, "ac"},
+               {"\b\bx\r", 255, "x"},
+               {"abcd\r", 2, "ab"},
+               {"ab\b\bcd\r", 3, "cd"},
+               {"\r", 40, ""},
+               {"a\x1b"
+                "b\r",
+                9, "ab"}};
   for (const Case& c : cases) {
     Fresh(Options{});
     GotoXY(43, 24);
@@ -349,8 +360,8 @@ TEST_F(Console, TextFrameShowsColoursAndBlinkingCellsVisible) {
   ASSERT_EQ(f.width, 640);
   ASSERT_EQ(f.height, 400);
   auto at = [&](int x, int y) { return f.rgb[static_cast<std::size_t>(y * f.width + x)]; };
-  EXPECT_EQ(at(0, 0), 0x0000AAu);    // blue background of a blank
-  EXPECT_EQ(at(12, 8), 0xFFFFFFu);   // inside the block
+  EXPECT_EQ(at(0, 0), 0x0000AAu);   // blue background of a blank
+  EXPECT_EQ(at(12, 8), 0xFFFFFFu);  // inside the block
   EXPECT_EQ(at(639, 399), 0x0000AAu);
   // Line characters reach the cell edges: the double horizontal line touches both sides.
   GotoXY(1, 2);

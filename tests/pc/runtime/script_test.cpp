@@ -22,17 +22,15 @@ TEST(KeyNames, GiveTheBiosCodes) {
     const char* name;
     std::uint8_t character, scan;
   } cases[] = {
-      {"F1", 0, 59},         {"f10", 0, 68},        {"Shift-F1", 0, 84},  {"Shift-F10", 0, 93},
-      {"Ctrl-F1", 0, 94},    {"Ctrl-F10", 0, 103},  {"Alt-F1", 0, 104},   {"Alt-F10", 0, 113},
-      {"F11", 0, 133},       {"F12", 0, 134},       {"Alt-1", 0, 120},    {"Alt-5", 0, 124},
-      {"Alt-0", 0, 129},     {"Alt-Q", 0, 16},      {"Alt-Y", 0, 21},     {"Alt-I", 0, 23},
-      {"Alt-P", 0, 25},      {"Alt-A", 0, 30},      {"Alt-G", 0, 34},     {"Alt-C", 0, 46},
-      {"Alt-N", 0, 49},      {"Alt-T", 0, 20},      {"Home", 0, 71},      {"Up", 0, 72},
-      {"PgUp", 0, 73},       {"Left", 0, 75},       {"Right", 0, 77},     {"End", 0, 79},
-      {"Down", 0, 80},       {"PgDn", 0, 81},       {"Ins", 0, 82},       {"Del", 0, 83},
-      {"Enter", 13, 28},     {"Esc", 27, 1},        {"Space", 32, 57},    {"Backspace", 8, 14},
-      {"Tab", 9, 15},        {"Ctrl-U", 21, 22},    {"Char-171", 171, 0}, {"Code-59", 0, 59},
-      {"a", 'a', 30},        {"M", 'M', 50},        {"0", '0', 11},       {";", ';', 39},
+      {"F1", 0, 59},        {"f10", 0, 68},     {"Shift-F1", 0, 84}, {"Shift-F10", 0, 93}, {"Ctrl-F1", 0, 94},
+      {"Ctrl-F10", 0, 103}, {"Alt-F1", 0, 104}, {"Alt-F10", 0, 113}, {"F11", 0, 133},      {"F12", 0, 134},
+      {"Alt-1", 0, 120},    {"Alt-5", 0, 124},  {"Alt-0", 0, 129},   {"Alt-Q", 0, 16},     {"Alt-Y", 0, 21},
+      {"Alt-I", 0, 23},     {"Alt-P", 0, 25},   {"Alt-A", 0, 30},    {"Alt-G", 0, 34},     {"Alt-C", 0, 46},
+      {"Alt-N", 0, 49},     {"Alt-T", 0, 20},   {"Home", 0, 71},     {"Up", 0, 72},        {"PgUp", 0, 73},
+      {"Left", 0, 75},      {"Right", 0, 77},   {"End", 0, 79},      {"Down", 0, 80},      {"PgDn", 0, 81},
+      {"Ins", 0, 82},       {"Del", 0, 83},     {"Enter", 13, 28},   {"Esc", 27, 1},       {"Space", 32, 57},
+      {"Backspace", 8, 14}, {"Tab", 9, 15},     {"Ctrl-U", 21, 22},  {"Char-171", 171, 0}, {"Code-59", 0, 59},
+      {"a", 'a', 30},       {"M", 'M', 50},     {"0", '0', 11},      {";", ';', 39},
   };
   for (const Case& c : cases) {
     auto k = KeyByName(c.name);
@@ -48,9 +46,10 @@ TEST(KeyNames, GiveTheBiosCodes) {
 TEST(KeyScriptParser, ReadsCommandsAndTheirTiming) {
   std::vector<ScriptCommand> c;
   std::string error;
-  ASSERT_TRUE(ParseKeyScript("# title\nwait 2.5\nkey F7; type \"a;\\r\"\nat 10 snap x.png\n\ntext \"my screen.txt\"\n"
-                             "wait 1; wait 0.5 end\nwait 3",
-                             c, error))
+  ASSERT_TRUE(
+      ParseKeyScript("# title\nwait 2.5\nkey F7; type \"a;\\r\"\nat 10 snap x.png\n\ntext \"my screen.txt\"\n"
+                     "wait 1; wait 0.5 end\nwait 3",
+                     c, error))
       << error;
   ASSERT_EQ(c.size(), 6u);
   EXPECT_EQ(c[0].kind, ScriptCommand::Kind::kKeys);
@@ -170,19 +169,19 @@ TEST(KeyScriptDelivery, TimedKeysTypeAheadWhileTheProgramIsBusy) {
 TEST(KeyScriptDelivery, SnapshotsAndTextDumpsCatchTheScreenOfTheirMoment) {
   testsupport::TempStationFolder folder;
   const std::string dir = folder.path().string() + "/";
-  const int code = RunWithKeys("text " + dir + "first.txt; key a; snap " + dir + "shot.png; text " + dir +
-                                   "second.txt; key b",
-                               [] {
-                                 GotoXY(3, 2);
-                                 Write("before\xDB");
-                                 ReadKey();
-                                 ClrScr();
-                                 Write("after");
-                                 ReadKey();
-                                 Write(" done");
-                                 Halt(7);
-                               },
-                               "text-at-exit", dir + "exit.txt");
+  const int code = RunWithKeys(
+      "text " + dir + "first.txt; key a; snap " + dir + "shot.png; text " + dir + "second.txt; key b",
+      [] {
+        GotoXY(3, 2);
+        Write("before\xDB");
+        ReadKey();
+        ClrScr();
+        Write("after");
+        ReadKey();
+        Write(" done");
+        Halt(7);
+      },
+      "text-at-exit", dir + "exit.txt");
   EXPECT_EQ(code, 7);
   const std::string first = folder.ReadFile("first.txt");
   EXPECT_EQ(first, "\n  before\xDB\n" + std::string(23, '\n'));

@@ -74,9 +74,8 @@ TEST_F(Serial, EachModemInputChangeInterruptsWithItsDeltaBit) {
     bool interrupts;
   };
   const Case cases[] = {
-      {ModemLine::kCts, true, 0x11, true},  {ModemLine::kCts, false, 0x01, true},
-      {ModemLine::kDsr, true, 0x22, true},  {ModemLine::kDsr, false, 0x02, true},
-      {ModemLine::kDcd, true, 0x88, true},  {ModemLine::kDcd, false, 0x08, true},
+      {ModemLine::kCts, true, 0x11, true},  {ModemLine::kCts, false, 0x01, true}, {ModemLine::kDsr, true, 0x22, true},
+      {ModemLine::kDsr, false, 0x02, true}, {ModemLine::kDcd, true, 0x88, true},  {ModemLine::kDcd, false, 0x08, true},
       {ModemLine::kRi, true, 0x40, false},  // the leading edge of RI does not interrupt
       {ModemLine::kRi, false, 0x04, true},
   };
@@ -259,9 +258,13 @@ TEST_F(Serial, RecordingInterruptsAtItsZeroCrossings) {
 }
 
 TEST(SerialOptions, BadOptionsStopTheLaunch) {
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"serial-in", "square:"}, {"serial-in", "square:-5"}, {"serial-in", "sine:100"},
-           {"serial-in", "wav:/nonexistent/x.wav"}, {"serial-line", "rts"}, {"serial-port", "3F0"}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"serial-in", "square:"},
+                                                        {"serial-in", "square:-5"},
+                                                        {"serial-in", "sine:100"},
+                                                        {"serial-in", "wav:/nonexistent/x.wav"},
+                                                        {"serial-line", "rts"},
+                                                        {"serial-port", "3F0"}}) {
     SCOPED_TRACE(name + "=" + value);
     pc::ResetMachineForTest();
     pc::Options o;

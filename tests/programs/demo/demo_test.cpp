@@ -25,7 +25,8 @@ Image ReadPng(const std::filesystem::path& path) {
   if (!png_image_finish_read(&p, nullptr, bytes.data(), 0, nullptr)) return img;
   img.width = static_cast<int>(p.width);
   img.height = static_cast<int>(p.height);
-  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) img.rgb.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+    img.rgb.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
   return img;
 }
 
@@ -41,10 +42,10 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(DemoProgram, RunsHeadlessWithAKeyScript) {
   testsupport::TempStationFolder folder;
   const std::string dir = folder.path().string() + "/";
-  const auto r = testsupport::RunExecutable(
-      DEMO_PROGRAM, folder,
-      {"--keys=wait 1 snap " + dir + "title.png; key F7; type \"Ole\\bx\\r\"", "--text-at-exit=" + dir + "exit.txt",
-       "--snap-at-exit=" + dir + "exit.png"});
+  const auto r =
+      testsupport::RunExecutable(DEMO_PROGRAM, folder,
+                                 {"--keys=wait 1 snap " + dir + "title.png; key F7; type \"Ole\\bx\\r\"",
+                                  "--text-at-exit=" + dir + "exit.txt", "--snap-at-exit=" + dir + "exit.png"});
   EXPECT_EQ(r.exit_code, 3) << r.output;
   const auto lines = Lines(folder.ReadFile("exit.txt"));
   ASSERT_EQ(lines.size(), 25u);
@@ -59,7 +60,7 @@ TEST(DemoProgram, RunsHeadlessWithAKeyScript) {
   const Image title = ReadPng(folder.path() / "title.png");
   ASSERT_EQ(title.width, 640);
   ASSERT_EQ(title.height, 400);
-  EXPECT_EQ(title.At(4, 4), 0x0000AAu);               // blue background
+  EXPECT_EQ(title.At(4, 4), 0x0000AAu);                    // blue background
   EXPECT_EQ(title.At(19 * 8 + 3, 2 * 16 + 8), 0xFFFF55u);  // a yellow full block of the banner
   int white = 0;
   for (int y = 11 * 16; y < 12 * 16; ++y) {

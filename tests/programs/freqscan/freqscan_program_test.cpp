@@ -172,9 +172,10 @@ TEST(FreqscanProgram, TogglesPresetsAndIgnoredKeys) {
 TEST(FreqscanProgram, SpaceInAContinuousSweepPausesUntilTheNextSpace) {
   ProgramRun run;
   // x and q during the pause are read and dropped; the pause ends at the second space.
-  run.Start("type \"3\"\nwait 0.5 key Space\nwait 0.2 snap @paused1.png\nkey x\nkey q\nwait 0.5 snap @paused2.png\n"
-            "key Space\nwait 0.5 snap @running.png\nkey q\ntext @menu.txt\nkey Esc\n",
-            {"--serial-in=square:1500"});
+  run.Start(
+      "type \"3\"\nwait 0.5 key Space\nwait 0.2 snap @paused1.png\nkey x\nkey q\nwait 0.5 snap @paused2.png\n"
+      "key Space\nwait 0.5 snap @running.png\nkey q\ntext @menu.txt\nkey Esc\n",
+      {"--serial-in=square:1500"});
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const RgbImage paused = run.Snap("paused1.png");
   EXPECT_FALSE(RowsIn(paused, 301, kLightGreen).empty());
@@ -193,11 +194,10 @@ TEST(FreqscanProgram, FrequencyScreenShowsTheRunningValue) {
   // hertz and shows one above the mean, so a value under 100 Hz may read one above it.
   // 10 kHz reads 1193181 div 119 = 10026 or div 120 = 9943.
   const std::vector<Case> cases = {
-      {100, "dsr", 100},     {300, "dsr", 300},     {500, "dsr", 500},     {700, "dsr", 700},
-      {1000, "dsr", 1000},   {3000, "dsr", 3000},   {100, "ri", 50},       {300, "ri", 150},
-      {500, "ri", 250},      {700, "ri", 350},      {1000, "ri", 500},     {3000, "ri", 1500},
-      {3000, "dcd", 3000},   {10000, "dcd", 9985},  {10000, "cts", 9985},  {20000, "ri", 9985},
-      {0, "cts", 0},  // no signal
+      {100, "dsr", 100},   {300, "dsr", 300},  {500, "dsr", 500},   {700, "dsr", 700},    {1000, "dsr", 1000},
+      {3000, "dsr", 3000}, {100, "ri", 50},    {300, "ri", 150},    {500, "ri", 250},     {700, "ri", 350},
+      {1000, "ri", 500},   {3000, "ri", 1500}, {3000, "dcd", 3000}, {10000, "dcd", 9985}, {10000, "cts", 9985},
+      {20000, "ri", 9985}, {0, "cts", 0},  // no signal
   };
   for (const Case& c : cases) {
     const std::string signal = c.hz > 0 ? "square:" + std::to_string(static_cast<int>(c.hz)) : "none";
@@ -227,9 +227,13 @@ TEST(FreqscanProgram, PromptsChangePortLineAndRange) {
   run.Start("type \"c\"\ntext @askport.txt\n" + clear + "type \"2F8\\r\"\n" +
                 "type \"i\"\ntext @askirq.txt\ntype \"9\\r\"\ntext @refused.txt\n"
                 "type \"i3\\r\"\ntext @menu.txt\n"
-                "type \"t\"\n" + clear + "key Enter\ntext @top.txt\n"
+                "type \"t\"\n" +
+                clear +
+                "key Enter\ntext @top.txt\n"
                 "type \"b\"\ntype \"1000\\r\"\ntext @bottom.txt\n"
-                "type \"g\"\n" + clear + "type \"xyz\\r\"\ntext @grid.txt\n"
+                "type \"g\"\n" +
+                clear +
+                "type \"xyz\\r\"\ntext @grid.txt\n"
                 "key F\nwait 1 text @f.txt\nkey Esc\n",
             {"--serial-in=square:10000", "--serial-line=dcd", "--serial-port=2F8"});
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
@@ -276,7 +280,7 @@ TEST(FreqscanProgram, APortAnswerThatIsNoSerialPortIsRefusedWithItsReason) {
       {"3F9", "  C: $3F9 REFUSED: NOT A COMPORT ADR."},
       {"400", "  C: $400 REFUSED: NOT A COMPORT ADR."},
       {"378", "  C: $378 REFUSED: NO COMPORT AT THIS ADR."},  // the printer port
-      {"", ""},  // an empty answer keeps the port without a word
+      {"", ""},                                               // an empty answer keeps the port without a word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -406,7 +410,7 @@ TEST(FreqscanProgram, SweepFooterShowsTheLineTimeAndItsTimeGrid) {
     int min_ticks, max_ticks;
   };
   const std::vector<Case> cases = {
-      {"42", 50, 8, 13},   // at top speed
+      {"42", 50, 8, 13},    // at top speed
       {"52", 100, 18, 25},  // 1 ms after every column
   };
   for (const Case& c : cases) {
@@ -421,8 +425,9 @@ TEST(FreqscanProgram, SweepFooterShowsTheLineTimeAndItsTimeGrid) {
     EXPECT_DOUBLE_EQ(line_ms, ticks * 55.0) << footer;
     EXPECT_GE(ticks, c.min_ticks) << footer;
     EXPECT_LE(ticks, c.max_ticks) << footer;
-    EXPECT_EQ(GraphicsText(img, 200, 471, 18, kLightGrey), "TIMEBASE: " + std::string(5 - std::to_string(c.grid_ms).size(), ' ') +
-                                                              std::to_string(c.grid_ms) + " mS");
+    EXPECT_EQ(
+        GraphicsText(img, 200, 471, 18, kLightGrey),
+        "TIMEBASE: " + std::string(5 - std::to_string(c.grid_ms).size(), ' ') + std::to_string(c.grid_ms) + " mS");
     std::vector<int> grid;
     for (int x = 0; x < 600; ++x) {
       if (!RowsIn(img, x, kLightGrey, 1, 440).empty()) grid.push_back(x);

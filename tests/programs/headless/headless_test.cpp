@@ -30,9 +30,9 @@ TEST(HeadlessRun, ARecordingThatHasPlayedOutEndsTheRunOnceThePictureInProgressIs
   signalgen::AppendSstv(signal, signalgen::SstvMode::kMartinM1, signalgen::TestPicture(320, 256), sstv);
   station.Record(signal);
   station.setup.WriteTo(station.folder, station.edition.setup_file);
-  const testsupport::RunResult r =
-      testsupport::RunReceiver(station.folder, "wait 5; key Alt-S", kGuard,
-                               {"--audio-in=wav:" + station.Snap("in.wav"), "--snap-at-exit=" + station.Snap("end.png")});
+  const testsupport::RunResult r = testsupport::RunReceiver(
+      station.folder, "wait 5; key Alt-S", kGuard,
+      {"--audio-in=wav:" + station.Snap("in.wav"), "--snap-at-exit=" + station.Snap("end.png")});
   EXPECT_EQ(r.exit_code, pc::kExitPlayedOut) << r.output;
   EXPECT_NE(r.output.find("nothing more can happen: the recording has played out"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(station.folder / "-SNAP-00.BMP")) << "the picture in progress was finished and saved";

@@ -93,9 +93,9 @@ std::string Refusal(const std::string& refused) {
 TEST(IfadjustProgram, PortAddressFromTheCommandLine) {
   struct Case {
     std::vector<std::string> args;
-    std::string lpt;     // where the interface sits
-    std::string text;    // the address text shown
-    std::string status;  // the status register line: 252 when the interface answers, 255 when not
+    std::string lpt;           // where the interface sits
+    std::string text;          // the address text shown
+    std::string status;        // the status register line: 252 when the interface answers, 255 when not
     std::string refused = {};  // the refusal on the menu's last row
   };
   const std::string answers = "BASE + 1   252    3      1111-1100";
@@ -108,7 +108,7 @@ TEST(IfadjustProgram, PortAddressFromTheCommandLine) {
       {{"3bc"}, "0x3BC", "$3bc", answers},
       {{"XYZ"}, "0x378", "$0378", answers, "$XYZ"},  // not a number: the default stays
       {{"0"}, "0x378", "$0378", answers, "$0"},      // would be the DMA controller's ports
-      {{"278", "3BC"}, "0x378", "$0378", answers},  // two arguments: the default
+      {{"278", "3BC"}, "0x378", "$0378", answers},   // two arguments: the default
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
@@ -197,17 +197,36 @@ TEST(IfadjustProgram, FmAdjustmentVerdictsWithTheSpeakerLoopedBack) {
   };
   const std::vector<Case> cases = {
       {"default interface", {}, "Synk OK", "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", Centred("INTERFACE IS READY"), ""},
-      {"wide sync band", {"--if-sync-width=320"},
-       "Turn sync pot.met. down                Turn pot.met. against + voltage", "Tr.pot <P4> is OK",
-       "Tr.pot <P1> is OK", "", ""},
-      {"upper end too low", {"--if-high-hz=2150"}, "Synk OK", "Tr.pot <P4> is OK", "Turn tr.pot <P1> clockwise",
-       Centred("to turn <P2> to the opposite position"), ""},
+      {"wide sync band",
+       {"--if-sync-width=320"},
+       "Turn sync pot.met. down                Turn pot.met. against + voltage",
+       "Tr.pot <P4> is OK",
+       "Tr.pot <P1> is OK",
+       "",
+       ""},
+      {"upper end too low",
+       {"--if-high-hz=2150"},
+       "Synk OK",
+       "Tr.pot <P4> is OK",
+       "Turn tr.pot <P1> clockwise",
+       Centred("to turn <P2> to the opposite position"),
+       ""},
       {"lower end too low", {"--if-low-hz=1700"}, "Synk OK", "Turn tr.pot <P4> counterclockwise", "", "", ""},
-      {"no interface", {"--interface=none"}, "NO valid sync detected                 Turn sync pot.met.",
-       "Turn tr.pot <P4> counterclockwise", "", "", ""},
+      {"no interface",
+       {"--interface=none"},
+       "NO valid sync detected                 Turn sync pot.met.",
+       "Turn tr.pot <P4> counterclockwise",
+       "",
+       "",
+       ""},
       // A sync band at the top of the sweep is still active at its last step, 2600 Hz.
-      {"sync band at the top", {"--if-sync-hz=2560"}, "NO valid sync detected                 Turn sync pot.met.",
-       "Tr.pot <P4> is OK", "Tr.pot <P1> is OK", "", "Syncfrequens stop .....:  2600Hz"},
+      {"sync band at the top",
+       {"--if-sync-hz=2560"},
+       "NO valid sync detected                 Turn sync pot.met.",
+       "Tr.pot <P4> is OK",
+       "Tr.pot <P1> is OK",
+       "",
+       "Syncfrequens stop .....:  2600Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,8 +297,8 @@ TEST(IfadjustProgram, SweepTestPlotsTheSyncBandAndTheConverterValue) {
   const auto top_of_green = [&](int f) {
     int y = 455;
     // The grid's pixels are put back in the column left of the newest one.
-    while (y > 70 && (Near(image.at(column(f) + 1, y - 1), 85, 255, 85) ||
-                      Near(image.at(column(f) + 1, y - 1), 170, 170, 170)))
+    while (y > 70 &&
+           (Near(image.at(column(f) + 1, y - 1), 85, 255, 85) || Near(image.at(column(f) + 1, y - 1), 170, 170, 170)))
       --y;
     return y;
   };
@@ -318,8 +337,8 @@ TEST(IfadjustProgram, DcTablesWithAndWithoutTone) {
   EXPECT_EQ(o[22].substr(0, 13), std::string(12, ' ') + bar);
   EXPECT_EQ(o[23].substr(26, 11), " 18    -,--");
   EXPECT_EQ(o[24], "");
-  EXPECT_EQ(o[25], std::string("All measurements value are ") + static_cast<char>(241) + "20%" +
-                       std::string(8, ' ') + "All measurements marked -,-- is unstable");
+  EXPECT_EQ(o[25], std::string("All measurements value are ") + static_cast<char>(241) + "20%" + std::string(8, ' ') +
+                       "All measurements marked -,-- is unstable");
 }
 
 }  // namespace

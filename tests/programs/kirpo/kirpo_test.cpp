@@ -119,7 +119,7 @@ TEST(KirpoSetupFile, ALoadedFileIsWrittenBackWithItsReservedFieldsAndWithoutItsT
   file.data.ModeTimingTable[3][5] = -1;
   file.data.ModeTimingTable[16][8] = 32767;
   file.PatchField(station::kFieldFaxBwTextFolder, std::string("AB\0CD\\", 6));  // a zero byte inside
-  file.patches[700] = 0x55;                                                   // bytes of the tail
+  file.patches[700] = 0x55;                                                     // bytes of the tail
   file.length = 1100;
   run.WriteSetup(file);
   run.Start("key 9\nkey 2\nkey enter\nkey 9\nkey y\n" + run.Text("after.txt") + "key esc\n");
@@ -179,7 +179,8 @@ TEST(KirpoSetupFile, AFileTooShortForItsFieldsIsReportedAndTheDefaultsAreSaved) 
       file.data.ClockMhz = 33;
       file.length = length;
       run.WriteSetup(file);
-      run.Start(run.Text("damaged.txt") + "key x\n" + run.Text("menu.txt") + "key esc\n" + run.Text("prompt.txt") + "key enter\n");
+      run.Start(run.Text("damaged.txt") + "key x\n" + run.Text("menu.txt") + "key esc\n" + run.Text("prompt.txt") +
+                "key enter\n");
       EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
       const auto damaged = run.Screen("damaged.txt");
       EXPECT_EQ(Centred(damaged[14]), run.setup_name + " DAMAGED");
@@ -200,8 +201,8 @@ TEST(KirpoSetupFile, AFileThatCannotBeWrittenIsReportedAndTheSettingsStay) {
   file.data.ClockMhz = 33;
   run.WriteSetup(file);
   const std::string before = run.Bytes();
-  fs::permissions(run.folder / run.setup_name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
+  fs::permissions(run.folder / run.setup_name,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
   run.Start("key 2\ntype \"25\\r\"\nkey 9\nkey y\n" + run.Text("menu9.txt") + "key x\n" + "key esc\nkey enter\n" +
             run.Text("esc.txt") + "key x\n" + "key 2\n" + run.Text("clock.txt") + "key enter\n" + "key esc\nkey n\n");
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
@@ -225,8 +226,8 @@ TEST(KirpoToneTimer, CellsAreEditedRowByRowSkippingUnusedCellsUntilShowAll) {
   run.WriteSetup(file);
   // First pass: (1,1) -120, (1,3) "*", (1,4) Enter, (1,5) "#": redraw and start again at (1,1),
   // now including (1,2): Enter, 7, then "q" leaves.
-  run.Start("key 1\n" + run.Text("table.txt") + "type \"-120\\r*\\r\\r\"\n" + run.Text("star.txt") +
-            "type \"#\\r\"\n" + run.Text("all.txt") + "type \"\\r7\\rq\\r\"\n" + kExitSaving);
+  run.Start("key 1\n" + run.Text("table.txt") + "type \"-120\\r*\\r\\r\"\n" + run.Text("star.txt") + "type \"#\\r\"\n" +
+            run.Text("all.txt") + "type \"\\r7\\rq\\r\"\n" + kExitSaving);
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const auto table = run.Screen("table.txt");
   EXPECT_EQ(table[1], "                             VELDO30 SETUP PROGRAM");
@@ -363,9 +364,11 @@ TEST(KirpoFolders, EmptiedFieldsKeepTheirTextExceptTheFirstLeftWithCursorDown) {
   file.data.ViewfileFolder = "V\\";
   run.WriteSetup(file);
   // Del twice empties a field of two characters.
-  run.Start("key 4\nkey del\nkey del\nkey down\nkey del\nkey del\nkey enter\n"
-            "key enter\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
-            "type \"../OUT\\r\"\n" + run.Text("last.txt") + kExitSaving);
+  run.Start(
+      "key 4\nkey del\nkey del\nkey down\nkey del\nkey del\nkey enter\n"
+      "key enter\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
+      "type \"../OUT\\r\"\n" +
+      run.Text("last.txt") + kExitSaving);
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const SetupData saved = run.Saved();
   EXPECT_EQ(saved.FaxBwTextFolder, "");
@@ -392,7 +395,8 @@ TEST(KirpoFolders, OnlyTheFirst25CharactersOfAFolderReachTheFile) {
 TEST(KirpoCall, CallSignMorseOptionsAndTone) {
   KirpoRun run;
   run.Start("key 5\ntype \"la1abc\\r\"\n" + run.Text("start.txt") + "type \"1\\r\"\n" + run.Text("end.txt") +
-            "type \"2\\r\"\n" + run.Text("tone.txt") + "type \"1200\\r\"\nwait 1\n" + run.Text("wait.txt") + kExitSaving);
+            "type \"2\\r\"\n" + run.Text("tone.txt") + "type \"1200\\r\"\nwait 1\n" + run.Text("wait.txt") +
+            kExitSaving);
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const auto start = run.Screen("start.txt");
   EXPECT_EQ(start[8], "         Enter your call ......: la1abc");
@@ -445,10 +449,9 @@ TEST(KirpoStartDefaults, StartModeTogglesAndTheContestSerialFile) {
   run.WriteSetup(file);
   // Start mode: 0 and 49 refused, "2 5" is 25. Contest: three spaces, Enter. Saving: Enter.
   // Autostart: the stored 2 shows OFF and becomes 0 with Enter.
-  run.Start("key 6\n" + run.Text("mode.txt") + "type \"0\\r49\\r\"\n" + run.Text("refused.txt") +
-            "type \"2 5\\r\"\n" + run.Text("contest.txt") + "type \"   \"\n" + run.Text("on.txt") +
-            "key enter\n" + run.Text("save.txt") + "key enter\n" + run.Text("auto.txt") + "key enter\n" +
-            kExitSaving);
+  run.Start("key 6\n" + run.Text("mode.txt") + "type \"0\\r49\\r\"\n" + run.Text("refused.txt") + "type \"2 5\\r\"\n" +
+            run.Text("contest.txt") + "type \"   \"\n" + run.Text("on.txt") + "key enter\n" + run.Text("save.txt") +
+            "key enter\n" + run.Text("auto.txt") + "key enter\n" + kExitSaving);
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   const auto mode = run.Screen("mode.txt");
   EXPECT_EQ(Centred(mode[3]), "D E F A U L T   S T A R T I N G   S E T T I N G");

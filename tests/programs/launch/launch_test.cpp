@@ -96,7 +96,8 @@ TEST(LaunchOptions, HelpOnEveryDeliverableListsTheOptionsAndRunsNothing) {
     TempStationFolder folder;
     const testsupport::RunResult r = RunDeliverable(folder, program, {"--help"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    for (const char* form : {"--dir=FOLDER", "--front=headless|window|auto", "--audio-in=wav:FILE", "--max-seconds=N"}) {
+    for (const char* form :
+         {"--dir=FOLDER", "--front=headless|window|auto", "--audio-in=wav:FILE", "--max-seconds=N"}) {
       EXPECT_NE(r.output.find(form), std::string::npos) << form << "\n" << r.output;
     }
     EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << r.output;
@@ -106,8 +107,8 @@ TEST(LaunchOptions, HelpOnEveryDeliverableListsTheOptionsAndRunsNothing) {
 
 TEST(LaunchOptions, HelpOnEveryToolPrintsItsUsageAndWritesNothing) {
   const fs::path bin = STATION_BINARY_DIR;
-  const fs::path tools[] = {bin / "tools/mksetup", bin / "tools/mkdrivers",         bin / "tools/mkchr",
-                            bin / "tools/psf2cpp", bin / "tests/signalgen/signalgen", bin / "fuzz/fuzzreplay",
+  const fs::path tools[] = {bin / "tools/mksetup",     bin / "tools/mkdrivers",           bin / "tools/mkchr",
+                            bin / "tools/psf2cpp",     bin / "tests/signalgen/signalgen", bin / "fuzz/fuzzreplay",
                             bin / "fuzz/fuzzreplay256"};
   for (const fs::path& tool : tools) {
     SCOPED_TRACE(tool.filename().string());
@@ -125,12 +126,12 @@ TEST(LaunchOptions, TheSetupWriterRefusesValuesItsFieldsCannotHold) {
     const char* field;
     bool taken;
   } cases[] = {
-      {"StartMode=999", false},    {"StartMode=256", false},        {"StartMode=-1", false},
-      {"StartMode=255", true},     {"RxAutostart=0x100", false},     {"PortAddress=65536", false},
-      {"PortAddress=0xFFFF", true}, {"ClockMhz=-32769", false},       {"ClockMhz=-32768", true},
-      {"Timing.7.11=32768", false}, {"Timing.7.11=-32768", true},     {"Timing.9.1=0", false},
-      {"OwnCall=ABCDEFGHIJK", false}, {"OwnCall=ABCDEFGHIJ", true},
-      {"DriverName=ABCDEFGHIJKLMNOPQRSTUVWXYZ", false}, {"StartMode=27x", false},
+      {"StartMode=999", false},       {"StartMode=256", false},     {"StartMode=-1", false},
+      {"StartMode=255", true},        {"RxAutostart=0x100", false}, {"PortAddress=65536", false},
+      {"PortAddress=0xFFFF", true},   {"ClockMhz=-32769", false},   {"ClockMhz=-32768", true},
+      {"Timing.7.11=32768", false},   {"Timing.7.11=-32768", true}, {"Timing.9.1=0", false},
+      {"OwnCall=ABCDEFGHIJK", false}, {"OwnCall=ABCDEFGHIJ", true}, {"DriverName=ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
+      {"StartMode=27x", false},
   };
   const fs::path mksetup = fs::path(STATION_BINARY_DIR) / "tools/mksetup";
   for (const Case& c : cases) {
@@ -193,10 +194,9 @@ TEST(LaunchReadOnly, AFolderTheUserMayNotWriteStartsEveryProgram) {
       }
       fs::permissions(folder.path(), unwritable, fs::perm_options::remove);
     }
-    const testsupport::RunResult r =
-        testsupport::RunExecutable(folder / c.program, folder,
-                                   {"--script=" + (out / "keys.txt").string(), "--max-seconds=10"},
-                                   testsupport::AnotherUserCommandPrefix());
+    const testsupport::RunResult r = testsupport::RunExecutable(
+        folder / c.program, folder, {"--script=" + (out / "keys.txt").string(), "--max-seconds=10"},
+        testsupport::AnotherUserCommandPrefix());
     fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << r.output;

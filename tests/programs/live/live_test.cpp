@@ -144,17 +144,23 @@ TEST_P(LiveReception, TheCapturedRecordingGivesTheSimulatedPicture) {
   const double live_against_simulated = 10 * std::log10(255.0 * 255.0 / std::max(squares / (320.0 * kRows * 3), 1e-9));
   EXPECT_GT(lit, 320 * kRows / 2) << "the simulated run shows a picture";
   const double scale = rxsstv::ColumnScale(signalgen::SstvMode::kMartinM1, 33294, 16, 1090, 0);
-  const double simulated_psnr = rxsstv::Align(want, card, scale).psnr, live_psnr = rxsstv::Align(have, card, scale).psnr;
-  std::printf("PSNR simulated %.2f dB, live %.2f dB; live against simulated %.2f dB, %ld of %d components more than a "
-              "level apart\n", simulated_psnr, live_psnr, live_against_simulated, off_by_more, 320 * kRows * 3);
+  const double simulated_psnr = rxsstv::Align(want, card, scale).psnr,
+               live_psnr = rxsstv::Align(have, card, scale).psnr;
+  std::printf(
+      "PSNR simulated %.2f dB, live %.2f dB; live against simulated %.2f dB, %ld of %d components more than a "
+      "level apart\n",
+      simulated_psnr, live_psnr, live_against_simulated, off_by_more, 320 * kRows * 3);
   EXPECT_NEAR(live_psnr, simulated_psnr, 0.5);
   // The rows received, live against simulated: the same picture but for pixels read a little apart.
   EXPECT_GT(live_against_simulated, 30.0);
   EXPECT_LT(off_by_more, 320 * kRows * 3 / 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, LiveReception, testing::Values(ReceptionCase{"Idle", false}, ReceptionCase{"Loaded", true}),
-                         [](const testing::TestParamInfo<ReceptionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Host, LiveReception,
+                         testing::Values(ReceptionCase{"Idle", false}, ReceptionCase{"Loaded", true}),
+                         [](const testing::TestParamInfo<ReceptionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A transmission to the sound card is the same sound as to a WAV file, a tenth of a second
 // late, and is received as well. (At this rate the disk driver plays about a tenth faster than
@@ -182,7 +188,8 @@ TEST(LiveTransmission, PlaybackCarriesWhatTheWavFileGets) {
   const std::vector<double> raw = ReadRaw(live / "out.raw");
   // The device plays silence until the program makes its first sound, then the lead.
   const auto first_sound = [](const std::vector<double>& x) {
-    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](double v) { return std::abs(v) > 1e-3; }) - x.begin());
+    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](double v) { return std::abs(v) > 1e-3; }) -
+                                    x.begin());
   };
   ASSERT_LT(first_sound(wav), wav.size());
   const std::size_t lead = first_sound(raw) - first_sound(wav);
@@ -200,7 +207,8 @@ TEST(LiveTransmission, PlaybackCarriesWhatTheWavFileGets) {
   const auto receive = [&](const std::vector<double>& sound, std::size_t lead, TempStationFolder& folder) {
     const auto first = lead + static_cast<std::size_t>((sent.lines_from + 14 * 16 * 33294 / 1193181.0) * kRate);
     std::vector<double> picture(static_cast<std::size_t>(4 * kRate), 0.0);
-    picture.insert(picture.end(), sound.begin() + static_cast<std::ptrdiff_t>(std::min(first, sound.size())), sound.end());
+    picture.insert(picture.end(), sound.begin() + static_cast<std::ptrdiff_t>(std::min(first, sound.size())),
+                   sound.end());
     rxsstv::Reception r;
     r.start_mode = 27;
     r.seconds = 4 + 242 * kLine;

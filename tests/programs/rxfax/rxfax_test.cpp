@@ -124,7 +124,8 @@ TEST_P(FaxReceive, At120LinesPerMinuteThePictureMatchesItsSource) {
   signalgen::AppendFax(signal, card, Fax(120, 10));
   station.Record(signal);
   // Start 5 s, phasing 5 s, 100 lines of 0.5 s, stop 2 s.
-  ASSERT_EQ(station.Run(station.NoInterlace() + "at 63 snap " + station.Snap("fax.png") + "\nkey Esc\n", 90), 0) << station.result.output;
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 63 snap " + station.Snap("fax.png") + "\nkey Esc\n", 90), 0)
+      << station.result.output;
   const RgbImage got = station.Read("fax.png");
   ASSERT_EQ(got.width, kWidth);
   // Without phasing the line start lies anywhere: search every shift.
@@ -141,7 +142,9 @@ TEST_P(FaxReceive, AutomaticPhasingPutsTheLineStartAtTheLeftEdge) {
   signalgen::AppendFax(signal, card, Fax(120, 20));
   station.Record(signal);
   // S in the dark part of the fifth phasing line (phasing runs from 5 s to 15 s).
-  ASSERT_EQ(station.Run(station.NoInterlace() + "at 7.25 key S\nat 47 snap " + station.Snap("phased.png") + "\nkey Esc\n", 80), 0)
+  ASSERT_EQ(station.Run(
+                station.NoInterlace() + "at 7.25 key S\nat 47 snap " + station.Snap("phased.png") + "\nkey Esc\n", 80),
+            0)
       << station.result.output;
   const RgbImage got = station.Read("phased.png");
 
@@ -171,8 +174,8 @@ TEST_P(FaxReceive, InterlaceThreeDrawsEveryThirdLineOverTheRowBefore) {
   signalgen::Signal signal;
   signalgen::AppendFax(signal, RowCodePicture(60), Fax(120, 20));
   station.Record(signal);
-  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 3, 2.0) + "at 7.25 key S\nat 46 snap " + station.Snap("intl.png") +
-                            "\nkey Esc\n",
+  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 3, 2.0) + "at 7.25 key S\nat 46 snap " +
+                            station.Snap("intl.png") + "\nkey Esc\n",
                         80),
             0)
       << station.result.output;
@@ -218,8 +221,8 @@ TEST_P(FaxReceive, AFullPictureScrollsUpAndKeepsItsLastRows) {
   signalgen::AppendFax(signal, RowCodePicture(480), Fax(480, 20));
   station.Record(signal);
   // The screen fills at about row 449, 56 s after the station began receiving.
-  ASSERT_EQ(station.Run(station.NoInterlace() + "at 5.69 key S\nat 56.5 snap " + station.Snap("full.png") + "\nat 61 snap " +
-                            station.Snap("scrolled.png") + "\nkey Esc\n",
+  ASSERT_EQ(station.Run(station.NoInterlace() + "at 5.69 key S\nat 56.5 snap " + station.Snap("full.png") +
+                            "\nat 61 snap " + station.Snap("scrolled.png") + "\nkey Esc\n",
                         90),
             0)
       << station.result.output;
@@ -256,7 +259,10 @@ TEST_P(FaxReceive, NegativeAndPositiveKeys) {
   signalgen::Signal signal;
   signal.Tone(2300, 30);  // white
   station.Record(signal);
-  ASSERT_EQ(station.Run(station.NoInterlace() + "at 6 key N\nat 11 key p\nat 16 snap " + station.Snap("neg.png") + "\nkey Esc\n", 40), 0)
+  ASSERT_EQ(
+      station.Run(
+          station.NoInterlace() + "at 6 key N\nat 11 key p\nat 16 snap " + station.Snap("neg.png") + "\nkey Esc\n", 40),
+      0)
       << station.result.output;
   const RgbImage got = station.Read("neg.png");
   // Lines of 0.5 s from about 1.6 s: white until 6 s, black until 11 s, white again.

@@ -62,7 +62,9 @@ TEST_P(ColourFaxReceive, At120LinesPerMinuteEachComponentMatchesItsSource) {
   signalgen::AppendFax(signal, card, o);
   station.Record(signal);
   // VELDO14 starts at interlace 5: back to 1 first.
-  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 1, 2.0) + "at 7.25 key S\nat 14.25 key c\nat 76 snap " + station.Snap("colour.png") + "\nkey Esc\n", 100),
+  ASSERT_EQ(station.Run(testsupport::InterlaceKeys(station.edition, 1, 2.0) +
+                            "at 7.25 key S\nat 14.25 key c\nat 76 snap " + station.Snap("colour.png") + "\nkey Esc\n",
+                        100),
             0)
       << station.result.output;
   const RgbImage got = station.Read("colour.png");

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testsupport::RgbImage;
 using signalgen::SstvMode;
+using testsupport::RgbImage;
 
 // A station with the colour SSTV picture folder "PICS\".
 struct Station : testsupport::ReceiveStation {
@@ -91,9 +91,9 @@ TEST_P(SyncedSstv, ReceivesThePictureAndSavesIt) {
     const std::string bmp = station.folder.ReadFile("PICS/00.BMP");
     ASSERT_GE(bmp.size(), 54u);
     auto u32 = [&](std::size_t at) {
-      return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at]) | static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
-                                        static_cast<std::uint8_t>(bmp[at + 2]) << 16 |
-                                        static_cast<std::uint8_t>(bmp[at + 3]) << 24);
+      return static_cast<std::uint32_t>(
+          static_cast<std::uint8_t>(bmp[at]) | static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
+          static_cast<std::uint8_t>(bmp[at + 2]) << 16 | static_cast<std::uint8_t>(bmp[at + 3]) << 24);
     };
     EXPECT_EQ(u32(18), 320u);
     EXPECT_NEAR(u32(22), 30.0, 1.0) << "rows down to the current one";

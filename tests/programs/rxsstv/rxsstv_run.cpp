@@ -15,7 +15,8 @@ int TimingRow(int mode) { return mode - 16; }
 RunOutput ReceiveFile(const testsupport::TempStationFolder& folder, const fs::path& wav, const Reception& r) {
   testsupport::SetupFile setup = testsupport::ReceiverSetup(static_cast<std::uint8_t>(r.start_mode), r.edition);
   setup.data.RxAutostart = r.autostart ? 1 : 0;
-  for (int mode = 27; mode <= 30; ++mode) setup.data.ModeTimingTable[TimingRow(mode)][7] = static_cast<std::int16_t>(r.rx_offset);
+  for (int mode = 27; mode <= 30; ++mode)
+    setup.data.ModeTimingTable[TimingRow(mode)][7] = static_cast<std::int16_t>(r.rx_offset);
   setup.WriteTo(folder, r.edition.setup_file);
   folder.Install(r.edition.driver_file);
 
@@ -46,8 +47,8 @@ RunOutput Receive(const testsupport::TempStationFolder& folder, const std::vecto
   return ReceiveFile(folder, path, reception);
 }
 
-std::vector<double> Recording(signalgen::SstvMode mode, const signalgen::Picture& picture, double ppm,
-                              double snr_db, double lead, double trail) {
+std::vector<double> Recording(signalgen::SstvMode mode, const signalgen::Picture& picture, double ppm, double snr_db,
+                              double lead, double trail) {
   signalgen::Signal signal(11025, 0.5, ppm);
   signalgen::SstvOptions options;
   options.vis = false;
@@ -108,8 +109,7 @@ struct RowFit {
 };
 
 // The best shift of a row within centre +- reach, refined between columns.
-RowFit FitRow(const testsupport::RgbImage& a, int ry, const testsupport::RgbImage& src, int sy, int centre,
-              int reach) {
+RowFit FitRow(const testsupport::RgbImage& a, int ry, const testsupport::RgbImage& src, int sy, int centre, int reach) {
   const int low = std::max(centre - reach, -kMaxShift), high = std::min(centre + reach, kMaxShift);
   std::vector<double> e;
   int best = low;
@@ -132,7 +132,6 @@ struct Line {
   double intercept = 0, slope = 0;
   double At(int y) const { return intercept + slope * y; }
 };
-
 
 // The shift of each row, followed from a row of the top bands down and up (a slanted picture
 // moves by a fraction of a pixel from row to row), and a line through the shifts of the rows
@@ -186,7 +185,8 @@ Alignment Align(const testsupport::RgbImage& received, const testsupport::RgbIma
       const int x0 = std::clamp(int(std::floor(x)), 0, area.width - 1), x1 = std::min(x0 + 1, area.width - 1);
       const double w = std::clamp(x - x0, 0.0, 1.0);
       for (int c = 0; c < 3; ++c) {
-        area.at(u, y)[c] = static_cast<std::uint8_t>(std::lround(received.at(x0, y)[c] * (1 - w) + received.at(x1, y)[c] * w));
+        area.at(u, y)[c] =
+            static_cast<std::uint8_t>(std::lround(received.at(x0, y)[c] * (1 - w) + received.at(x1, y)[c] * w));
       }
     }
   }

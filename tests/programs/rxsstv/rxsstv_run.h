@@ -15,11 +15,11 @@
 namespace rxsstv {
 
 struct Reception {
-  int start_mode = 27;     // 27 M1, 28 S1, 29 WR, 30 DX
-  int rx_offset = 0;       // the receive timer offset of modes 27 to 30 in the setup file
+  int start_mode = 27;  // 27 M1, 28 S1, 29 WR, 30 DX
+  int rx_offset = 0;    // the receive timer offset of modes 27 to 30 in the setup file
   bool autostart = false;
-  double seconds = 120;    // virtual run time; the monitor is taken at its end
-  std::string script;      // key script (empty: none)
+  double seconds = 120;  // virtual run time; the monitor is taken at its end
+  std::string script;    // key script (empty: none)
   // Further launcher options. The interface is trimmed to the sender's black (1500 Hz) and
   // white (2300 Hz) unless these say otherwise.
   std::vector<std::string> options;

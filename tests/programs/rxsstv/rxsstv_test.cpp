@@ -13,8 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using rxsstv::Alignment;
 using rxsstv::Align;
+using rxsstv::Alignment;
 using rxsstv::PictureArea;
 using rxsstv::Receive;
 using rxsstv::Reception;
@@ -166,7 +166,8 @@ TEST_P(FreeRunModes, TheFoundTimerOffsetGivesAStraightPictureInTheSourceColours)
   // Without autostart nothing moves down: the later lines are all drawn over the last row.
   long lit = 0;
   for (int y = 242; y < 480; ++y) {
-    for (int x = 0; x < 330; ++x) lit += straight.screen.at(x, y)[0] + straight.screen.at(x, y)[1] + straight.screen.at(x, y)[2] > 0;
+    for (int x = 0; x < 330; ++x)
+      lit += straight.screen.at(x, y)[0] + straight.screen.at(x, y)[1] + straight.screen.at(x, y)[2] > 0;
   }
   EXPECT_EQ(lit, 0);
   RecordProperty("straight", Describe(a));
@@ -277,13 +278,15 @@ TEST(FreeRunAutostart, TheNextPictureComesAtTheTopInTheDetectedMode) {
     const ModeCase& m = c.second;
     testsupport::WritePng(testing::TempDir() + "rxsstv_autostart_" + c.second.name + ".png", out.screen);
 
-    const Alignment lower = Align(PictureArea(out.screen, 240), first, rxsstv::ColumnScale(SstvMode::kMartinM1, 33293, 16, 1090, 0));
+    const Alignment lower =
+        Align(PictureArea(out.screen, 240), first, rxsstv::ColumnScale(SstvMode::kMartinM1, 33293, 16, 1090, 0));
     EXPECT_LT(lower.flat_error, kConverterStep) << Describe(lower);
     // The sender's lines fit an offset of -1 to within a quarter of a step in both modes.
     EXPECT_LT(std::abs(lower.slant), 2.0) << Describe(lower);
     // The panel names the mode of the second picture, as when the station starts in it.
     EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
-    const Alignment upper = Align(PictureArea(out.screen, 0), second, rxsstv::ColumnScale(m.mode, m.divisor - 1, m.ticks, m.slot_divisor, 0));
+    const Alignment upper = Align(PictureArea(out.screen, 0), second,
+                                  rxsstv::ColumnScale(m.mode, m.divisor - 1, m.ticks, m.slot_divisor, 0));
     EXPECT_LT(upper.flat_error, kConverterStep) << Describe(upper);
     EXPECT_LT(std::abs(upper.slant), 2.0) << Describe(upper);
   }
@@ -307,8 +310,9 @@ TEST_P(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
     const char* file;
     const ModeCase& mode;
   };
-  for (const Case c : {Case{"pysstv_MartinM1_11025.wav", kModes[0]}, Case{"pysstv_ScottieS1_11025.wav", kModes[1]},
-                       Case{"pysstv_WraaseSC2180_11025.wav", kModes[2]}, Case{"pysstv_ScottieDX_11025.wav", kModes[3]}}) {
+  for (const Case c :
+       {Case{"pysstv_MartinM1_11025.wav", kModes[0]}, Case{"pysstv_ScottieS1_11025.wav", kModes[1]},
+        Case{"pysstv_WraaseSC2180_11025.wav", kModes[2]}, Case{"pysstv_ScottieDX_11025.wav", kModes[3]}}) {
     SCOPED_TRACE(c.file);
     const ModeCase& m = c.mode;
     Reception r;
@@ -322,7 +326,8 @@ TEST_P(PeerRecordings, TheFoundTimerOffsetStraightensThePicture) {
       EXPECT_EQ(out.exit_code, kTimeLimit) << out.output;
       Received got{out.screen, {}};
       if (!out.screen.rgb.empty()) {
-        got.alignment = Align(PictureArea(out.screen), card, rxsstv::ColumnScale(m.mode, m.divisor + offset, m.ticks, m.slot_divisor, 0));
+        got.alignment = Align(PictureArea(out.screen), card,
+                              rxsstv::ColumnScale(m.mode, m.divisor + offset, m.ticks, m.slot_divisor, 0));
       }
       return got;
     };

@@ -68,7 +68,8 @@ int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
 // values of the colour registers (VELDO14, whose palette block holds them times 4).
 bool SamePixel(const pictures::Image& bmp, int x, int y, const RgbImage& screen, int sx, int sy, bool palette) {
   const std::uint8_t* p = screen.at(sx, sy);
-  if (palette) return bmp.Red(x, y) == (p[0] >> 2) * 4 && bmp.Green(x, y) == (p[1] >> 2) * 4 && bmp.Blue(x, y) == (p[2] >> 2) * 4;
+  if (palette)
+    return bmp.Red(x, y) == (p[0] >> 2) * 4 && bmp.Green(x, y) == (p[1] >> 2) * 4 && bmp.Blue(x, y) == (p[2] >> 2) * 4;
   return FiveBits(bmp.Red(x, y)) == FiveBits(p[0]) && FiveBits(bmp.Green(x, y)) == FiveBits(p[1]) &&
          FiveBits(bmp.Blue(x, y)) == FiveBits(p[2]);
 }
@@ -101,7 +102,8 @@ TEST_P(SaveReceived, FaxPictureSavedWithAltIUnderTheTypedCallHoldsTheScreensPixe
   ASSERT_EQ(result.exit_code, 0) << result.output;
 
   EXPECT_EQ(folder.ReadFile("FAXPIC/K1ABC00.BMP"), "older picture");
-  ASSERT_TRUE(fs::exists(folder / "FAXPIC/K1ABC01.BMP")) << "in FAXPIC: " << pictures::FolderNames(folder / "FAXPIC").size();
+  ASSERT_TRUE(fs::exists(folder / "FAXPIC/K1ABC01.BMP"))
+      << "in FAXPIC: " << pictures::FolderNames(folder / "FAXPIC").size();
   EXPECT_FALSE(fs::exists(folder / "FAXPIC/IMAGE.IMG"));
   const std::string file = folder.ReadFile("FAXPIC/K1ABC01.BMP");
   const std::uint32_t height = pictures::U32(file, 22);
@@ -258,6 +260,7 @@ TEST_P(SaveReceived, APictureCutInsideItsHeaderBlockIsRefusedAndTheStationGoesOn
   EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions), testsupport::EditionName);
+INSTANTIATE_TEST_SUITE_P(Editions, SaveReceived, testing::ValuesIn(testsupport::kBothEditions),
+                         testsupport::EditionName);
 
 }  // namespace

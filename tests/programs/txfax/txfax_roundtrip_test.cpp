@@ -104,8 +104,8 @@ struct Fit {
   double r = -2;
 };
 
-Fit BestFit(const std::vector<Line>& lines, const RgbImage& got, int r_lo, int r_hi, int dx_lo, int dx_hi,
-            double scale, int c) {
+Fit BestFit(const std::vector<Line>& lines, const RgbImage& got, int r_lo, int r_hi, int dx_lo, int dx_hi, double scale,
+            int c) {
   Fit best;
   for (int r0 = r_lo; r0 <= r_hi; ++r0) {
     for (int dx = dx_lo; dx <= dx_hi; ++dx) {
@@ -146,15 +146,16 @@ Trip RoundTrip(std::uint8_t mode, double stop_at, const testsupport::StationEdit
       "wait 2 key F12\nwait 1 key Enter\nwait 1 snap " + station.Snap("sent.png") + "\nkey G\nat " +
           std::to_string(stop_at) + " key S\nat " + std::to_string(stop_at + 8) + " end\n",
       stop_at + 20,
-      {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025", std::string("--start-time=") + kStart},
+      {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025",
+       std::string("--start-time=") + kStart},
       tx);
   EXPECT_EQ(sent_run.exit_code, pc::kExitPowerOff) << sent_run.output;
   trip.sent = station.Read("sent.png");
   trip.sound = signalgen::ReadWav(sent, &trip.rate);
   testsupport::ReceiveStation receiver(mode, rx);
   fs::rename(sent, receiver.folder / "in.wav");
-  const int got = receiver.Run("at " + std::to_string(stop_at + 6) + " snap " + receiver.Snap("received.png") + "\nkey Esc\n",
-                             stop_at + 20);
+  const int got = receiver.Run(
+      "at " + std::to_string(stop_at + 6) + " snap " + receiver.Snap("received.png") + "\nkey Esc\n", stop_at + 20);
   EXPECT_EQ(got, 0) << receiver.result.output;
   trip.received = receiver.Read("received.png");
   trip.output = receiver.result.output;
@@ -195,8 +196,9 @@ TEST(FaxRoundTrip, BlackAndWhite120LinesPerMinute) {
   for (int plane : {0, 2, 1}) {
     std::vector<Line> header;
     for (int n = 6; n <= 20; ++n) header.push_back(HeaderLine(n / 2, plane));
-    const Fit found = plane == 0 ? BestFit(header, trip.received, picture.r0 - 40, picture.r0 - 10, 0, kWidth - 1, scale, 3)
-                                 : BestFit(header, trip.received, label.r0 - 1, label.r0 + 1, label.dx - 10, label.dx + 10, scale, 3);
+    const Fit found =
+        plane == 0 ? BestFit(header, trip.received, picture.r0 - 40, picture.r0 - 10, 0, kWidth - 1, scale, 3)
+                   : BestFit(header, trip.received, label.r0 - 1, label.r0 + 1, label.dx - 10, label.dx + 10, scale, 3);
     if (plane == 0) label = found;
     std::printf("b/w label plane %d: row %d, shift %d, r %.3f\n", plane, found.r0, found.dx, found.r);
     EXPECT_GT(found.r, 0.7) << "plane " << plane;

@@ -77,6 +77,8 @@ TEST_P(PaletteColourSstvRoundTrip, ShowsTheCardInTheCubesColours) {
 
 INSTANTIATE_TEST_SUITE_P(Receivers, PaletteColourSstvRoundTrip,
                          testing::Values(Case{testsupport::kVeldo30, false}, Case{testsupport::kVeldo14, true}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.receiver.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.receiver.name);
+                         });
 
 }  // namespace

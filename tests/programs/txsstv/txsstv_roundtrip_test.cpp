@@ -89,8 +89,8 @@ TEST(ColourSstvRoundTrip, TheReceiverShowsTheSentCard) {
     const testsupport::RgbImage area = rxsstv::PictureArea(out.screen);
     // One slot of the sender is one pixel; the receiver's slot clock runs as many slots a line.
     const rxsstv::Alignment a = rxsstv::Align(area, g_card, 1.0);
-    std::printf("mode %d: row offset %d, slant %.2f, shift %.2f, flat error %.1f, PSNR %.1f dB\n", c.mode,
-                a.row_offset, a.slant, a.column_shift, a.flat_error, a.psnr);
+    std::printf("mode %d: row offset %d, slant %.2f, shift %.2f, flat error %.1f, PSNR %.1f dB\n", c.mode, a.row_offset,
+                a.slant, a.column_shift, a.flat_error, a.psnr);
     // Colours within the converter's resolution, straight and from the first rows on.
     EXPECT_LT(a.flat_error, 255.0 / 31.0);
     EXPECT_LT(std::abs(a.slant), 2.0);
@@ -136,11 +136,11 @@ TEST_P(SstvTransmitSection, TheTransmitKeyListsTheModesCompositions) {
     station.folder.WriteFile("TXB/BWCARD.STX", "");
     station.setup.WriteTo(station.folder, edition.setup_file);
     const std::string chooser = station.Snap("chooser.txt"), after = station.Snap("after.txt");
-    const testsupport::RunResult r = testsupport::RunReceiver(
-        station.folder,
-        std::string("wait 2 key ") + c.key + "\nwait 1 text " + chooser + "\nkey Esc\nwait 1 text " + after +
-            "\nkey Esc\nwait 1 end\n",
-        20, {"--audio-in=silence"}, edition);
+    const testsupport::RunResult r =
+        testsupport::RunReceiver(station.folder,
+                                 std::string("wait 2 key ") + c.key + "\nwait 1 text " + chooser +
+                                     "\nkey Esc\nwait 1 text " + after + "\nkey Esc\nwait 1 end\n",
+                                 20, {"--audio-in=silence"}, edition);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     std::string listed;
     ASSERT_TRUE(fs::exists(chooser));
@@ -183,8 +183,8 @@ TEST_P(SstvCompositionRoundTrip, ACompositionChosenAfterF12IsSentAndReceived) {
   station.setup.data.SstvColorTextFolder = "TXC\\";
   std::string composition;
   for (int b = 0; b < 4; ++b) {
-    composition += std::to_string(numbers[b]) + ";" + std::to_string(80 * b) + ";0;" + std::to_string(80 * b + 79) +
-                   ";239;@B\r\n";
+    composition +=
+        std::to_string(numbers[b]) + ";" + std::to_string(80 * b) + ";0;" + std::to_string(80 * b + 79) + ";239;@B\r\n";
   }
   station.folder.WriteFile("TXC/BARS.STX", composition);
   station.setup.WriteTo(station.folder, trip.sender.setup_file);
@@ -219,14 +219,13 @@ TEST_P(SstvCompositionRoundTrip, ACompositionChosenAfterF12IsSentAndReceived) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editions, SstvCompositionRoundTrip,
-    testing::Values(CompositionTrip{testsupport::kVeldo30, testsupport::kVeldo30},
-                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo30},
-                    CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo14}),
-    [](const testing::TestParamInfo<CompositionTrip>& info) {
-      return std::string(info.param.sender.name) + "To" + info.param.receiver.name;
-    });
+INSTANTIATE_TEST_SUITE_P(Editions, SstvCompositionRoundTrip,
+                         testing::Values(CompositionTrip{testsupport::kVeldo30, testsupport::kVeldo30},
+                                         CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo30},
+                                         CompositionTrip{testsupport::kVeldo14, testsupport::kVeldo14}),
+                         [](const testing::TestParamInfo<CompositionTrip>& info) {
+                           return std::string(info.param.sender.name) + "To" + info.param.receiver.name;
+                         });
 
 }  // namespace
 
@@ -304,7 +303,8 @@ TEST_P(SstvTransmitSection, TextsWrittenInTheEditorAreSentAndReceived) {
   const testsupport::RunResult tx = testsupport::RunReceiver(
       station.folder,
       "wait 2 key F12\nwait 1 key F10\nwait 1 key Down\ntype \"5;255;0;20;60;HELLO\\r5;0;255;20;150;WORLD\\r\"\n"
-      "text " + editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
+      "text " +
+          editor + "\nkey F9\nwait 2 snap " + drawn + "\nkey G\nat " + std::to_string(seconds) + " end\n",
       seconds + 5, {"--audio-in=silence", "--audio-out=wav:" + sent.string(), "--audio-rate=11025"}, edition);
   ASSERT_EQ(tx.exit_code, pc::kExitPowerOff) << tx.output;
   const std::string lines = station.folder.ReadFile("editor.txt");
@@ -379,7 +379,8 @@ TEST(TransmitSlideShow, AltWOpensItFromTheColourReceiveScreens) {
             "\nkey q\nwait 1 snap " + back + "\nkey Alt-W\nwait 1 key Esc\nwait 1 key Esc\nwait 1 end\n",
         30, {"--audio-in=silence"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(station.folder.ReadFile("prompt.txt").find("PATH to SSTV transmit files (*.STX).: TXC\\"), std::string::npos);
+    EXPECT_NE(station.folder.ReadFile("prompt.txt").find("PATH to SSTV transmit files (*.STX).: TXC\\"),
+              std::string::npos);
     const testsupport::RgbImage picture = station.Read("shown.png");
     const std::uint16_t w = station::ColorNumberToRgb15(20);
     EXPECT_NEAR(picture.at(200, 200)[1], (w >> 5 & 31) * 255 / 31, 8);

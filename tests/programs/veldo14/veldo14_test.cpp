@@ -29,8 +29,8 @@ std::vector<std::string> Rows(const std::string& screen) {
 
 std::string Path(const TempStationFolder& folder, const std::string& name) { return (folder / name).string(); }
 
-testsupport::RunResult RunProgram(const TempStationFolder& folder, const std::string& program, const std::string& script,
-                           std::vector<std::string> options = {}) {
+testsupport::RunResult RunProgram(const TempStationFolder& folder, const std::string& program,
+                                  const std::string& script, std::vector<std::string> options = {}) {
   folder.WriteFile("keys.txt", script);
   options.push_back("--script=" + Path(folder, "keys.txt"));
   options.push_back("--max-seconds=60");
@@ -53,7 +53,7 @@ TEST(Veldo14Program, StartsFromTheSetupKirpo14Wrote) {
 
   const testsupport::RunResult run =
       RunProgram(folder, "VELDO14.EXE",
-          "at 1.0 text " + Path(folder, "title.txt") + "\nat 4 snap " + Path(folder, "fax.png") + "\nkey Esc\n");
+                 "at 1.0 text " + Path(folder, "title.txt") + "\nat 4 snap " + Path(folder, "fax.png") + "\nkey Esc\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const std::vector<std::string> rows = Rows(folder.ReadFile("title.txt"));
   EXPECT_EQ(rows[15], std::string(29, ' ') + "2 5 6    c o l o u r");
@@ -84,8 +84,8 @@ TEST(Veldo14Program, TheModeMenuShowsDotsForTheUnusedModes) {
   testsupport::SetupFile setup = testsupport::ReceiverSetup(4, testsupport::kVeldo14);
   setup.WriteTo(folder, testsupport::kVeldo14.setup_file);
   folder.Install("PAL256.BGI");
-  const testsupport::RunResult run =
-      RunProgram(folder, "VELDO14.EXE", "at 2 key m\nat 3 text " + Path(folder, "menu.txt") + "\ntype \"\\r\"\nkey Esc\n");
+  const testsupport::RunResult run = RunProgram(
+      folder, "VELDO14.EXE", "at 2 key m\nat 3 text " + Path(folder, "menu.txt") + "\ntype \"\\r\"\nkey Esc\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const std::vector<std::string> rows = Rows(folder.ReadFile("menu.txt"));
   const std::string dots(22, '.');
@@ -157,8 +157,9 @@ TEST(Veldo14Program, AvtAfterTheViewerIsInTheColourCube) {
   signalgen::Signal s(11025);
   s.Tone(1500, 20.0);
   station.Record(s);
-  const std::string script = "at 2 key Alt-V\nwait 1 key Enter\ntype \"\\r\\r\\r\\r\\r\"\nwait 2 key q\n"
-                             "wait 2 key Alt-I\nwait 1 type \"avt\\r\"\nwait 3 key Esc\n";
+  const std::string script =
+      "at 2 key Alt-V\nwait 1 key Enter\ntype \"\\r\\r\\r\\r\\r\"\nwait 2 key q\n"
+      "wait 2 key Alt-I\nwait 1 type \"avt\\r\"\nwait 3 key Esc\n";
   ASSERT_EQ(station.Run(script, 30), 0) << station.result.output;
   const std::string bmp = station.folder.ReadFile("AVT00.BMP");
   ASSERT_GT(bmp.size(), 1078u);
@@ -181,8 +182,9 @@ TEST(Veldo14Program, AltIOnTheFaxScreenIsFollowedByThePause) {
   signalgen::Signal signal;
   signal.Tone(2300, 30);  // white lines of 0.5 s from about 1.6 s
   station.Record(signal);
-  const std::string script = "at 6 key Alt-I\ntype \"k1abc\\r\"\nat 9 snap " + station.Snap("a.png") + "\nat 9.5 snap " +
-                             station.Snap("b.png") + "\nat 10 key x\nat 16 snap " + station.Snap("c.png") + "\nkey Esc\n";
+  const std::string script = "at 6 key Alt-I\ntype \"k1abc\\r\"\nat 9 snap " + station.Snap("a.png") +
+                             "\nat 9.5 snap " + station.Snap("b.png") + "\nat 10 key x\nat 16 snap " +
+                             station.Snap("c.png") + "\nkey Esc\n";
   ASSERT_EQ(station.Run(script, 40), 0) << station.result.output;
   const RgbImage a = station.Read("a.png"), b = station.Read("b.png"), c = station.Read("c.png");
   auto white_rows = [](const RgbImage& img) {

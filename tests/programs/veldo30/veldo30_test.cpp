@@ -259,7 +259,9 @@ TEST(Veldo30Program, AConversionOntoItsOwnNameAbandonedWithEscLeavesThePicture) 
   const std::string picture = Picture16();
   ASSERT_EQ(picture.size(), 154294u);
   run.folder.WriteFile("PICS/PIC.BMP", picture);
-  run.Start("wait 3 key l\nkey Alt-C\nkey Enter\ntype \"pic\\r\"\ntype \"y\"\ntype \"\\e\"\nwait 2 key Esc\nwait 1 key Esc\n");
+  run.Start(
+      "wait 3 key l\nkey Alt-C\nkey Enter\ntype \"pic\\r\"\ntype \"y\"\ntype \"\\e\"\nwait 2 key Esc\nwait 1 key "
+      "Esc\n");
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   EXPECT_EQ(run.folder.ReadFile("PICS/PIC.BMP"), picture);
   EXPECT_EQ(fs::directory_iterator(run.folder / "PICS")->path().filename(), "PIC.BMP");
@@ -271,8 +273,9 @@ TEST(Veldo30Program, ACompositionSaveThatTheHostRefusesKeepsTheOldComposition) {
   TempStationFolder folder;
   WriteFolderSetup(folder);
   folder.WriteFile("TEXT/TEST.STX", "1;1;1;0;0;OLD\r\n");
-  folder.WriteFile("keys.txt", "wait 3 key Shift-F10\nkey F10\nkey Alt-S\nkey Enter\nwait 1 text -\nkey x\n"
-                               "wait 1 key Esc\nwait 1 key Esc\nwait 1 key Esc\n");
+  folder.WriteFile("keys.txt",
+                   "wait 3 key Shift-F10\nkey F10\nkey Alt-S\nkey Enter\nwait 1 text -\nkey x\n"
+                   "wait 1 key Esc\nwait 1 key Esc\nwait 1 key Esc\n");
   const auto result = testsupport::RunDeliverableRefusingWrites(
       folder, kProgram, {"--script=" + (folder / "keys.txt").string(), "--max-seconds=60"});
   EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -50,8 +50,12 @@ TEST(Fax, StartAndStopSignalRates) {
   for (const Case c : {Case{300, 450}, Case{675, 450}}) {
     SCOPED_TRACE(c.start_rate);
     Signal s(44100);
-    AppendFax(s, Rows({{0, 0, 0}}), {.start_seconds = 1.0, .start_rate_hz = c.start_rate, .phasing_lines = 0,
-                                      .stop_seconds = 1.0, .stop_rate_hz = c.stop_rate});
+    AppendFax(s, Rows({{0, 0, 0}}),
+              {.start_seconds = 1.0,
+               .start_rate_hz = c.start_rate,
+               .phasing_lines = 0,
+               .stop_seconds = 1.0,
+               .stop_rate_hz = c.stop_rate});
     const auto f = analysis::Discriminate(s.samples(), s.rate());
     auto changes = [&](double t0, double t1) {
       int n = 0;
@@ -85,7 +89,8 @@ TEST(Fax, LevelsAndColourLineOrder) {
 // The weather-satellite form: a steady carrier whose envelope follows the picture.
 TEST(Fax, AmplitudeModulatedForm) {
   Signal s(11025, 0.8);
-  AppendFax(s, Rows({{0, 0, 0}, {255, 255, 255}}), {.start_seconds = 0, .phasing_lines = 0, .stop_seconds = 0, .am = true});
+  AppendFax(s, Rows({{0, 0, 0}, {255, 255, 255}}),
+            {.start_seconds = 0, .phasing_lines = 0, .stop_seconds = 0, .am = true});
   EXPECT_NEAR(analysis::MeanHz(s.samples(), 11025, 0.02, 0.98), 2400, 0.5);
   auto peak = [&](double t0, double t1) {
     double m = 0;

@@ -17,9 +17,9 @@ fs::path PeerFolder() { return testsupport::SharedFixtures() / "peer-sstv"; }
 
 struct Measured {
   int vis = -1;
-  double start_bit = 0;             // seconds from the first sample
+  double start_bit = 0;              // seconds from the first sample
   std::vector<analysis::Run> syncs;  // 1200 Hz pulses after the VIS
-  double period = 0;                // from the trailing edges of the syncs
+  double period = 0;                 // from the trailing edges of the syncs
 };
 
 // Only the first seconds are measured: enough lines for the period, and quick.
@@ -51,7 +51,8 @@ Measured Ours(SstvMode mode, const std::string& card, double seconds, SstvOption
 class PeerRecordings : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(PeerFolder() / "pysstv_MartinM1_11025.wav")) GTEST_SKIP() << "no peer recordings at " << PeerFolder();
+    if (!fs::exists(PeerFolder() / "pysstv_MartinM1_11025.wav"))
+      GTEST_SKIP() << "no peer recordings at " << PeerFolder();
   }
 };
 

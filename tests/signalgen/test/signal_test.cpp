@@ -42,7 +42,8 @@ TEST(Oscillator, PhaseContinuousOverManyChanges) {
   s.Sweep(1500, 2300, 0.1);
   const double bound = 2 * std::sin(kTwoPi * 2300 / 11025 / 2) + 1e-9;
   double worst = 0;
-  for (size_t n = 1; n < s.samples().size(); ++n) worst = std::max(worst, std::abs(s.samples()[n] - s.samples()[n - 1]));
+  for (size_t n = 1; n < s.samples().size(); ++n)
+    worst = std::max(worst, std::abs(s.samples()[n] - s.samples()[n - 1]));
   EXPECT_LE(worst, bound);
   EXPECT_GT(worst, 0.8 * bound);  // the test sees real steps
 }
@@ -128,7 +129,7 @@ TEST(Picture, TestCardFineLinesAndBars) {
   EXPECT_FALSE(white(7));
   EXPECT_FALSE(white(9));  // one pixel wide on the left
   EXPECT_TRUE(white(168) && white(169));
-  EXPECT_FALSE(white(170));  // two pixels wide on the right
+  EXPECT_FALSE(white(170));                                           // two pixels wide on the right
   EXPECT_EQ(p.at(0, 0)[0] + p.at(0, 0)[1] + p.at(0, 0)[2], 3 * 255);  // white bar first
   EXPECT_EQ(p.at(319, 0)[0] + p.at(319, 0)[1] + p.at(319, 0)[2], 0);  // black bar last
   EXPECT_THROW(TestPicture(8, 8), std::invalid_argument);
@@ -144,7 +145,9 @@ TEST(Picture, PngRoundTripAndErrors) {
   EXPECT_THROW(testsupport::ReadPng(dir / "junk.png"), std::runtime_error);
 }
 
-int RunTool(const std::string& args) { return std::system((std::string("'") + SIGNALGEN_TOOL + "' " + args + " >/dev/null 2>&1").c_str()); }
+int RunTool(const std::string& args) {
+  return std::system((std::string("'") + SIGNALGEN_TOOL + "' " + args + " >/dev/null 2>&1").c_str());
+}
 
 TEST(Tool, WritesTheRecordingAndRejectsBadOptions) {
   testsupport::TempStationFolder dir;

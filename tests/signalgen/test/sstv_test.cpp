@@ -35,7 +35,7 @@ struct VisCase {
 };
 
 TEST(SstvVis, DecodesToTheModesCode) {
-  const VisCase cases[] = {{SstvMode::kMartinM1, 44},     {SstvMode::kScottieS1, 60}, {SstvMode::kScottieDX, 76},
+  const VisCase cases[] = {{SstvMode::kMartinM1, 44},      {SstvMode::kScottieS1, 60}, {SstvMode::kScottieDX, 76},
                            {SstvMode::kWraaseSC2_180, 55}, {SstvMode::kAvt94, 72},     {SstvMode::kAvt188, 76}};
   for (const VisCase& c : cases) {
     SCOPED_TRACE(Timing(c.mode).name);
@@ -77,10 +77,10 @@ struct PeriodCase {
 // The line period from the trailing edges of the line syncs, over several lines, against the
 // published period scaled by the clock error: within one sample.
 TEST(SstvLines, PeriodMatchesTheModeAndTheClockScale) {
-  const PeriodCase cases[] = {{SstvMode::kMartinM1, 0, 11025, 12},     {SstvMode::kMartinM1, 60, 11025, 12},
-                              {SstvMode::kMartinM1, -100, 44100, 6},   {SstvMode::kScottieS1, 0, 11025, 12},
-                              {SstvMode::kScottieDX, 60, 11025, 5},    {SstvMode::kWraaseSC2_180, 0, 11025, 8},
-                              {SstvMode::kBw8, 0, 11025, 40},          {SstvMode::kBw32, -60, 44100, 20}};
+  const PeriodCase cases[] = {{SstvMode::kMartinM1, 0, 11025, 12},   {SstvMode::kMartinM1, 60, 11025, 12},
+                              {SstvMode::kMartinM1, -100, 44100, 6}, {SstvMode::kScottieS1, 0, 11025, 12},
+                              {SstvMode::kScottieDX, 60, 11025, 5},  {SstvMode::kWraaseSC2_180, 0, 11025, 8},
+                              {SstvMode::kBw8, 0, 11025, 40},        {SstvMode::kBw32, -60, 44100, 20}};
   const double published[] = {446.446, 446.446, 446.446, 428.22, 1050.3, 711.0225, 1000.0 / 15, 125.0};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const PeriodCase& c = cases[i];
@@ -121,7 +121,8 @@ TEST(SstvLines, ScottieExtraFirstSyncIsASwitch) {
     SCOPED_TRACE(extra);
     Signal s(44100);
     s.Tone(1500, 0.01);
-    AppendSstv(s, SstvMode::kScottieS1, Solid(320, 256, 0, 0, 0), {.vis = false, .scottie_start_sync = extra, .lines = 3});
+    AppendSstv(s, SstvMode::kScottieS1, Solid(320, 256, 0, 0, 0),
+               {.vis = false, .scottie_start_sync = extra, .lines = 3});
     const auto runs = ExactSyncs(s);
     ASSERT_EQ(runs.size(), extra ? 4u : 3u);
     // The line syncs sit between the blue and the red scan: 1.5 + 138.24 + 1.5 + 138.24 ms

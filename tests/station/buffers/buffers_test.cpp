@@ -46,7 +46,8 @@ TEST(ResetPicture, ClearsTheBufferOnlyWhenAskedAndSetsTheCursor) {
     EXPECT_EQ(PictureX, c.x);
     EXPECT_EQ(PictureY, c.y);
     for (int cell = 0; cell < kLineBufferCells; ++cell) {
-      for (int b = 0; b < 4; ++b) ASSERT_EQ(LineBuffer[cell][b], c.byte_after) << "clear " << c.clear << " cell " << cell;
+      for (int b = 0; b < 4; ++b)
+        ASSERT_EQ(LineBuffer[cell][b], c.byte_after) << "clear " << c.clear << " cell " << cell;
     }
   }
 }
@@ -151,7 +152,8 @@ TEST(ScreenImage, SaveThenRestoreGivesBackTheLeftHalfExactly) {
     EXPECT_EQ(static_cast<std::uint8_t>(file[at + 2]) | static_cast<std::uint8_t>(file[at + 3]) << 8, 59) << i;
     const int x = 5, y = i * 60 + 3;
     const std::size_t pixel = at + 4 + 2 * (3 * 320 + x);
-    EXPECT_EQ(static_cast<std::uint8_t>(file[pixel]) | static_cast<std::uint8_t>(file[pixel + 1]) << 8, Pattern(x, y)) << i;
+    EXPECT_EQ(static_cast<std::uint8_t>(file[pixel]) | static_cast<std::uint8_t>(file[pixel + 1]) << 8, Pattern(x, y))
+        << i;
   }
 }
 

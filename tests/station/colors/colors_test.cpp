@@ -16,8 +16,8 @@ namespace {
 TEST(ColorNumberToRgb15, CubeGreysAndBeyond) {
   struct Case {
     std::uint16_t n, word;
-  } cases[] = {{0, 0},     {5, 30},      {6, 160},   {41, 990}, {42, 6144},
-               {249, PackRgb15(30, 30, 18)}, {250, 5285}, {255, 31710}, {256, 0}, {300, 0}};
+  } cases[] = {{0, 0},      {5, 30},      {6, 160}, {41, 990}, {42, 6144}, {249, PackRgb15(30, 30, 18)},
+               {250, 5285}, {255, 31710}, {256, 0}, {300, 0}};
   for (const Case& c : cases) EXPECT_EQ(ColorNumberToRgb15(c.n), c.word) << "n = " << c.n;
 }
 

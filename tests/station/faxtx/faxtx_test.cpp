@@ -152,7 +152,7 @@ TEST(FaxTransmitter, BlackAndWhiteStagesDivisorsAndRowOrder) {
     std::string script;
     std::vector<int> first_rows;  // of the picture, as row numbers
     // Rows 0..457 in grey; row 458, the last one sent, lies under the screen's black text bar.
-    std::size_t rows;             // 0: not checked (the key stops the picture)
+    std::size_t rows;  // 0: not checked (the key stops the picture)
   };
   const Case cases[] = {
       {1, "key G\nat 120 key q\n", {0, 1, 2, 3, 4, 5}, 458},
@@ -213,8 +213,9 @@ TEST(FaxTransmitter, ColourRowsAreRedGreenBlueLines) {
   const std::vector<ToneRun> runs = Runs();
   std::vector<int> lines;
   for (const ToneRun& r : runs) {
-    if (r.ms > 60 && (r.hz == 1193181 / (1193181 / (1500 + 26 * 31)) || r.hz == 1193181 / (1193181 / (1500 + 26 * 10)) ||
-                      r.hz == 1193181 / (1193181 / (1500 + 26 * 20)))) {
+    if (r.ms > 60 &&
+        (r.hz == 1193181 / (1193181 / (1500 + 26 * 31)) || r.hz == 1193181 / (1193181 / (1500 + 26 * 10)) ||
+         r.hz == 1193181 / (1193181 / (1500 + 26 * 20)))) {
       lines.push_back((r.hz - 1500 + 13) / 26);
     }
   }
@@ -235,8 +236,10 @@ TEST(FaxTransmitter, LabelPlanesAndScreenRestored) {
     for (int row = 0; row < 13; ++row) {
       for (int col = 0; col < stride; ++col) {
         const bool on = LineBuffer[row * stride + col][p] != 0;
-        if (row >= 3 && row <= 10) set[p] += on;
-        else outside += on;
+        if (row >= 3 && row <= 10)
+          set[p] += on;
+        else
+          outside += on;
       }
     }
   }

@@ -35,10 +35,13 @@ namespace fs = std::filesystem;
 using testsupport::TempStationFolder;
 
 // A 32 x 24 picture of 16 bits (25 rows).
-std::string Picture() { return pictread::Bmp(32, 24, 25, 16, [](int p, int i) { return static_cast<std::uint32_t>(p * 33 + i); }); }
+std::string Picture() {
+  return pictread::Bmp(32, 24, 25, 16, [](int p, int i) { return static_cast<std::uint32_t>(p * 33 + i); });
+}
 
 void MakeReadOnly(const fs::path& path) {
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
 }
 
 // The station folder of these tests: the driver, PICS\ (pictures), TEXT\ (compositions) and
@@ -81,7 +84,8 @@ struct WriterCase {
 
 // Runs the case's body in the mode after laying out its files (those named in read_only that
 // exist made read-only), with the host refusing writes if asked: every file stays as it was.
-void ExpectFilesKept(const WriterCase& c, std::uint16_t mode, bool host_refuses, const std::vector<std::string>& read_only) {
+void ExpectFilesKept(const WriterCase& c, std::uint16_t mode, bool host_refuses,
+                     const std::vector<std::string>& read_only) {
   SCOPED_TRACE(c.what);
   TempStationFolder folder;
   Layout(folder);
@@ -156,7 +160,8 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
          station::ViewerPath = "PICS\\";
          station::ShowBmpFiles();
        }},
-      {"the slide show's rename list", [](const TempStationFolder& f) {
+      {"the slide show's rename list",
+       [](const TempStationFolder& f) {
          f.WriteFile("PICS/A.BMP", Picture());
          f.WriteFile("RENAME.TXT", "");
        },
@@ -173,8 +178,8 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
          station::UpdateContestSerial();
          EXPECT_EQ(station::ContestNumber, 42);
        }},
-      {"the installed driver (setup menu 7)", [](const TempStationFolder& f) { f.WriteFile("HICOL32.B0", "new driver"); },
-       "type \"0\\r\"; key x",
+      {"the installed driver (setup menu 7)",
+       [](const TempStationFolder& f) { f.WriteFile("HICOL32.B0", "new driver"); }, "type \"0\\r\"; key x",
        [] {
          setup::Setup.DriverName = "OLD";
          setup::VideoDriverScreen();
@@ -188,8 +193,8 @@ TEST(ReadOnlyFiles, AreRefusedAndStay) {
 // Folders named like the files a list or a reader looks for: left out, or passed over.
 TEST(FoldersNamedLikeFiles, AreNoFiles) {
   const std::vector<WriterCase> cases = {
-      {"compositions: the chooser's list and Alt-G A", [](const TempStationFolder& f) { fs::create_directory(f / "TEXT/DIR.STX"); },
-       "key Alt-G; key a",
+      {"compositions: the chooser's list and Alt-G A",
+       [](const TempStationFolder& f) { fs::create_directory(f / "TEXT/DIR.STX"); }, "key Alt-G; key a",
        [] {
          station::ListContext = 1;
          station::FileMask = "*.STX";
@@ -198,7 +203,8 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          for (const std::string& name : station::FileNameList) EXPECT_NE(name, "DIR.STX");
          station::GenerateViewfiles(0);
        }},
-      {"viewfiles: the catalogue", [](const TempStationFolder& f) { fs::create_directory(f / "VIEW/AAA.ST!"); }, "wait 5 key Esc",
+      {"viewfiles: the catalogue", [](const TempStationFolder& f) { fs::create_directory(f / "VIEW/AAA.ST!"); },
+       "wait 5 key Esc",
        [] {
          station::ClearFileNameList();
          station::FileNameList[0] = "AAA.STX";
@@ -207,15 +213,16 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          station::CatalogTop = 0;
          station::ShowTransmitCatalog();
        }},
-      {"pictures: the slide show's list", [](const TempStationFolder& f) { fs::create_directory(f / "PICS/X.BMP"); }, "",
+      {"pictures: the slide show's list", [](const TempStationFolder& f) { fs::create_directory(f / "PICS/X.BMP"); },
+       "",
        [] {
          station::ViewerPath = "PICS\\";
          ASSERT_TRUE(station::ListBmpFiles());
          EXPECT_EQ(station::FileNameList[0], "A.BMP");
          EXPECT_EQ(station::FileNameList[1], station::kBlankFileEntry);
        }},
-      {"compositions: the transmit slide show's list", [](const TempStationFolder& f) { fs::create_directory(f / "TEXT/DIR.STX"); },
-       "",
+      {"compositions: the transmit slide show's list",
+       [](const TempStationFolder& f) { fs::create_directory(f / "TEXT/DIR.STX"); }, "",
        [] {
          station::ViewerPath = "TEXT\\";
          station::ListTransmitFiles();
@@ -230,7 +237,8 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
        }},
       {"the contest file", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); }, "",
        [] { station::UpdateContestSerial(); }},
-      {"driver files: setup menu 7", [](const TempStationFolder& f) {
+      {"driver files: setup menu 7",
+       [](const TempStationFolder& f) {
          fs::create_directory(f / "A.B0");
          f.WriteFile("HICOL32.B0", "new driver");
        },
@@ -239,7 +247,8 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          setup::VideoDriverScreen();
          EXPECT_EQ(setup::Setup.DriverName, "HICOL32");
        }},
-      {"the contest file made by setup menu 6", [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); },
+      {"the contest file made by setup menu 6",
+       [](const TempStationFolder& f) { fs::create_directory(f / "VELDO30.CST"); },
        "type \"27\\r\"; key Space; key Enter; key Enter; key Enter; key x",
        [] {
          setup::Setup = station::NewSetupData();
@@ -256,11 +265,12 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
     folder.WriteFile("TEXT/AB.STX", "2;255;256;0;0;HELLO\r\n");
     folder.WriteFile("VIEW/AB.ST!", "old view");
     c.before(folder);
-    EXPECT_EQ(pictures::RunInMachine(folder, c.script, [&] {
-                Station(27);
-                station::CurrentPictureName.clear();
-                c.body();
-              }),
+    EXPECT_EQ(pictures::RunInMachine(folder, c.script,
+                                     [&] {
+                                       Station(27);
+                                       station::CurrentPictureName.clear();
+                                       c.body();
+                                     }),
               0);
   }
 }
@@ -271,10 +281,11 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
   {
     TempStationFolder folder;
     Layout(folder);
-    EXPECT_EQ(pictures::RunInMachine(folder, "type \"" + std::string(45, 'q') + "\\r\"", [] {
-                Station(1);
-                station::SavePicture(0, 0, 320, 240);
-              }),
+    EXPECT_EQ(pictures::RunInMachine(folder, "type \"" + std::string(45, 'q') + "\\r\"",
+                                     [] {
+                                       Station(1);
+                                       station::SavePicture(0, 0, 320, 240);
+                                     }),
               0);
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), std::vector<std::string>{"QQQQQQQQ.BMP"});
   }
@@ -283,16 +294,17 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
     TempStationFolder folder;
     Layout(folder);
     folder.WriteFile("TEXT/AB.STX", "2;255;256;0;0;HELLO\r\n");
-    EXPECT_EQ(pictures::RunInMachine(folder, "key s; key x", [] {
-                Station(27);
-                station::ListContext = 1;
-                station::ViewfileFolder = "NOVIEW\\";
-                station::ClearFileNameList();
-                station::FileNameList[0] = "AB.STX";
-                station::FileNameCount = 1;
-                station::GenerateViewfiles(0);
-                EXPECT_EQ(station::LastKey.code, 59);  // F1 pending: back to the chooser
-              }),
+    EXPECT_EQ(pictures::RunInMachine(folder, "key s; key x",
+                                     [] {
+                                       Station(27);
+                                       station::ListContext = 1;
+                                       station::ViewfileFolder = "NOVIEW\\";
+                                       station::ClearFileNameList();
+                                       station::FileNameList[0] = "AB.STX";
+                                       station::FileNameCount = 1;
+                                       station::GenerateViewfiles(0);
+                                       EXPECT_EQ(station::LastKey.code, 59);  // F1 pending: back to the chooser
+                                     }),
               0);
   }
   // Slide-show renames: a name that collides after the 8.3 cut, one that finds all 100 numbers
@@ -301,7 +313,8 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
     TempStationFolder folder;
     Layout(folder);
     std::vector<std::string> expected = {"ABCDEFGH.BMP", "B.BMP", "C.BMP", "DL1ABC00.BMP", "E.BMP"};
-    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "D.BMP", "E.BMP"}) folder.WriteFile(std::string("PICS/") + name, name);
+    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "D.BMP", "E.BMP"})
+      folder.WriteFile(std::string("PICS/") + name, name);
     for (int n = 0; n < 100; ++n) {
       const std::string name = "FULL" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".BMP";
       folder.WriteFile("PICS/" + name, "x");
@@ -310,10 +323,11 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
     std::sort(expected.begin(), expected.end());
     folder.WriteFile("RENAME.TXT", "A.BMP;ABCDEFGH\r\nB.BMP;ABCDEFGH\r\nC.BMP;FULL\r\nE.BMP;Q?R\r\nD.BMP;DL1ABC\r\n");
     std::vector<std::string> refused;
-    EXPECT_EQ(pictures::RunInMachine(folder, "", [&] {
-                station::ViewerPath = "PICS\\";
-                refused = station::ApplyRenameList();
-              }),
+    EXPECT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       station::ViewerPath = "PICS\\";
+                                       refused = station::ApplyRenameList();
+                                     }),
               0);
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), expected);
     EXPECT_EQ(folder.ReadFile("PICS/B.BMP"), "B.BMP");

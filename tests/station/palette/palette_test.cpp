@@ -36,7 +36,8 @@ TEST(PaletteColourModel, ColourWordsAreCubeIndexes) {
     const char* name;
     std::uint16_t word;
     std::uint8_t index;
-  } cases[] = {{"white", 32767, 251}, {"black", 0, 0}, {"red", 31744, 210}, {"green", 992, 36}, {"blue", 31, 5}, {"FAX label ink", 6, 1}};
+  } cases[] = {{"white", 32767, 251}, {"black", 0, 0}, {"red", 31744, 210},
+               {"green", 992, 36},    {"blue", 31, 5}, {"FAX label ink", 6, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CubeIndexOfRgb15(c.word), c.index);
@@ -55,8 +56,8 @@ TEST(PaletteColourModel, CubeIndexOfFourBitComponents) {
   struct Case {
     std::uint16_t r, g, b;
     std::uint8_t index;
-  } cases[] = {{15, 15, 15, 251}, {16, 16, 16, 251}, {0, 0, 0, 0},      {15, 0, 0, 210},   {0, 15, 0, 36},
-               {0, 0, 15, 5},     {3, 3, 3, 49},     {31, 31, 31, 251}, {31, 0, 0, 210},   {0, 31, 0, 36},
+  } cases[] = {{15, 15, 15, 251}, {16, 16, 16, 251}, {0, 0, 0, 0},      {15, 0, 0, 210},     {0, 15, 0, 36},
+               {0, 0, 15, 5},     {3, 3, 3, 49},     {31, 31, 31, 251}, {31, 0, 0, 210},     {0, 31, 0, 36},
                {0, 0, 31, 5},     {20, 8, 2, 228},   {32, 32, 32, 251}, {255, 255, 255, 251}};
   for (const Case& c : cases) {
     EXPECT_EQ(CubeIndexOf4Bit(c.r, c.g, c.b), c.index) << c.r << " " << c.g << " " << c.b;
@@ -70,12 +71,13 @@ TEST(PaletteFaxGrey, SampleToRampIndex) {
     std::uint16_t sample;
     bool log, negative;
     std::uint8_t index;
-  } cases[] = {{15, false, false, 240}, {15, false, true, 15}, {1, true, false, 32}, {1, true, true, 223},
+  } cases[] = {{15, false, false, 240}, {15, false, true, 15}, {1, true, false, 32},   {1, true, true, 223},
                {0, false, false, 0},    {0, false, true, 255}, {8, false, false, 128}, {13, true, false, 240},
                {16, false, false, 255}, {31, false, true, 0},  {20, true, false, 240}, {31, true, true, 15}};
   for (const Case& c : cases) {
     NegativeMode = c.negative ? 1 : 0;
-    EXPECT_EQ(FaxGrayIndex(c.sample, c.log), c.index) << c.sample << (c.log ? " log" : "") << (c.negative ? " neg" : "");
+    EXPECT_EQ(FaxGrayIndex(c.sample, c.log), c.index)
+        << c.sample << (c.log ? " log" : "") << (c.negative ? " neg" : "");
   }
   NegativeMode = 0;
   EXPECT_EQ(LogGrayTable.size(), 16u);
@@ -177,8 +179,8 @@ TEST_F(PaletteScreen, FiveBitConverterShowsTheWholeScale) {
   struct Case {
     std::uint16_t resolution, value;
     std::uint8_t fax_index, sstv_red_index;
-  } cases[] = {{3, 31, 240, 210}, {3, 30, 240, 210}, {3, 16, 128, 84}, {3, 8, 64, 42}, {3, 1, 0, 0},
-               {1, 15, 240, 210}, {1, 8, 128, 84}};
+  } cases[] = {{3, 31, 240, 210}, {3, 30, 240, 210}, {3, 16, 128, 84}, {3, 8, 64, 42},
+               {3, 1, 0, 0},      {1, 15, 240, 210}, {1, 8, 128, 84}};
   ComponentOrder = 2;
   Segment1Start = 0;
   Segment2Start = 100;
@@ -251,7 +253,8 @@ TEST(PaletteGraytoneStretch, TheMaximumGivesWhite) {
       pc::InitGraph(driver, mode, "");
       for (std::size_t i = 0; i < c.indexes.size(); ++i) pc::PutPixel(static_cast<int>(i), 5, c.indexes[i].first);
       GraytoneStretch(0, 0, 40, 10);
-      for (std::size_t i = 0; i < c.indexes.size(); ++i) after.push_back(static_cast<int>(pc::GetPixel(static_cast<int>(i), 5)));
+      for (std::size_t i = 0; i < c.indexes.size(); ++i)
+        after.push_back(static_cast<int>(pc::GetPixel(static_cast<int>(i), 5)));
     };
     g_screen_body = &body;
     ASSERT_EQ(pc::RunProgramWith(o, {"VELDO14.EXE"}, [] { (*g_screen_body)(); }), 0);

@@ -26,8 +26,10 @@ Rgb Dac(unsigned i) {
 }
 
 // A picture of 4 rows (5 stored) whose every row holds the values.
-std::string Picture(int bits, const std::vector<std::uint32_t>& values, const std::vector<std::uint32_t>& palette = {}) {
-  return pictread::Bmp(static_cast<int>(values.size()), 4, 5, bits, [&](int p, int) { return values[p]; }, palette);
+std::string Picture(int bits, const std::vector<std::uint32_t>& values,
+                    const std::vector<std::uint32_t>& palette = {}) {
+  return pictread::Bmp(
+      static_cast<int>(values.size()), 4, 5, bits, [&](int p, int) { return values[p]; }, palette);
 }
 
 TEST(PaletteBmpRead, PixelsBecomePaletteIndexes) {
@@ -46,7 +48,9 @@ TEST(PaletteBmpRead, PixelsBecomePaletteIndexes) {
     TempStationFolder folder;
     pictures::PrepareFolder(folder);
     folder.Install("PAL256.BGI");
-    folder.WriteFile("A.BMP", Picture(c.bits, c.values, c.bits == 8 ? std::vector<std::uint32_t>(256, 0x102030) : std::vector<std::uint32_t>{}));
+    folder.WriteFile("A.BMP",
+                     Picture(c.bits, c.values,
+                             c.bits == 8 ? std::vector<std::uint32_t>(256, 0x102030) : std::vector<std::uint32_t>{}));
     std::vector<unsigned> got;
     ASSERT_EQ(pictures::RunInMachine(folder, "",
                                      [&] {

@@ -85,8 +85,9 @@ TEST(PaletteOtherWriters, ImageMagickBmpAndGifFilesShowTheirColours) {
           // The cube entry of the colour's top four bits, shown in the cube's colours (the
           // 16-bit file's own 5-bit word: ImageMagick widens it when reading back).
           const std::uint16_t word =
-              c.bits == 16 ? static_cast<std::uint16_t>(pictures::U16(file, pictures::U16(file, 10) + (22 - r) * 76 + 2 * x))
-                           : pictread::Word15(red, green, blue);
+              c.bits == 16
+                  ? static_cast<std::uint16_t>(pictures::U16(file, pictures::U16(file, 10) + (22 - r) * 76 + 2 * x))
+                  : pictread::Word15(red, green, blue);
           const unsigned cube = station::CubeIndex(word);
           ASSERT_EQ(index[k], cube) << "pixel " << x << " row " << r;
           ASSERT_EQ(shown[k], (Rgb{11 * static_cast<int>(cube / 42), 10 * static_cast<int>(cube % 42 / 6),

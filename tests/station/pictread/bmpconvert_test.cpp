@@ -31,8 +31,9 @@ using pictures::U32;
 using testsupport::TempStationFolder;
 
 TEST(ColorCube, IndexesAndPalette) {
-  const std::pair<std::uint16_t, int> cases[] = {
-      {0, 0}, {32767, 251}, {31 * 1024, 210}, {31 * 32, 36}, {31, 5}, {16 * 1024 + 16 * 32 + 16, 104}, {2 * 1024 + 1, 0}};
+  const std::pair<std::uint16_t, int> cases[] = {{0, 0},           {32767, 251}, {31 * 1024, 210},
+                                                 {31 * 32, 36},    {31, 5},      {16 * 1024 + 16 * 32 + 16, 104},
+                                                 {2 * 1024 + 1, 0}};
   for (auto [word, index] : cases) EXPECT_EQ(station::CubeIndex(word), index) << word;
 
   TempStationFolder folder;
@@ -48,7 +49,7 @@ TEST(ColorCube, IndexesAndPalette) {
                                      }
                                    }),
             0);
-  const std::vector<int> expected = {0, 0, 0,    0,  0,  55, 0,  60, 0,  22, 30, 22, 55, 0,  0,
+  const std::vector<int> expected = {0,  0,  0,  0,  0,  55, 0,  60, 0,  22, 30, 22, 55, 0,  0,
                                      55, 60, 55, 15, 15, 15, 31, 31, 31, 47, 47, 47, 63, 63, 63};
   EXPECT_EQ(dac, expected);
   EXPECT_EQ(station::PicturePalette[104].green, 30);
@@ -63,8 +64,11 @@ std::vector<std::uint32_t> TestPalette() {
 }
 
 std::string Source(int bits) {
-  if (bits == 8) return Bmp(kW, kH, kH + 1, 8, [](int p, int i) { return static_cast<std::uint32_t>(p * 11 + i); }, TestPalette());
-  if (bits == 24) return Bmp(kW, kH, kH + 1, 24, [](int p, int i) { return static_cast<std::uint32_t>(p * 0x10203 + i * 0x70605); });
+  if (bits == 8)
+    return Bmp(
+        kW, kH, kH + 1, 8, [](int p, int i) { return static_cast<std::uint32_t>(p * 11 + i); }, TestPalette());
+  if (bits == 24)
+    return Bmp(kW, kH, kH + 1, 24, [](int p, int i) { return static_cast<std::uint32_t>(p * 0x10203 + i * 0x70605); });
   return Bmp(kW, kH, kH + 1, 16, [](int p, int i) { return Pattern(p, i); });
 }
 
@@ -76,27 +80,28 @@ struct Outcome {
 };
 
 // disk_full: the host refuses every write; free_space (when not empty): what the disk takes.
-Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bool half, const std::string& name = "SRC.BMP",
-                  bool disk_full = false, const std::string& free_space = "") {
+Outcome RunDialog(const TempStationFolder& folder, const std::string& script, bool half,
+                  const std::string& name = "SRC.BMP", bool disk_full = false, const std::string& free_space = "") {
   Outcome o;
-  EXPECT_EQ(pictures::RunInMachine(folder, script,
-                                   [&] {
-                                     std::optional<testsupport::HostRefusesWrites> full;
-                                     if (disk_full) full.emplace();
-                                     pictures::SetFolders();
-                                     station::ZoomMark = 5;
-                                     if (half) {
-                                       station::HalfSizeDialog(name);
-                                     } else {
-                                       station::ConvertBmpDialog(name);
-                                     }
-                                     o.rows = pictures::ScreenRows();
-                                     o.key = station::LastKey;
-                                     o.abort = station::AbortFlag;
-                                     o.zoom = station::ZoomMark;
-                                   },
-                                   free_space.empty() ? std::map<std::string, std::string>{}
-                                                      : std::map<std::string, std::string>{{"free-space", free_space}}),
+  EXPECT_EQ(pictures::RunInMachine(
+                folder, script,
+                [&] {
+                  std::optional<testsupport::HostRefusesWrites> full;
+                  if (disk_full) full.emplace();
+                  pictures::SetFolders();
+                  station::ZoomMark = 5;
+                  if (half) {
+                    station::HalfSizeDialog(name);
+                  } else {
+                    station::ConvertBmpDialog(name);
+                  }
+                  o.rows = pictures::ScreenRows();
+                  o.key = station::LastKey;
+                  o.abort = station::AbortFlag;
+                  o.zoom = station::ZoomMark;
+                },
+                free_space.empty() ? std::map<std::string, std::string>{}
+                                   : std::map<std::string, std::string>{{"free-space", free_space}}),
             0);
   return o;
 }
@@ -177,7 +182,8 @@ TEST(BmpConversion, HalfSizeCopiesEverySecondPixelOfEverySecondRow) {
     EXPECT_EQ(file.substr(54, offbits - 54), source.substr(54, offbits - 54)) << "palette of " << bits;
     for (int k = 0; k < 6; ++k)
       for (int p = 0; p < 10; ++p)
-        ASSERT_EQ(file.substr(offbits + k * out_row + p * bpp, bpp), source.substr(offbits + 2 * k * in_row + 2 * p * bpp, bpp))
+        ASSERT_EQ(file.substr(offbits + k * out_row + p * bpp, bpp),
+                  source.substr(offbits + 2 * k * in_row + 2 * p * bpp, bpp))
             << bits << " bits, pixel " << p << " row " << k;
     const pictures::Image image = pictures::ReadWithImageMagick(folder / "PICS/HALF.BMP");
     EXPECT_EQ(image.width, 10);
@@ -209,7 +215,8 @@ TEST(BmpConversion, DialogAnswersThatConvertNothing) {
     pictures::PrepareFolder(folder);
     fs::create_directory(folder / "PICS");
     folder.WriteFile("PICS/SRC.BMP", c.source_bits == 0 ? std::string(40, 'B') : Source(c.source_bits));
-    const Outcome o = RunDialog(folder, c.script, c.half, std::string(c.what) == "missing source" ? "NONE.BMP" : "SRC.BMP");
+    const Outcome o =
+        RunDialog(folder, c.script, c.half, std::string(c.what) == "missing source" ? "NONE.BMP" : "SRC.BMP");
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names) << c.what;
     EXPECT_NE(o.rows[11].find(c.row12), std::string::npos) << c.what;
   }
@@ -232,7 +239,11 @@ TEST(BmpConversion, OverwriteQuestionAndEscDuringTheConversion) {
        {"NEW.BMP", "OUT.BMP", "SRC.BMP"},
        0,
        0},
-      {"Esc ends after the first row", "key Enter; type \"out\\r\"; type \"y\"; type \"\\e\"", {"OUT.BMP", "SRC.BMP"}, 54 + 64, 1},
+      {"Esc ends after the first row",
+       "key Enter; type \"out\\r\"; type \"y\"; type \"\\e\"",
+       {"OUT.BMP", "SRC.BMP"},
+       54 + 64,
+       1},
   };
   for (const Case& c : cases) {
     TempStationFolder folder;
@@ -304,23 +315,62 @@ TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
     std::vector<std::string> names;  // in PICS afterwards
     std::string refusal;             // on the screen taken, or empty
   } cases[] = {
-      {"Esc onto its own name", "key Enter; type \"src\\r\"; type \"y\"; type \"\\e\"", false, "", {"OUT.BMP", "SRC.BMP"}, ""},
-      {"a path leaving the station folder", "key Enter; " + clear + "type \"..\\\\..\\\\x\\r\"; " + again, false, "",
-       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a missing folder", "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again, false, "",
-       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a drive the machine lacks", "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again, false, "",
-       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"wildcards", "key Enter; type \"q?r\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"}, "Invalid filename !!!"},
-      {"a second dot", "key Enter; type \"x.y.z\\r\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+      {"Esc onto its own name",
+       "key Enter; type \"src\\r\"; type \"y\"; type \"\\e\"",
+       false,
+       "",
+       {"OUT.BMP", "SRC.BMP"},
+       ""},
+      {"a path leaving the station folder",
+       "key Enter; " + clear + "type \"..\\\\..\\\\x\\r\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
        "Invalid filename !!!"},
-      {"a read-only file", "key Enter; type \"out\\r\"; type \"y\"; " + again, false, "", {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+      {"a missing folder",
+       "key Enter; " + clear + "type \"nope\\\\x\\r\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
+      {"a drive the machine lacks",
+       "key Enter; " + clear + "type \"z:\\\\pic\\r\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
+      {"wildcards",
+       "key Enter; type \"q?r\\r\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
+      {"a second dot",
+       "key Enter; type \"x.y.z\\r\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
+       "Invalid filename !!!"},
+      {"a read-only file",
+       "key Enter; type \"out\\r\"; type \"y\"; " + again,
+       false,
+       "",
+       {"GOOD.BMP", "OUT.BMP", "SRC.BMP"},
        "File PICS\\OUT.BMP is read-only !!!"},
       // (No screen can be taken while the host refuses writes: the run returning shows it went on.)
       {"a full disk", "key Enter; type \"good\\r\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
-      {"a full disk onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", true, "", {"OUT.BMP", "SRC.BMP"}, ""},
-      {"a disk that fills during the rows, onto its own name", "key Enter; type \"src\\r\"; type \"y\"; key x", false, "300",
-       {"OUT.BMP", "SRC.BMP"}, ""},
+      {"a full disk onto its own name",
+       "key Enter; type \"src\\r\"; type \"y\"; key x",
+       true,
+       "",
+       {"OUT.BMP", "SRC.BMP"},
+       ""},
+      {"a disk that fills during the rows, onto its own name",
+       "key Enter; type \"src\\r\"; type \"y\"; key x",
+       false,
+       "300",
+       {"OUT.BMP", "SRC.BMP"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +382,8 @@ TEST(BmpConversion, RefusalsLeaveTheSourceAsItWas) {
     fs::permissions(folder / "PICS/OUT.BMP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     std::string script = c.script;
-    if (const std::size_t at = script.find("{rows}"); at != std::string::npos) script.replace(at, 6, (folder / "rows.txt").string());
+    if (const std::size_t at = script.find("{rows}"); at != std::string::npos)
+      script.replace(at, 6, (folder / "rows.txt").string());
     RunDialog(folder, script, false, "SRC.BMP", c.disk_full, c.free_space);
     EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.names);
     EXPECT_EQ(folder.ReadFile("PICS/SRC.BMP"), Source(16));

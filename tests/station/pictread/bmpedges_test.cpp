@@ -57,7 +57,8 @@ std::vector<unsigned> Probe() {
 std::string EightBit(int width, int height, std::uint32_t entry1) {
   std::vector<std::uint32_t> palette(256, 0x000000);
   palette[1] = entry1;
-  return Bmp(width, height, height + 1, 8, [](int, int) { return 1u; }, palette);
+  return Bmp(
+      width, height, height + 1, 8, [](int, int) { return 1u; }, palette);
 }
 
 // The picture with an info header of info bytes: the extra bytes (filled with 0xEE) after the
@@ -85,13 +86,15 @@ TEST(BMP_EDGES, AHeaderBlockPastTheEndIsRefusedByEveryReader) {
       {"SHORT.BMP", EightBit(32, 8, 0xFFFFFF).substr(0, 30)},
       {"ONLYHEAD.BMP", EightBit(32, 8, 0xFFFFFF).substr(0, 54)},
       // Whole, but a header block larger than every reader's buffer (bfOffBits 5000).
-      {"BIGOFF.BMP", [] {
+      {"BIGOFF.BMP",
+       [] {
          std::string b = EightBit(32, 8, 0xFFFFFF);
          b[10] = static_cast<char>(5000 & 0xFF);
          b[11] = static_cast<char>(5000 >> 8);
          b.resize(6000, '\x01');
          return b;
-       }(), true},
+       }(),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +139,8 @@ TEST(BMP_EDGES, ThePaletteFollowsTheInfoHeader) {
       {"40 bytes", plain},
       {"108 bytes", WithInfoHeader(plain, 108, 108)},
       {"124 bytes", WithInfoHeader(plain, 124, 124)},
-      {"a size past the pixels", [&] {
+      {"a size past the pixels",
+       [&] {
          std::string b = plain;
          b[14] = b[15] = b[16] = '\xFF';
          b[17] = 0x7F;
@@ -189,7 +193,8 @@ TEST(BMP_EDGES, PicturesNarrowerThanTheirScalePutNoRow) {
     const char* name;
     bool third;
     int x;
-  } cases[] = {{"W1.BMP", false, 0}, {"W1.BMP", true, 0}, {"W2.BMP", true, 0}, {"W1.BMP", true, -2000}, {"W2.BMP", true, 300}};
+  } cases[] = {
+      {"W1.BMP", false, 0}, {"W1.BMP", true, 0}, {"W2.BMP", true, 0}, {"W1.BMP", true, -2000}, {"W2.BMP", true, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.third ? " a third at " : " half at ") + std::to_string(c.x));
     bool untouched = false;
@@ -200,7 +205,8 @@ TEST(BMP_EDGES, PicturesNarrowerThanTheirScalePutNoRow) {
                                        pc::Bar(0, 0, 639, 479);
                                        const std::vector<unsigned> before = RowProbe();
                                        if (c.third) {
-                                         station::DrawBmpThird(static_cast<std::int16_t>(c.x), 0, pc::NormalPut, c.name);
+                                         station::DrawBmpThird(static_cast<std::int16_t>(c.x), 0, pc::NormalPut,
+                                                               c.name);
                                        } else {
                                          station::DrawBmpHalf(static_cast<std::int16_t>(c.x), 0, pc::NormalPut, c.name);
                                        }
@@ -224,7 +230,8 @@ TEST(BMP_EDGES, UnderTheOtherDriverNoRowIsReadPastItsBlock) {
   unsigned narrow_inside = 0, background = 0;
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kOtherDriver, nullptr));
+                                     station::GraphDriver =
+                                         static_cast<std::uint16_t>(pc::InstallUserDriver(kOtherDriver, nullptr));
                                      station::GraphMode = 0;
                                      station::GraphicsOn(station::GraphDriver, station::GraphMode);
                                      station::ScreenWidth = 640;

@@ -70,7 +70,9 @@ TEST(BmpPixels, EachDepthBecomesItsColourWord) {
        }},
       {"P16.BMP", 16, [](int p, int i) { return Pattern(p, i); }, [](int p, int i) { return Pattern(p, i); }},
       {"P24.BMP", 24,
-       [](int p, int i) { return p == 0 && i == 0 ? (8u << 16 | 0u << 8 | 255u) : static_cast<std::uint32_t>(p * 0x251F3 + i * 0x1A0C7); },
+       [](int p, int i) {
+         return p == 0 && i == 0 ? (8u << 16 | 0u << 8 | 255u) : static_cast<std::uint32_t>(p * 0x251F3 + i * 0x1A0C7);
+       },
        [](int p, int i) -> std::uint16_t {
          if (p == 0 && i == 0) return 1055;
          const std::uint32_t c = static_cast<std::uint32_t>(p * 0x251F3 + i * 0x1A0C7);
@@ -84,14 +86,15 @@ TEST(BmpPixels, EachDepthBecomesItsColourWord) {
   std::vector<std::vector<std::uint16_t>> drawn(cases.size());
   std::uint8_t red5 = 0, green5 = 0, blue5 = 0;
   ASSERT_EQ(RunDrawn(folder, "",
-                [&] {
-                  for (std::size_t k = 0; k < cases.size(); ++k) {
-                    station::DrawBmpFull(static_cast<std::int16_t>(10 * k), 0, cases[k].name);
-                    for (int i = 0; i < 4; ++i)
-                      for (int p = 0; p < 3; ++p) drawn[k].push_back(ScreenWord(10 * static_cast<int>(k) + p, 4 - i));
-                    if (k == 0) pc::GetDacRegister(5, red5, green5, blue5);
-                  }
-                }),
+                     [&] {
+                       for (std::size_t k = 0; k < cases.size(); ++k) {
+                         station::DrawBmpFull(static_cast<std::int16_t>(10 * k), 0, cases[k].name);
+                         for (int i = 0; i < 4; ++i)
+                           for (int p = 0; p < 3; ++p)
+                             drawn[k].push_back(ScreenWord(10 * static_cast<int>(k) + p, 4 - i));
+                         if (k == 0) pc::GetDacRegister(5, red5, green5, blue5);
+                       }
+                     }),
             0);
   for (std::size_t k = 0; k < cases.size(); ++k)
     for (int i = 0; i < 4; ++i)
@@ -109,22 +112,27 @@ TEST(BmpPlacement, FullSizePutsTheStoredRowsBottomUpFromOneBelowTheCorner) {
   folder.WriteFile("B.BMP", StationPicture(320, 200));
   std::vector<std::string> faults;
   ASSERT_EQ(RunDrawn(folder, "",
-                [&] {
-                  station::DrawBmpFull(320, 240, "A.BMP");
-                  for (int i = 1; i <= 240; i += 13)
-                    for (int p : {0, 1, 150, 319})
-                      if (ScreenWord(320 + p, 480 - i) != Pattern(p, i)) faults.push_back("A row " + std::to_string(i));
-                  if (ScreenWord(319, 300) != kMarker || ScreenWord(320, 239) != kMarker) faults.push_back("A outside");
-                  const std::int32_t width = station::BmpHeader.biWidth;
-                  EXPECT_EQ(width, 320);
+                     [&] {
+                       station::DrawBmpFull(320, 240, "A.BMP");
+                       for (int i = 1; i <= 240; i += 13)
+                         for (int p : {0, 1, 150, 319})
+                           if (ScreenWord(320 + p, 480 - i) != Pattern(p, i))
+                             faults.push_back("A row " + std::to_string(i));
+                       if (ScreenWord(319, 300) != kMarker || ScreenWord(320, 239) != kMarker)
+                         faults.push_back("A outside");
+                       const std::int32_t width = station::BmpHeader.biWidth;
+                       EXPECT_EQ(width, 320);
 
-                  // Below 239 rows the rest of the quarter is cleared first.
-                  station::DrawBmpFull(0, 0, "B.BMP");
-                  if (ScreenWord(5, 0) != Pattern(5, 200) || ScreenWord(319, 200) != Pattern(319, 0)) faults.push_back("B rows");
-                  for (int y : {201, 230, 240})
-                    if (ScreenWord(100, y) != 0 || ScreenWord(320, y) != 0) faults.push_back("B bar " + std::to_string(y));
-                  if (ScreenWord(321, 230) != kMarker || ScreenWord(100, 241) != kMarker) faults.push_back("B beyond bar");
-                }),
+                       // Below 239 rows the rest of the quarter is cleared first.
+                       station::DrawBmpFull(0, 0, "B.BMP");
+                       if (ScreenWord(5, 0) != Pattern(5, 200) || ScreenWord(319, 200) != Pattern(319, 0))
+                         faults.push_back("B rows");
+                       for (int y : {201, 230, 240})
+                         if (ScreenWord(100, y) != 0 || ScreenWord(320, y) != 0)
+                           faults.push_back("B bar " + std::to_string(y));
+                       if (ScreenWord(321, 230) != kMarker || ScreenWord(100, 241) != kMarker)
+                         faults.push_back("B beyond bar");
+                     }),
             0);
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
@@ -139,39 +147,43 @@ TEST(BmpPlacement, DoubleHalfAndThirdTakeTheirRowsAndPixels) {
     if (!ok) faults.push_back(what);
   };
   ASSERT_EQ(RunDrawn(folder, "",
-                [&] {
-                  station::DrawBmpDouble("A.BMP");
-                  for (int i = 0; i <= 240; i += 7)
-                    for (int p : {0, 77, 319}) {
-                      const int y = 2 * (240 - i);
-                      if (y > 479) continue;
-                      check(ScreenWord(2 * p, y) == Pattern(p, i) && ScreenWord(2 * p + 1, y) == Pattern(p, i) &&
-                                ScreenWord(2 * p + 1, y + 1) == Pattern(p, i),
-                            "double row " + std::to_string(i));
-                    }
+                     [&] {
+                       station::DrawBmpDouble("A.BMP");
+                       for (int i = 0; i <= 240; i += 7)
+                         for (int p : {0, 77, 319}) {
+                           const int y = 2 * (240 - i);
+                           if (y > 479) continue;
+                           check(ScreenWord(2 * p, y) == Pattern(p, i) && ScreenWord(2 * p + 1, y) == Pattern(p, i) &&
+                                     ScreenWord(2 * p + 1, y + 1) == Pattern(p, i),
+                                 "double row " + std::to_string(i));
+                         }
 
-                  FillScreen(kMarker);
-                  station::DrawBmpHalf(10, 20, pc::XORPut, "A.BMP");
-                  for (int i = 0; i <= 240; i += 2)
-                    for (int j : {0, 33, 159})
-                      check(ScreenWord(10 + j, 20 + 120 - i / 2) == (Pattern(2 * j, i) ^ kMarker), "half row " + std::to_string(i));
-                  check(ScreenWord(170, 100) == kMarker, "half width");
+                       FillScreen(kMarker);
+                       station::DrawBmpHalf(10, 20, pc::XORPut, "A.BMP");
+                       for (int i = 0; i <= 240; i += 2)
+                         for (int j : {0, 33, 159})
+                           check(ScreenWord(10 + j, 20 + 120 - i / 2) == (Pattern(2 * j, i) ^ kMarker),
+                                 "half row " + std::to_string(i));
+                       check(ScreenWord(170, 100) == kMarker, "half width");
 
-                  FillScreen(kMarker);
-                  station::DrawBmpThird(0, 0, pc::NormalPut, "A.BMP");
-                  for (int i = 0; i <= 240; i += 3)
-                    for (int j : {0, 50, 105}) check(ScreenWord(j, 80 - i / 3) == Pattern(3 * j, i), "third row " + std::to_string(i));
-                  check(ScreenWord(106, 40) == kMarker, "third width");
+                       FillScreen(kMarker);
+                       station::DrawBmpThird(0, 0, pc::NormalPut, "A.BMP");
+                       for (int i = 0; i <= 240; i += 3)
+                         for (int j : {0, 50, 105})
+                           check(ScreenWord(j, 80 - i / 3) == Pattern(3 * j, i), "third row " + std::to_string(i));
+                       check(ScreenWord(106, 40) == kMarker, "third width");
 
-                  // A third of a 480-row picture: only its upper half (H - i <= 240).
-                  FillScreen(kMarker);
-                  station::DrawBmpThird(0, 0, pc::NormalPut, "TALL.BMP");
-                  check(ScreenWord(3, 80) == Pattern(9, 240) && ScreenWord(3, 1) == Pattern(9, 477), "tall third rows");
-                  check(ScreenWord(3, 81) == kMarker && ScreenWord(3, 159) == kMarker, "tall third lower half");
-                  // Half of it: every even row (H - i <= 480).
-                  station::DrawBmpHalf(100, 0, pc::NormalPut, "TALL.BMP");
-                  check(ScreenWord(101, 240) == Pattern(2, 0) && ScreenWord(101, 1) == Pattern(2, 478), "tall half rows");
-                }),
+                       // A third of a 480-row picture: only its upper half (H - i <= 240).
+                       FillScreen(kMarker);
+                       station::DrawBmpThird(0, 0, pc::NormalPut, "TALL.BMP");
+                       check(ScreenWord(3, 80) == Pattern(9, 240) && ScreenWord(3, 1) == Pattern(9, 477),
+                             "tall third rows");
+                       check(ScreenWord(3, 81) == kMarker && ScreenWord(3, 159) == kMarker, "tall third lower half");
+                       // Half of it: every even row (H - i <= 480).
+                       station::DrawBmpHalf(100, 0, pc::NormalPut, "TALL.BMP");
+                       check(ScreenWord(101, 240) == Pattern(2, 0) && ScreenWord(101, 1) == Pattern(2, 478),
+                             "tall half rows");
+                     }),
             0);
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
@@ -183,12 +195,12 @@ TEST(BmpPlacement, DoubleSizeStopsAtAWaitingKeyAndLeavesIt) {
   bool untouched = false, waiting = false;
   std::uint8_t key = 0;
   ASSERT_EQ(RunDrawn(folder, "type \"x\"",
-                [&] {
-                  station::DrawBmpDouble("A.BMP");
-                  untouched = ScreenWord(0, 480 - 1) == kMarker && ScreenWord(10, 2) == kMarker;
-                  waiting = pc::KeyPressed();
-                  key = pc::ReadKey();
-                }),
+                     [&] {
+                       station::DrawBmpDouble("A.BMP");
+                       untouched = ScreenWord(0, 480 - 1) == kMarker && ScreenWord(10, 2) == kMarker;
+                       waiting = pc::KeyPressed();
+                       key = pc::ReadKey();
+                     }),
             0);
   EXPECT_TRUE(untouched);
   EXPECT_TRUE(waiting);
@@ -202,9 +214,11 @@ TEST(BmpOtherWriters, ImageMagickFilesOfEightAndTwentyFourBitsDrawAsImageMagickR
   const std::string dir = folder.path().string();
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PPM' '" + dir + "/SRC.PNG'"));
   ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -type truecolor BMP3:'" + dir + "/T24.BMP'"));
-  ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none BMP3:'" + dir + "/T8.BMP'"));
+  ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none BMP3:'" + dir +
+                              "/T8.BMP'"));
   // ImageMagick's own default: a larger info header, the palette after it.
-  ASSERT_TRUE(pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none '" + dir + "/T8V.BMP'"));
+  ASSERT_TRUE(
+      pictread::Shell("convert '" + dir + "/SRC.PNG' -colors 200 -type palette -compress none '" + dir + "/T8V.BMP'"));
   for (const char* name : {"T24.BMP", "T8.BMP", "T8V.BMP"}) {
     const std::string file = folder.ReadFile(name);
     ASSERT_EQ(pictures::U16(file, 28), std::string(name) == "T24.BMP" ? 24u : 8u) << name;
@@ -215,11 +229,11 @@ TEST(BmpOtherWriters, ImageMagickFilesOfEightAndTwentyFourBitsDrawAsImageMagickR
     ASSERT_EQ(image.width, 37);
     std::vector<std::uint16_t> drawn;
     ASSERT_EQ(RunDrawn(folder, "",
-                  [&] {
-                    station::DrawBmpFull(50, 60, name);
-                    for (int r = 0; r < 23; ++r)
-                      for (int c = 0; c < 37; ++c) drawn.push_back(ScreenWord(50 + c, 61 + r));
-                  }),
+                       [&] {
+                         station::DrawBmpFull(50, 60, name);
+                         for (int r = 0; r < 23; ++r)
+                           for (int c = 0; c < 37; ++c) drawn.push_back(ScreenWord(50 + c, 61 + r));
+                       }),
               0);
     for (int r = 0; r < 23; ++r)
       for (int c = 0; c < 37; ++c)
@@ -234,27 +248,28 @@ TEST(LoadPicture, PutsEveryRowCutAtTheRightEdgeWithTheBannerAndZoomMark) {
   folder.WriteFile("WIDE.BMP", Bmp(640, 20, 21, 16, [](int p, int i) { return Pattern(p, i); }));
   std::vector<std::string> faults;
   ASSERT_EQ(RunDrawn(folder, "",
-                [&] {
-                  station::AbortFlag = 5;
-                  station::ZoomMark = 7;
-                  station::LoadPicture(100, 300, pc::NormalPut, "WIDE.BMP", 1);
-                  for (int i = 0; i <= 20; ++i)
-                    for (int p : {0, 300, 539})
-                      if (ScreenWord(100 + p, 320 - i) != Pattern(p, i)) faults.push_back("row " + std::to_string(i));
-                  if (ScreenWord(99, 310) != kMarker) faults.push_back("left of the picture");
-                  if (station::AbortFlag != 0 || station::ZoomMark != 0) faults.push_back("flags");
-                  // The banner (flag 0) in the drawing colour; flag 1 shows none.
-                  int banner = 0;
-                  for (int y = 60; y < 76; ++y)
-                    for (int x = 350; x < 460; ++x) banner += ScreenWord(x, y) != kMarker;
-                  if (banner != 0) faults.push_back("banner with flag 1");
-                  pc::SetColor(station::DrawColor(32767));
-                  station::LoadPicture(0, 200, pc::NormalPut, "WIDE.BMP", 0);
-                  for (int y = 60; y < 76; ++y)
-                    for (int x = 350; x < 460; ++x) banner += ScreenWord(x, y) == 32767;
-                  if (banner == 0) faults.push_back("no banner with flag 0");
-                  if (ScreenWord(639, 200) != Pattern(639, 20)) faults.push_back("full width at x 0");
-                }),
+                     [&] {
+                       station::AbortFlag = 5;
+                       station::ZoomMark = 7;
+                       station::LoadPicture(100, 300, pc::NormalPut, "WIDE.BMP", 1);
+                       for (int i = 0; i <= 20; ++i)
+                         for (int p : {0, 300, 539})
+                           if (ScreenWord(100 + p, 320 - i) != Pattern(p, i))
+                             faults.push_back("row " + std::to_string(i));
+                       if (ScreenWord(99, 310) != kMarker) faults.push_back("left of the picture");
+                       if (station::AbortFlag != 0 || station::ZoomMark != 0) faults.push_back("flags");
+                       // The banner (flag 0) in the drawing colour; flag 1 shows none.
+                       int banner = 0;
+                       for (int y = 60; y < 76; ++y)
+                         for (int x = 350; x < 460; ++x) banner += ScreenWord(x, y) != kMarker;
+                       if (banner != 0) faults.push_back("banner with flag 1");
+                       pc::SetColor(station::DrawColor(32767));
+                       station::LoadPicture(0, 200, pc::NormalPut, "WIDE.BMP", 0);
+                       for (int y = 60; y < 76; ++y)
+                         for (int x = 350; x < 460; ++x) banner += ScreenWord(x, y) == 32767;
+                       if (banner == 0) faults.push_back("no banner with flag 0");
+                       if (ScreenWord(639, 200) != Pattern(639, 20)) faults.push_back("full width at x 0");
+                     }),
             0);
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
@@ -267,10 +282,8 @@ TEST(LoadPicture, SpacePausesAndEscAborts) {
     std::uint8_t abort, last_character;
   };
   const Case cases[] = {
-      {"type \" q\"", 1, true, false, false, 0, 'q'},
-      {"type \" \\r\"", 1, true, false, false, 0, 13},
-      {"type \"\\e\"", 0, false, false, true, 1, 0},
-      {"type \" \\e\"", 1, false, false, true, 1, 0},
+      {"type \" q\"", 1, true, false, false, 0, 'q'},  {"type \" \\r\"", 1, true, false, false, 0, 13},
+      {"type \"\\e\"", 0, false, false, true, 1, 0},   {"type \" \\e\"", 1, false, false, true, 1, 0},
       {"type \"\\e\"", 255, false, true, false, 1, 0},
   };
   TempStationFolder folder;
@@ -280,14 +293,14 @@ TEST(LoadPicture, SpacePausesAndEscAborts) {
     bool all = false, first_only = false, cleared = false;
     std::uint8_t abort = 9, character = 9;
     ASSERT_EQ(RunDrawn(folder, c.script,
-                  [&] {
-                    station::LoadPicture(0, 100, pc::NormalPut, "A.BMP", c.flag);
-                    all = ScreenWord(3, 120) == Pattern(3, 0) && ScreenWord(3, 100) == Pattern(3, 20);
-                    first_only = ScreenWord(3, 120) == Pattern(3, 0) && ScreenWord(3, 119) == kMarker;
-                    cleared = ScreenWord(3, 120) == 0 && ScreenWord(600, 400) == 0;
-                    abort = station::AbortFlag;
-                    character = station::LastKey.character;
-                  }),
+                       [&] {
+                         station::LoadPicture(0, 100, pc::NormalPut, "A.BMP", c.flag);
+                         all = ScreenWord(3, 120) == Pattern(3, 0) && ScreenWord(3, 100) == Pattern(3, 20);
+                         first_only = ScreenWord(3, 120) == Pattern(3, 0) && ScreenWord(3, 119) == kMarker;
+                         cleared = ScreenWord(3, 120) == 0 && ScreenWord(600, 400) == 0;
+                         abort = station::AbortFlag;
+                         character = station::LastKey.character;
+                       }),
               0);
     EXPECT_EQ(all, c.all_rows) << c.script << " flag " << int(c.flag);
     EXPECT_EQ(first_only, c.first_row_only) << c.script << " flag " << int(c.flag);
@@ -304,11 +317,11 @@ TEST(LoadPictureTurned, ShowsThePictureTurnedAndSavesTheScreen) {
   folder.WriteFile("A.BMP", Bmp(100, 50, 51, 16, [](int p, int i) { return Pattern(p, i); }));
   std::uint8_t abort = 0;
   ASSERT_EQ(RunDrawn(folder, "wait 30 type \"TURN\\r\"",
-                [&] {
-                  station::ListContext = 0;
-                  station::LoadPictureTurned(0, 0, 0, "A.BMP", 1);
-                  abort = station::AbortFlag;
-                }),
+                     [&] {
+                       station::ListContext = 0;
+                       station::LoadPictureTurned(0, 0, 0, "A.BMP", 1);
+                       abort = station::AbortFlag;
+                     }),
             0);
   EXPECT_EQ(abort, 1);
   ASSERT_EQ(pictures::FolderNames(folder / "PICS"), std::vector<std::string>{"TURN00.BMP"});
@@ -328,10 +341,10 @@ TEST(LoadPictureTurned, ShowsThePictureTurnedAndSavesTheScreen) {
   folder2.WriteFile("A.BMP", Bmp(100, 50, 51, 16, [](int p, int i) { return Pattern(p, i); }));
   bool cleared = false;
   ASSERT_EQ(RunDrawn(folder2, "type \"\\e\"",
-                [&] {
-                  station::LoadPictureTurned(0, 0, 0, "A.BMP", 0);
-                  cleared = ScreenWord(639, 0) == 0 && station::AbortFlag == 1;
-                }),
+                     [&] {
+                       station::LoadPictureTurned(0, 0, 0, "A.BMP", 0);
+                       cleared = ScreenWord(639, 0) == 0 && station::AbortFlag == 1;
+                     }),
             0);
   EXPECT_TRUE(cleared);
   EXPECT_TRUE(pictures::FolderNames(folder2 / "PICS").empty());
@@ -352,20 +365,20 @@ TEST(BmpFilesLeftAlone, MissingAndUnreadableFilesDrawNothingAndEnd) {
     bool untouched = true;
     std::uint8_t abort = 0;
     ASSERT_EQ(RunDrawn(folder, "",
-                  [&] {
-                    station::PicturePalette[3] = {1, 2, 3};
-                    station::AbortFlag = 7;
-                    station::DrawBmpDouble(name);
-                    station::DrawBmpFull(0, 0, name);
-                    station::DrawBmpHalf(0, 0, 0, name);
-                    station::DrawBmpThird(0, 0, 0, name);
-                    abort = station::AbortFlag;
-                    station::LoadPicture(0, 0, 0, name, 1);
-                    station::LoadPictureTurned(0, 0, 0, name, 1);
-                    for (int y : {0, 5, 11, 300})
-                      for (int x : {0, 20, 639}) untouched = untouched && ScreenWord(x, y) == kMarker;
-                    untouched = untouched && station::PicturePalette[3].green == 2 && station::ZoomMark == 0;
-                  }),
+                       [&] {
+                         station::PicturePalette[3] = {1, 2, 3};
+                         station::AbortFlag = 7;
+                         station::DrawBmpDouble(name);
+                         station::DrawBmpFull(0, 0, name);
+                         station::DrawBmpHalf(0, 0, 0, name);
+                         station::DrawBmpThird(0, 0, 0, name);
+                         abort = station::AbortFlag;
+                         station::LoadPicture(0, 0, 0, name, 1);
+                         station::LoadPictureTurned(0, 0, 0, name, 1);
+                         for (int y : {0, 5, 11, 300})
+                           for (int x : {0, 20, 639}) untouched = untouched && ScreenWord(x, y) == kMarker;
+                         untouched = untouched && station::PicturePalette[3].green == 2 && station::ZoomMark == 0;
+                       }),
               0)
         << name;
     EXPECT_TRUE(untouched) << name;

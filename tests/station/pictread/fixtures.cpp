@@ -61,7 +61,9 @@ std::uint16_t ScreenWord(int x, int y) {
   return pc::LastPixelWord();
 }
 
-std::uint16_t Word15(int r, int g, int b) { return static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
+std::uint16_t Word15(int r, int g, int b) {
+  return static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
 
 std::vector<std::uint8_t> Lzw(const std::vector<std::uint8_t>& pixels, int m) {
   std::vector<std::uint8_t> out;

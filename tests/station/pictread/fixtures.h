@@ -33,8 +33,8 @@ struct GifPicture {
   std::vector<std::uint32_t> palette;  // 0xRRGGBB, 2^bits entries
   std::vector<std::uint8_t> pixels;    // top row first
   bool interlaced = false;
-  int min_code = 0;         // 0: max(2, bits)
-  int first_block = 255;    // the length of the first data sub-block
+  int min_code = 0;       // 0: max(2, bits)
+  int first_block = 255;  // the length of the first data sub-block
 };
 // A GIF87a file with a global table, one image descriptor, the data sub-blocks and the trailer.
 std::string Gif(const GifPicture& picture);

@@ -110,8 +110,8 @@ TEST(GifDecoding, PicturesOfEveryKindDrawWithTheirPalettes) {
   ASSERT_EQ(RunDrawn(folder, "",
                      [&] {
                        for (std::size_t k = 0; k < cases.size(); ++k) {
-                         station::DrawGifFile(static_cast<std::int16_t>(cases[k].x0), static_cast<std::int16_t>(cases[k].y0),
-                                              cases[k].name);
+                         station::DrawGifFile(static_cast<std::int16_t>(cases[k].x0),
+                                              static_cast<std::int16_t>(cases[k].y0), cases[k].name);
                          faults[k] = Compare(cases[k].picture, cases[k].x0, cases[k].y0);
                          const int under = cases[k].y0 + cases[k].picture.height;
                          below[cases[k].name] = under < 480 ? ScreenWord(cases[k].x0, under) : kMarker;
@@ -144,7 +144,8 @@ TEST(GifDecoding, ImageMagickPicturesDrawAsImageMagickReadsThem) {
                          station::DrawGifFile(10, 10, "IM.GIF");
                          for (int y = 0; y < 90 && fault.empty(); ++y)
                            for (int x = 0; x < 150 && fault.empty(); ++x)
-                             if (ScreenWord(10 + x, 10 + y) != pictread::Word15(image.Red(x, y), image.Green(x, y), image.Blue(x, y)))
+                             if (ScreenWord(10 + x, 10 + y) !=
+                                 pictread::Word15(image.Red(x, y), image.Green(x, y), image.Blue(x, y)))
                                fault = "pixel " + std::to_string(x) + "," + std::to_string(y);
                        }),
               0);
@@ -158,7 +159,8 @@ TEST(GifDecoding, SpacePausesAndEscClearsTheScreenForTheChooser) {
     bool drawn;
     std::uint8_t abort;
   };
-  const Case cases[] = {{"type \" q\"", true, 0}, {"type \" \\r\"", true, 0}, {"type \"\\e\"", false, 1}, {"type \" \\e\"", false, 1}};
+  const Case cases[] = {
+      {"type \" q\"", true, 0}, {"type \" \\r\"", true, 0}, {"type \"\\e\"", false, 1}, {"type \" \\e\"", false, 1}};
   TempStationFolder folder;
   pictures::PrepareFolder(folder);
   const GifPicture g = Picture(60, 40, 8, 7, true);
@@ -192,7 +194,8 @@ TEST(GifErrors, CorruptAndTruncatedFilesGiveTheirTextAndEnd) {
   const GifPicture g = Picture(64, 32, 8, 11, true);
   const std::string good = pictread::Gif(g);
   const std::size_t descriptor = 13 + 768;
-  std::string gif89 = good.substr(0, descriptor) + std::string("!\xF9\x04\x00\x00\x00\x00\x00", 8) + good.substr(descriptor);
+  std::string gif89 =
+      good.substr(0, descriptor) + std::string("!\xF9\x04\x00\x00\x00\x00\x00", 8) + good.substr(descriptor);
   gif89[4] = '9';
   std::string big_code = good;
   big_code[descriptor + 10] = 12;

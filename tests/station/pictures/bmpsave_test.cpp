@@ -143,22 +143,26 @@ TEST(SavePicture, RefusesBelowTheFreeSpaceMinimumAndWithoutAFolder) {
     const char* folder;
     bool saved;
   };
-  for (const Case& c : {Case{"653600", "PICS\\", true}, Case{"653599", "PICS\\", false}, Case{"9000000", "NOPE\\", false}}) {
+  for (const Case& c :
+       {Case{"653600", "PICS\\", true}, Case{"653599", "PICS\\", false}, Case{"9000000", "NOPE\\", false}}) {
     TempStationFolder folder;
     pictures::PrepareFolder(folder);
     fs::create_directory(folder / "PICS");
     station::KeyRecord key;
-    int code = pictures::RunInMachine(folder, "type \"\\r\"", [&] {
-      ResetStationTexts();
-      pictures::StartGraphics();
-      station::FaxBwPictureFolder = c.folder;
-      station::SavePicture(0, 0, 320, 240);
-      key = station::LastKey;
-    }, {{"free-space", c.free_space}});
+    int code = pictures::RunInMachine(folder, "type \"\\r\"",
+                                      [&] {
+                                        ResetStationTexts();
+                                        pictures::StartGraphics();
+                                        station::FaxBwPictureFolder = c.folder;
+                                        station::SavePicture(0, 0, 320, 240);
+                                        key = station::LastKey;
+                                      },
+                                      {{"free-space", c.free_space}});
     SCOPED_TRACE(std::string(c.free_space) + " " + c.folder);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(key.code, 23);
-    EXPECT_EQ(pictures::FolderNames(folder / "PICS"), c.saved ? std::vector<std::string>{"00.BMP"} : std::vector<std::string>{});
+    EXPECT_EQ(pictures::FolderNames(folder / "PICS"),
+              c.saved ? std::vector<std::string>{"00.BMP"} : std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(folder / "NOPE"));
   }
 }
@@ -176,17 +180,47 @@ TEST(SavePicture, NameDialogNumbersCallsTakesNamesAndAsksBeforeReplacing) {
   const std::vector<Case> cases = {
       {"empty answer", 1, {}, "type \"\\r\"", {"00.BMP"}, "00.BMP", "", ""},
       {"Esc numbers without prefix", 1, {"00.BMP"}, "key Esc", {"00.BMP", "01.BMP"}, "01.BMP", "", ""},
-      {"call upper-cased, first free number", 27, {"ABC00.BMP", "ABC02.BMP"}, "type \"abc\\r\"",
-       {"ABC00.BMP", "ABC01.BMP", "ABC02.BMP"}, "ABC01.BMP", "ABC01", "PICS\\ABC01.BMP"},
+      {"call upper-cased, first free number",
+       27,
+       {"ABC00.BMP", "ABC02.BMP"},
+       "type \"abc\\r\"",
+       {"ABC00.BMP", "ABC01.BMP", "ABC02.BMP"},
+       "ABC01.BMP",
+       "ABC01",
+       "PICS\\ABC01.BMP"},
       {"long name shortened by DOS", 1, {}, "type \"MYPICTURE\\r\"", {"MYPICTUR.BMP"}, "MYPICTUR.BMP", "", ""},
-      {"existing name kept on N, asked again", 1, {"TEST.BMP"}, "type \"TEST.BMP\\r\"; type \"n\"; type \"sk\\r\"",
-       {"SK00.BMP", "TEST.BMP"}, "SK00.BMP", "", ""},
-      {"existing name replaced on J", 1, {"TEST.BMP"}, "type \"test.bmp\\r\"; type \"x\"; type \"J\"", {"TEST.BMP"},
-       "TEST.BMP", "", ""},
-      {"name leaving the folder refused", 1, {}, "type \"..\\\\..\\\\OUT\\r\"; type \"x\"; type \"\\r\"", {"00.BMP"},
-       "00.BMP", "", ""},
-      {"call leaving the folder refused", 1, {}, "type \"..\\\\..\\\\\\r\"; type \"x\"; type \"q\\r\"", {"Q00.BMP"},
-       "Q00.BMP", "", ""},
+      {"existing name kept on N, asked again",
+       1,
+       {"TEST.BMP"},
+       "type \"TEST.BMP\\r\"; type \"n\"; type \"sk\\r\"",
+       {"SK00.BMP", "TEST.BMP"},
+       "SK00.BMP",
+       "",
+       ""},
+      {"existing name replaced on J",
+       1,
+       {"TEST.BMP"},
+       "type \"test.bmp\\r\"; type \"x\"; type \"J\"",
+       {"TEST.BMP"},
+       "TEST.BMP",
+       "",
+       ""},
+      {"name leaving the folder refused",
+       1,
+       {},
+       "type \"..\\\\..\\\\OUT\\r\"; type \"x\"; type \"\\r\"",
+       {"00.BMP"},
+       "00.BMP",
+       "",
+       ""},
+      {"call leaving the folder refused",
+       1,
+       {},
+       "type \"..\\\\..\\\\\\r\"; type \"x\"; type \"q\\r\"",
+       {"Q00.BMP"},
+       "Q00.BMP",
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,7 +257,8 @@ TEST(CallsignNumbering, FirstFreeTwoDigitNumberAfterThePrefix) {
     bool cut;  // the listing stopped at 250 names
   };
   std::vector<std::string> all_snaps, many;
-  for (int i = 0; i < 100; ++i) all_snaps.push_back("-SNAP-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BMP");
+  for (int i = 0; i < 100; ++i)
+    all_snaps.push_back("-SNAP-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BMP");
   for (int i = 0; i < 260; ++i) many.push_back("KA" + std::to_string(100 + i) + ".BMP");
   const std::vector<Case> cases = {
       {"empty folder", {}, "", "00", false},
@@ -240,10 +275,12 @@ TEST(CallsignNumbering, FirstFreeTwoDigitNumberAfterThePrefix) {
     for (const std::string& name : c.present) folder.WriteFile("PICS/" + name, "x");
     std::string number;
     int error = -1;
-    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-      number = station::CallsignNumbering("PICS\\", c.prefix);
-      error = pc::DosError;
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       number = station::CallsignNumbering("PICS\\", c.prefix);
+                                       error = pc::DosError;
+                                     }),
+              0);
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(error == 0, c.cut);
   }
@@ -256,14 +293,17 @@ TEST(FreeSpace, DriveFromTheFolderAndTheTextWithSeparators) {
     std::int32_t expected;
   };
   for (const Case& c : {Case{"CE", "e:\\pics\\", 5000000}, Case{"C", "e:\\pics\\", -1}, Case{"C", "\\PICS\\", 5000000},
-                       Case{"C", "", 5000000}, Case{"C", "Q:\\", -1}, Case{"CE", "c:", 5000000}}) {
+                        Case{"C", "", 5000000}, Case{"C", "Q:\\", -1}, Case{"CE", "c:", 5000000}}) {
     TempStationFolder folder;
     std::int32_t free = 0;
     std::string input;
-    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-      free = station::FreeSpaceOfFolder(c.folder);
-      input = station::InputText;
-    }, {{"drives", c.drives}, {"free-space", "5000000"}}), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       free = station::FreeSpaceOfFolder(c.folder);
+                                       input = station::InputText;
+                                     },
+                                     {{"drives", c.drives}, {"free-space", "5000000"}}),
+              0);
     EXPECT_EQ(free, c.expected) << c.folder << " with drives " << c.drives;
     std::string upper = c.folder;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -284,11 +324,10 @@ TEST(SaveSnapshot, NextSnapNumberNamedInTheRecordAndAFullRangeKeepsTheTempFile) 
   };
   const std::string minimum = std::to_string(station::kSnapshotMinimumFree);
   const std::string below = std::to_string(station::kSnapshotMinimumFree - 1);
-  for (const Case& c : {Case{"next number", 4, "9000000", "-SNAP-04.BMP", false},
-                       Case{"all numbers in use", 100, "9000000", "", true},
-                       Case{"exactly the minimum free", 4, minimum, "-SNAP-04.BMP", false},
-                       Case{"one byte below the minimum", 4, below, "", false},
-                       Case{"too little space", 0, "1000", "", false}}) {
+  for (const Case& c :
+       {Case{"next number", 4, "9000000", "-SNAP-04.BMP", false}, Case{"all numbers in use", 100, "9000000", "", true},
+        Case{"exactly the minimum free", 4, minimum, "-SNAP-04.BMP", false},
+        Case{"one byte below the minimum", 4, below, "", false}, Case{"too little space", 0, "1000", "", false}}) {
     SCOPED_TRACE(c.what);
     TempStationFolder folder;
     pictures::PrepareFolder(folder);
@@ -299,19 +338,22 @@ TEST(SaveSnapshot, NextSnapNumberNamedInTheRecordAndAFullRangeKeepsTheTempFile) 
     std::string last_saved, current;
     station::KeyRecord key;
     std::uint8_t done = 0;
-    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-      ResetStationTexts();
-      pictures::StartGraphics();
-      station::ModeNumber = 27;
-      station::LastSavedName = "EARLIER";
-      station::LastKey.character = 'x';
-      pictures::DrawPattern(330, 250);
-      station::SaveSnapshot(0, 0, 320, 240, 0);
-      last_saved = station::LastSavedName;
-      current = station::CurrentPictureName;
-      key = station::LastKey;
-      done = station::SnapshotDone;
-    }, {{"free-space", c.free_space}}), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       ResetStationTexts();
+                                       pictures::StartGraphics();
+                                       station::ModeNumber = 27;
+                                       station::LastSavedName = "EARLIER";
+                                       station::LastKey.character = 'x';
+                                       pictures::DrawPattern(330, 250);
+                                       station::SaveSnapshot(0, 0, 320, 240, 0);
+                                       last_saved = station::LastSavedName;
+                                       current = station::CurrentPictureName;
+                                       key = station::LastKey;
+                                       done = station::SnapshotDone;
+                                     },
+                                     {{"free-space", c.free_space}}),
+              0);
     const bool saved = !c.new_file.empty();
     if (saved) {
       EXPECT_EQ(folder.ReadFile("PICS/" + c.new_file).size(), 54u + 241u * 640u);

@@ -94,7 +94,8 @@ TEST(FileChooser, ListsSortedNamesAndAnswersItsKeys) {
   };
   TempStationFolder folder;
   MakeFolders(folder);
-  for (const char* name : {"AB.BMP", "A.BMP", "!X.BMP", "README", "-SNAP-07.BMP"}) folder.WriteFile(std::string("PICS/") + name, "x");
+  for (const char* name : {"AB.BMP", "A.BMP", "!X.BMP", "README", "-SNAP-07.BMP"})
+    folder.WriteFile(std::string("PICS/") + name, "x");
   folder.WriteFile("TEXT/QSO.STX", "#0;0;0;PICS\\AB.BMP\r\n1;2;3;HELLO\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script + " in context " + std::to_string(c.context));
@@ -102,25 +103,27 @@ TEST(FileChooser, ListsSortedNamesAndAnswersItsKeys) {
     std::uint8_t result = 0, abort = 0, context = 0;
     station::KeyRecord key;
     std::vector<std::string> list, rows;
-    ASSERT_EQ(pictures::RunInMachine(folder, c.script, [&] {
-      pictures::SetFolders();
-      ResetChooser();
-      station::OwnCall = "DL1ABC";
-      station::CurrentPictureName = "PICS\\CUR.BMP";
-      station::ListContext = c.context;
-      station::FileMask = c.mask;
-      station::FileChooser("", "");
-      chosen = station::ChosenFileName;
-      result = station::ChooserResult;
-      abort = station::AbortFlag;
-      key = station::LastKey;
-      tx1 = station::TxText[1];
-      tx2 = station::TxText[2];
-      context = station::ListContext;
-      mask = station::FileMask;
-      list.assign(station::FileNameList, station::FileNameList + 4);
-      rows = pictures::ScreenRows();
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, c.script,
+                                     [&] {
+                                       pictures::SetFolders();
+                                       ResetChooser();
+                                       station::OwnCall = "DL1ABC";
+                                       station::CurrentPictureName = "PICS\\CUR.BMP";
+                                       station::ListContext = c.context;
+                                       station::FileMask = c.mask;
+                                       station::FileChooser("", "");
+                                       chosen = station::ChosenFileName;
+                                       result = station::ChooserResult;
+                                       abort = station::AbortFlag;
+                                       key = station::LastKey;
+                                       tx1 = station::TxText[1];
+                                       tx2 = station::TxText[2];
+                                       context = station::ListContext;
+                                       mask = station::FileMask;
+                                       list.assign(station::FileNameList, station::FileNameList + 4);
+                                       rows = pictures::ScreenRows();
+                                     }),
+              0);
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(abort, c.result == 3 ? 1 : 0);
@@ -144,17 +147,19 @@ TEST(FileChooser, PagesOfNinetySixWithTheirHelpTexts) {
   MakeFolders(folder);
   for (int i = 0; i < 150; ++i) folder.WriteFile("TEXT/" + Name3("C", i) + ".STX", "x");
   const fs::path p0 = folder / "p0.txt", p1 = folder / "p1.txt", p2 = folder / "p2.txt", p3 = folder / "p3.txt";
-  const std::string script = "text " + p0.string() + "; key PgDn; text " + p1.string() + "; key PgDn; text " + p2.string() +
-                             "; key PgUp; text " + p3.string() + "; key Esc";
+  const std::string script = "text " + p0.string() + "; key PgDn; text " + p1.string() + "; key PgDn; text " +
+                             p2.string() + "; key PgUp; text " + p3.string() + "; key Esc";
   std::uint16_t page = 99;
-  ASSERT_EQ(pictures::RunInMachine(folder, script, [&] {
-    pictures::SetFolders();
-    ResetChooser();
-    station::ListContext = 1;
-    station::FileMask = "*.STX";
-    station::FileChooser("", "");
-    page = station::ChooserPage;
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, script,
+                                   [&] {
+                                     pictures::SetFolders();
+                                     ResetChooser();
+                                     station::ListContext = 1;
+                                     station::FileMask = "*.STX";
+                                     station::FileChooser("", "");
+                                     page = station::ChooserPage;
+                                   }),
+            0);
   const auto r0 = DumpRows(p0), r1 = DumpRows(p1), r2 = DumpRows(p2), r3 = DumpRows(p3);
   EXPECT_EQ(Cell(r0, 1), "C000.STX");
   EXPECT_EQ(Cell(r0, 96), "C095.STX");
@@ -183,22 +188,24 @@ TEST(FileChooser, ReopensOnTheRememberedPageAndCursorAndAutoSelectsIt) {
   std::vector<std::string> chosen;
   station::ChooserCursorRecord cursor;
   std::uint16_t page = 0;
-  ASSERT_EQ(pictures::RunInMachine(folder, script, [&] {
-    pictures::SetFolders();
-    ResetChooser();
-    station::ListContext = 1;
-    station::FileMask = "*.STX";
-    station::FileChooser("", "");
-    chosen.push_back(station::ChosenFileName);
-    station::FileChooser("", "");
-    chosen.push_back(station::ChosenFileName);
-    station::ChooserAutoSelect = 1;
-    station::FileChooser("", "");
-    chosen.push_back(station::ChosenFileName);
-    station::ChooserAutoSelect = 0;
-    cursor = station::ChooserCursor;
-    page = station::ChooserPage;
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, script,
+                                   [&] {
+                                     pictures::SetFolders();
+                                     ResetChooser();
+                                     station::ListContext = 1;
+                                     station::FileMask = "*.STX";
+                                     station::FileChooser("", "");
+                                     chosen.push_back(station::ChosenFileName);
+                                     station::FileChooser("", "");
+                                     chosen.push_back(station::ChosenFileName);
+                                     station::ChooserAutoSelect = 1;
+                                     station::FileChooser("", "");
+                                     chosen.push_back(station::ChosenFileName);
+                                     station::ChooserAutoSelect = 0;
+                                     cursor = station::ChooserCursor;
+                                     page = station::ChooserPage;
+                                   }),
+            0);
   EXPECT_EQ(chosen, (std::vector<std::string>{"C125.STX", "C125.STX", "C125.STX"}));
   EXPECT_EQ(page, 96);
   EXPECT_EQ(cursor.index, 30);
@@ -212,15 +219,17 @@ TEST(FileChooser, AnEraseThatLeavesOnePageOpensTheFirst) {
   for (int i = 0; i < 97; ++i) folder.WriteFile("TEXT/" + Name3("C", i) + ".STX", "x");
   const fs::path after = folder / "after.txt";
   std::uint16_t page = 99;
-  ASSERT_EQ(pictures::RunInMachine(folder, "key Alt-D; type \"y\"; text " + after.string() + "; key Esc", [&] {
-    pictures::SetFolders();
-    ResetChooser();
-    station::ChooserPage = 96;
-    station::ListContext = 1;
-    station::FileMask = "*.STX";
-    station::FileChooser("", "");
-    page = station::ChooserPage;
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, "key Alt-D; type \"y\"; text " + after.string() + "; key Esc",
+                                   [&] {
+                                     pictures::SetFolders();
+                                     ResetChooser();
+                                     station::ChooserPage = 96;
+                                     station::ListContext = 1;
+                                     station::FileMask = "*.STX";
+                                     station::FileChooser("", "");
+                                     page = station::ChooserPage;
+                                   }),
+            0);
   EXPECT_FALSE(fs::exists(folder / "TEXT/C096.STX"));
   EXPECT_EQ(pictures::FolderNames(folder / "TEXT").size(), 96u);
   EXPECT_EQ(page, 0);
@@ -237,12 +246,14 @@ TEST(FormatListEntry, UnderscoreNamesAreRearrangedAndPaddedToFifteen) {
   TempStationFolder folder;
   for (const auto& [text, shown] : cases) {
     std::string row;
-    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-      pc::ClrScr();
-      station::FormatListEntry(text);
-      pc::Write("|");
-      row = pictures::ScreenRows()[0];
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       pc::ClrScr();
+                                       station::FormatListEntry(text);
+                                       pc::Write("|");
+                                       row = pictures::ScreenRows()[0];
+                                     }),
+              0);
     EXPECT_EQ(row, shown) << text;
   }
 }
@@ -256,9 +267,13 @@ TEST(EraseFileDialog, AsksForTheFileItsViewFileAndThePicturesItNames) {
   };
   const std::vector<Case> cases = {
       {"yes to all but the second picture", "QSO.STX", "type \"yyyn\"", {"PICS/P2.BMP"}},
-      {"Enter keeps everything", "QSO.STX", "key Enter",
+      {"Enter keeps everything",
+       "QSO.STX",
+       "key Enter",
        {"PICS/P1.BMP", "PICS/P2.BMP", "TEXT/QSO.STX", "VIEW/QSO.ST!"}},
-      {"D erases the file, ends a picture's question without erasing", "QSO.STX", "type \"Dndj\"",
+      {"D erases the file, ends a picture's question without erasing",
+       "QSO.STX",
+       "type \"Dndj\"",
        {"PICS/P1.BMP", "VIEW/QSO.ST!"}},
       {"a picture's view file", "P1.BMP", "type \"jy\"", {"PICS/P2.BMP", "TEXT/QSO.STX"}},
       {"a cell without a file", "          ", "", {"PICS/P1.BMP", "PICS/P2.BMP", "TEXT/QSO.STX", "VIEW/QSO.ST!"}},
@@ -273,12 +288,14 @@ TEST(EraseFileDialog, AsksForTheFileItsViewFileAndThePicturesItNames) {
     folder.WriteFile("PICS/P2.BMP", "p2");
     if (c.name == "P1.BMP") fs::rename(folder / "VIEW/QSO.ST!", folder / "VIEW/P1.BM!");
     std::uint8_t key_character = 1;
-    ASSERT_EQ(pictures::RunInMachine(folder, c.script, [&] {
-      pictures::SetFolders();
-      station::ListContext = c.name == "P1.BMP" ? 0 : 1;
-      station::EraseFileDialog(c.name);
-      key_character = station::LastKey.character;
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, c.script,
+                                     [&] {
+                                       pictures::SetFolders();
+                                       station::ListContext = c.name == "P1.BMP" ? 0 : 1;
+                                       station::EraseFileDialog(c.name);
+                                       key_character = station::LastKey.character;
+                                     }),
+              0);
     std::vector<std::string> remaining = Files(folder);
     EXPECT_EQ(remaining, c.remaining);
     if (!c.script.empty()) {
@@ -308,11 +325,13 @@ TEST(RenameFileDialog, RenamesTheFileAndItsViewFileOrSaysWhyNot) {
     folder.WriteFile("TEXT/QSO.STX", "qso");
     folder.WriteFile("TEXT/ABC.STX", "abc");
     folder.WriteFile("VIEW/QSO.ST!", "view");
-    ASSERT_EQ(pictures::RunInMachine(folder, c.script, [&] {
-      pictures::SetFolders();
-      station::ListContext = 1;
-      station::RenameFileDialog("QSO.STX");
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, c.script,
+                                     [&] {
+                                       pictures::SetFolders();
+                                       station::ListContext = 1;
+                                       station::RenameFileDialog("QSO.STX");
+                                     }),
+              0);
     EXPECT_EQ(Files(folder), c.files);
     EXPECT_EQ(folder.ReadFile("TEXT/ABC.STX"), "abc");
   }

@@ -30,16 +30,18 @@ std::vector<std::string> Paths(int from, int to) {
 
 void Update(const TempStationFolder& folder, std::uint16_t mode, const std::string& name, const std::string& path,
             bool at_exit = false) {
-  ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-    station::ModeNumber = mode;
-    station::LastSavedName = name;
-    station::CurrentPictureName = path;
-    if (at_exit) {
-      station::SaveLastSavedOnExit();
-    } else {
-      station::UpdateLastSaved();
-    }
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                   [&] {
+                                     station::ModeNumber = mode;
+                                     station::LastSavedName = name;
+                                     station::CurrentPictureName = path;
+                                     if (at_exit) {
+                                       station::SaveLastSavedOnExit();
+                                     } else {
+                                       station::UpdateLastSaved();
+                                     }
+                                   }),
+            0);
 }
 
 TEST(UpdateLastSaved, PutsTheNewestFirstAndKeepsAtMostTenLines) {
@@ -58,7 +60,12 @@ TEST(UpdateLastSaved, PutsTheNewestFirstAndKeepsAtMostTenLines) {
   std::vector<std::string> three = {"OLDNAME", "PICS\\P1.BMP", "PICS\\P2.BMP"};
   const std::vector<Case> cases = {
       {"created with two lines", {}, 27, false, "K1AB00", "PICS\\K1AB00.BMP", {"K1AB00", "PICS\\K1AB00.BMP"}},
-      {"inserted at the top", three, 27, false, "NEW", "PICS\\NEW.BMP",
+      {"inserted at the top",
+       three,
+       27,
+       false,
+       "NEW",
+       "PICS\\NEW.BMP",
        {"NEW", "PICS\\NEW.BMP", "PICS\\P1.BMP", "PICS\\P2.BMP"}},
       {"ten lines drop the short name and the oldest path", full, 30, false, "-SNAP-10", "PICS\\-SNAP-10.BMP",
        full_after},
@@ -67,13 +74,19 @@ TEST(UpdateLastSaved, PutsTheNewestFirstAndKeepsAtMostTenLines) {
       {"FAX modes do nothing", three, 24, false, "NEW", "PICS\\NEW.BMP", three},
       {"FAX modes do nothing at exit either", {}, 1, true, "NEW", "PICS\\NEW.BMP", {}},
       {"no current picture at exit", three, 27, true, "NEW", "", three},
-      {"a current picture at exit", three, 27, true, "NEW", "PICS\\NEW.BMP",
+      {"a current picture at exit",
+       three,
+       27,
+       true,
+       "NEW",
+       "PICS\\NEW.BMP",
        {"NEW", "PICS\\NEW.BMP", "PICS\\P1.BMP", "PICS\\P2.BMP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempStationFolder folder;
-    if (!c.before.empty()) folder.WriteFile("VELDO.LSF", c.before == std::vector<std::string>{""} ? "" : Lines(c.before));
+    if (!c.before.empty())
+      folder.WriteFile("VELDO.LSF", c.before == std::vector<std::string>{""} ? "" : Lines(c.before));
     Update(folder, c.mode, c.name, c.path, c.at_exit);
     if (c.after.empty()) {
       EXPECT_FALSE(std::filesystem::exists(folder / "VELDO.LSF"));
@@ -120,12 +133,15 @@ TEST(UpdateLastSaved, ARecordThatCannotBeWrittenStaysAsItWas) {
     TempStationFolder folder;
     c.lock(folder);
     bool written = true;
-    ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-      station::ModeNumber = 27;
-      station::LastSavedName = "NEW";
-      station::CurrentPictureName = "PICS\\NEW.BMP";
-      written = c.at_exit ? station::SaveLastSavedOnExit() : station::UpdateLastSaved();
-    }), 0);
+    ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                     [&] {
+                                       station::ModeNumber = 27;
+                                       station::LastSavedName = "NEW";
+                                       station::CurrentPictureName = "PICS\\NEW.BMP";
+                                       written =
+                                           c.at_exit ? station::SaveLastSavedOnExit() : station::UpdateLastSaved();
+                                     }),
+              0);
     EXPECT_FALSE(written);
     if (fs::is_regular_file(folder / "VELDO.LSF")) {
       EXPECT_EQ(folder.ReadFile("VELDO.LSF"), Lines(three));
@@ -143,22 +159,24 @@ TEST(LastSavedRecord, SurvivesARestartAndGivesItsLines) {
   std::string name, path;
   std::vector<std::string> lines;
   std::uint8_t image_saved = 0;
-  ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-    station::LastSavedName.clear();
-    station::CurrentPictureName.clear();
-    station::ScreenImageSaved = 0;
-    station::LoadLastSaved();
-    name = station::LastSavedName;
-    path = station::CurrentPictureName;
-    image_saved = station::ScreenImageSaved;
-    for (std::uint8_t n : {0, 1, 3, 9}) lines.push_back(station::ReadLastSavedLine(n));
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                   [&] {
+                                     station::LastSavedName.clear();
+                                     station::CurrentPictureName.clear();
+                                     station::ScreenImageSaved = 0;
+                                     station::LoadLastSaved();
+                                     name = station::LastSavedName;
+                                     path = station::CurrentPictureName;
+                                     image_saved = station::ScreenImageSaved;
+                                     for (std::uint8_t n : {0, 1, 3, 9}) lines.push_back(station::ReadLastSavedLine(n));
+                                   }),
+            0);
   EXPECT_EQ(name, "-SNAP-05");
   EXPECT_EQ(path, "PICS\\-SNAP-05.BMP");
   EXPECT_EQ(image_saved, 0);
   // Four lines: *[1] is the newest path, a line past the end gives the last one.
-  EXPECT_EQ(lines, (std::vector<std::string>{"-SNAP-05", "PICS\\-SNAP-05.BMP", "PICS\\-SNAP-03.BMP",
-                                             "PICS\\-SNAP-03.BMP"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"-SNAP-05", "PICS\\-SNAP-05.BMP", "PICS\\-SNAP-03.BMP", "PICS\\-SNAP-03.BMP"}));
 }
 
 TEST(LastSavedRecord, LoadCutsLongLinesAndNotesTheScreenImage) {
@@ -169,24 +187,28 @@ TEST(LastSavedRecord, LoadCutsLongLinesAndNotesTheScreenImage) {
   folder.WriteFile("SCRIMAGE.IMG", "image");
   std::string name, path, missing;
   std::uint8_t image_saved = 0;
-  ASSERT_EQ(pictures::RunInMachine(folder, "", [&] {
-    station::ScreenImageSaved = 0;
-    station::LoadLastSaved();
-    name = station::LastSavedName;
-    path = station::CurrentPictureName;
-    image_saved = station::ScreenImageSaved;
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(folder, "",
+                                   [&] {
+                                     station::ScreenImageSaved = 0;
+                                     station::LoadLastSaved();
+                                     name = station::LastSavedName;
+                                     path = station::CurrentPictureName;
+                                     image_saved = station::ScreenImageSaved;
+                                   }),
+            0);
   EXPECT_EQ(name, long_name.substr(0, 25));
   EXPECT_EQ(path, long_path.substr(0, 50));
   EXPECT_EQ(image_saved, 1);
 
   TempStationFolder empty;
-  ASSERT_EQ(pictures::RunInMachine(empty, "", [&] {
-    station::LastSavedName = "KEPT";
-    station::LoadLastSaved();
-    name = station::LastSavedName;
-    missing = station::ReadLastSavedLine(1);
-  }), 0);
+  ASSERT_EQ(pictures::RunInMachine(empty, "",
+                                   [&] {
+                                     station::LastSavedName = "KEPT";
+                                     station::LoadLastSaved();
+                                     name = station::LastSavedName;
+                                     missing = station::ReadLastSavedLine(1);
+                                   }),
+            0);
   EXPECT_EQ(name, "KEPT");
   EXPECT_EQ(missing, "");
 }

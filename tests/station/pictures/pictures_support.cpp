@@ -56,8 +56,8 @@ void SetFolders() {
   station::ScreenHeight = 480;
   station::FaxBwPictureFolder = station::FaxColorPictureFolder = station::SstvBwPictureFolder =
       station::SstvColorPictureFolder = "PICS\\";
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder =
-      station::SstvColorTextFolder = "TEXT\\";
+  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
+      "TEXT\\";
   station::ViewfileFolder = "VIEW\\";
   station::ModeNumber = 1;
   station::DisplayLayout = 1;
@@ -71,7 +71,9 @@ void StartGraphics() {
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
 }
 
-std::uint16_t PatternWord(int x, int y) { return static_cast<std::uint16_t>((x * 37 + y * 1031 + (x ^ y) * 5) & 0x7FFF); }
+std::uint16_t PatternWord(int x, int y) {
+  return static_cast<std::uint16_t>((x * 37 + y * 1031 + (x ^ y) * 5) & 0x7FFF);
+}
 
 void DrawPattern(int x1, int y1) {
   for (int y = 0; y <= y1; ++y) {
@@ -108,7 +110,8 @@ std::vector<std::string> ScreenRows() {
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -33,15 +33,11 @@ TEST(FaxGrayLevel, NegativeBeforeTheLogTableAndFourBitLevelsDoubled) {
     std::uint16_t sample, want;
   };
   const Case cases[] = {
-      {0, 1, true, 0, 31},   // negative first: 31, then entry 31
-      {0, 0, true, 1, 9},
-      {0, 0, true, 0, 0},
-      {0, 1, true, 30, 9},   // 31 - 30 = 1 -> 9
-      {0, 0, false, 17, 17},
-      {0, 1, false, 5, 26},
-      {1, 0, false, 15, 30},  // 4-bit: 0..30 in steps of 2
-      {1, 0, true, 1, 13},    // level 2 -> entry 2
-      {1, 0, true, 15, 31},   // level 30 -> entry 30
+      {0, 1, true, 0, 31},                                                 // negative first: 31, then entry 31
+      {0, 0, true, 1, 9},    {0, 0, true, 0, 0},   {0, 1, true, 30, 9},    // 31 - 30 = 1 -> 9
+      {0, 0, false, 17, 17}, {0, 1, false, 5, 26}, {1, 0, false, 15, 30},  // 4-bit: 0..30 in steps of 2
+      {1, 0, true, 1, 13},                                                 // level 2 -> entry 2
+      {1, 0, true, 15, 31},                                                // level 30 -> entry 30
       {1, 1, false, 0, 31},
   };
   for (const Case& c : cases) {
@@ -74,10 +70,10 @@ TEST(IsRxExitKey, LoadMenuEscAndTheFunctionKeyFamilies) {
     bool exits;
   };
   const Case cases[] = {
-      {'l', 0, true},  {'L', 0, true},  {'m', 0, true},   {'M', 0, true},   {27, 0, true},
-      {'x', 0, false}, {'5', 0, false}, {13, 0, false},   {0, 59, true},    {0, 68, true},
-      {0, 84, true},   {0, 113, true},  {0, 134, true},   {0, 58, false},   {0, 69, false},
-      {0, 83, false},  {0, 114, false}, {0, 133, false},  {0, 20, false},   {219, 59, true},
+      {'l', 0, true},  {'L', 0, true},  {'m', 0, true},  {'M', 0, true}, {27, 0, true},
+      {'x', 0, false}, {'5', 0, false}, {13, 0, false},  {0, 59, true},  {0, 68, true},
+      {0, 84, true},   {0, 113, true},  {0, 134, true},  {0, 58, false}, {0, 69, false},
+      {0, 83, false},  {0, 114, false}, {0, 133, false}, {0, 20, false}, {219, 59, true},
   };
   for (const Case& c : cases) {
     station::LastKey = {};
@@ -317,8 +313,8 @@ std::uint16_t entry_interlace = 1;
 std::uint16_t mode = 4;
 
 Seen Now() {
-  return {station::Interlace, station::SlotDivisor, station::DisplayLayout, station::NegativeMode,
-          station::PictureScrolled, pc::GraphicsActive()};
+  return {station::Interlace,    station::SlotDivisor,     station::DisplayLayout,
+          station::NegativeMode, station::PictureScrolled, pc::GraphicsActive()};
 }
 void Observe() { seen.push_back(Now()); }
 

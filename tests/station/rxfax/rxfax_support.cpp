@@ -78,8 +78,6 @@ std::uint16_t PixelWord(int x, int y) {
 
 void Plot(int x, int y, std::uint16_t word) { pc::PutPixel(x, y, station::PixelColor(word)); }
 
-void TypeAhead(const std::string& text) {
-  testsupport::PushKeys(testsupport::TypedKeys(text));
-}
+void TypeAhead(const std::string& text) { testsupport::PushKeys(testsupport::TypedKeys(text)); }
 
 }  // namespace rxfax

@@ -43,14 +43,15 @@ std::uint16_t Grey(int g) {
 // ---- GraytoneStretch ----
 
 struct StretchCase {
-  const char* typed;            // minimum, then maximum entries
+  const char* typed;                        // minimum, then maximum entries
   std::vector<std::pair<int, int>> levels;  // level before, level after
 };
 StretchCase g_stretch;
 std::vector<std::uint16_t> g_words;
 
 void StretchBody() {
-  for (std::size_t i = 0; i < g_stretch.levels.size(); ++i) Plot(static_cast<int>(i), 5, Grey(g_stretch.levels[i].first));
+  for (std::size_t i = 0; i < g_stretch.levels.size(); ++i)
+    Plot(static_cast<int>(i), 5, Grey(g_stretch.levels[i].first));
   Plot(40, 5, PackRgb15(3, 20, 7));  // a colour: its blue field decides
   TypeAhead(g_stretch.typed);
   station::GraytoneStretch(0, 0, 40, 10);

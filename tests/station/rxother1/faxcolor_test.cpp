@@ -120,8 +120,8 @@ TEST(FaxColor, ClearAndPauseRestartTheColourOrderAtGreenHomeKeepsIt) {
 TEST(FaxColor, SaveKeySavesTheRowsSoFarAndNothingOnceThePictureHasWrapped) {
   struct Case {
     const char* name;
-    bool restart;  // Alt-Y first
-    bool wrap;     // the row at the bottom before the key
+    bool restart;      // Alt-Y first
+    bool wrap;         // the row at the bottom before the key
     int saved_height;  // -1: nothing saved
   };
   const Case cases[] = {
@@ -154,13 +154,16 @@ TEST(FaxColor, SaveKeySavesTheRowsSoFarAndNothingOnceThePictureHasWrapped) {
       }
       return Heard{LevelOfLine(line), false};
     };
-    ASSERT_EQ(RunScripted(folder, script, [] {
-      station::ModeNumber = 17;
-      station::SetModeParameters(17);
-      station::SetTimerDivisor(static_cast<std::uint16_t>(station::PitDivisor + station::RxTimerOffset));
-      station::LastLineQuotient = 0;
-      station::ReceiveFaxColor();
-    }), 0);
+    ASSERT_EQ(RunScripted(folder, script,
+                          [] {
+                            station::ModeNumber = 17;
+                            station::SetModeParameters(17);
+                            station::SetTimerDivisor(
+                                static_cast<std::uint16_t>(station::PitDivisor + station::RxTimerOffset));
+                            station::LastLineQuotient = 0;
+                            station::ReceiveFaxColor();
+                          }),
+              0);
     ASSERT_TRUE(back);
     EXPECT_EQ(status_y, 0);
     const std::vector<SavedPicture> saved = SavedPictures(folder);

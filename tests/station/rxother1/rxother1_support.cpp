@@ -79,13 +79,9 @@ int RunScripted(const testsupport::TempStationFolder& folder, Script script, std
 
 double Seconds() { return pc::ToSeconds(pc::Now() - g_origin); }
 
-void Press(const std::string& name) {
-  testsupport::PushKeys(testsupport::NamedKeys({name}));
-}
+void Press(const std::string& name) { testsupport::PushKeys(testsupport::NamedKeys({name})); }
 
-void Type(const std::string& text) {
-  testsupport::PushKeys(testsupport::TypedKeys(text));
-}
+void Type(const std::string& text) { testsupport::PushKeys(testsupport::TypedKeys(text)); }
 
 std::uint16_t PixelWord(int x, int y) {
   pc::GetPixel(x, y);

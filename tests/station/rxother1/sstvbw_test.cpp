@@ -136,9 +136,8 @@ TEST(SstvBw, ClearNextTileClearsThePlaceAfterTheCurrentOne) {
     std::uint16_t next;
   };
   const Case cases[] = {
-      {200, 0, 160, 0, 320, 150, 1},   {200, 6, 480, 150, 640, 300, 7},
-      {200, 7, 0, 300, 160, 445, 8},   {200, 11, 0, 0, 160, 150, 0},
-      {201, 0, 320, 0, 640, 445, 1},   {201, 1, 0, 0, 320, 445, 0},
+      {200, 0, 160, 0, 320, 150, 1}, {200, 6, 480, 150, 640, 300, 7}, {200, 7, 0, 300, 160, 445, 8},
+      {200, 11, 0, 0, 160, 150, 0},  {201, 0, 320, 0, 640, 445, 1},   {201, 1, 0, 0, 320, 445, 0},
       {202, 5, 0, 0, 639, 464, 5},
   };
   for (const Case& c : cases) {
@@ -146,24 +145,26 @@ TEST(SstvBw, ClearNextTileClearsThePlaceAfterTheCurrentOne) {
     testsupport::TempStationFolder folder;
     std::uint16_t corners[4] = {}, around[4] = {};
     std::uint16_t next = 99;
-    RunScripted(folder, [](std::uint64_t) { return Heard{}; }, [&] {
-      pc::SetFillStyle(pc::SolidFill, station::FillColor(0x7FFF));
-      pc::Bar(0, 0, 639, 479);
-      station::DisplayLayout = c.layout;
-      station::TileIndex = c.index;
-      station::ClearNextTile(3);
-      next = station::TileIndex;
-      corners[0] = PixelWord(c.x1, c.y1);
-      corners[1] = PixelWord(c.x2, c.y1);
-      corners[2] = PixelWord(c.x1, c.y2);
-      corners[3] = PixelWord(c.x2, c.y2);
-      // Just outside, where the screen goes on (else the screen's own edge).
-      const auto out = [](int v, int limit) { return v < 0 ? 0 : (v > limit ? limit : v); };
-      around[0] = c.x1 > 0 ? PixelWord(c.x1 - 1, c.y1) : 0x7FFF;
-      around[1] = c.x2 < 639 ? PixelWord(c.x2 + 1, c.y1) : 0x7FFF;
-      around[2] = c.y1 > 0 ? PixelWord(c.x1, c.y1 - 1) : 0x7FFF;
-      around[3] = PixelWord(out(c.x1, 639), out(c.y2 + 1, 479));
-    });
+    RunScripted(
+        folder, [](std::uint64_t) { return Heard{}; },
+        [&] {
+          pc::SetFillStyle(pc::SolidFill, station::FillColor(0x7FFF));
+          pc::Bar(0, 0, 639, 479);
+          station::DisplayLayout = c.layout;
+          station::TileIndex = c.index;
+          station::ClearNextTile(3);
+          next = station::TileIndex;
+          corners[0] = PixelWord(c.x1, c.y1);
+          corners[1] = PixelWord(c.x2, c.y1);
+          corners[2] = PixelWord(c.x1, c.y2);
+          corners[3] = PixelWord(c.x2, c.y2);
+          // Just outside, where the screen goes on (else the screen's own edge).
+          const auto out = [](int v, int limit) { return v < 0 ? 0 : (v > limit ? limit : v); };
+          around[0] = c.x1 > 0 ? PixelWord(c.x1 - 1, c.y1) : 0x7FFF;
+          around[1] = c.x2 < 639 ? PixelWord(c.x2 + 1, c.y1) : 0x7FFF;
+          around[2] = c.y1 > 0 ? PixelWord(c.x1, c.y1 - 1) : 0x7FFF;
+          around[3] = PixelWord(out(c.x1, 639), out(c.y2 + 1, 479));
+        });
     for (std::uint16_t w : corners) EXPECT_EQ(w, 0);
     for (std::uint16_t w : around) EXPECT_EQ(w, 0x7FFF);
     EXPECT_EQ(next, c.next);
@@ -208,12 +209,16 @@ TEST(SstvBw, AutostartDetectsTheModeAfterTenSecondsWithoutLineEnds) {
     };
     double left_at = 0;
     std::uint8_t already_read = 0;
-    ASSERT_EQ(RunScripted(folder, script, [&] {
-      station::RxAutostart = c.autostart;
-      EnterMode(c.mode);
-      left_at = Seconds();
-      already_read = station::LastKey.already_read;
-    }, sync), 0);
+    ASSERT_EQ(RunScripted(
+                  folder, script,
+                  [&] {
+                    station::RxAutostart = c.autostart;
+                    EnterMode(c.mode);
+                    left_at = Seconds();
+                    already_read = station::LastKey.already_read;
+                  },
+                  sync),
+              0);
     EXPECT_EQ(station::ModeNumber, c.mode_after);
     EXPECT_EQ(station::DisplayLayout, c.layout_after);
     EXPECT_EQ(already_read, 1);
@@ -259,7 +264,9 @@ TEST(SstvBw, KeyADetectsTheModeAndActsOnItsKey) {
       }
       return Heard{16, false};
     };
-    ASSERT_EQ(RunScripted(folder, script, [&] { EnterMode(c.mode); }, sync), 0);
+    ASSERT_EQ(RunScripted(
+                  folder, script, [&] { EnterMode(c.mode); }, sync),
+              0);
     EXPECT_EQ(station::ModeNumber, c.mode_after);
     EXPECT_EQ(station::DisplayLayout, c.layout_after);
     EXPECT_EQ(station::LastKey.code, c.code_after);
@@ -291,11 +298,13 @@ TEST(SstvBw, PlusAndMinusStepTheContestNumberInContestModeOnly) {
       s.At(n, [key] { Type(key); });
     }
     s.At(n, [] { Press("Esc"); });
-    ASSERT_EQ(RunScripted(folder, s.Run(), [&] {
-      station::ContestMode = c.contest;
-      station::ContestNumber = 41;
-      EnterMode(15);
-    }), 0);
+    ASSERT_EQ(RunScripted(folder, s.Run(),
+                          [&] {
+                            station::ContestMode = c.contest;
+                            station::ContestNumber = 41;
+                            EnterMode(15);
+                          }),
+              0);
     EXPECT_EQ(station::ContestNumber, c.number);
     if (c.file != nullptr) {
       EXPECT_EQ(folder.ReadFile(station::ContestSerialFile).substr(0, 2), c.file);

@@ -133,13 +133,16 @@ TEST(AvtReceive, Mode34DrawsItsFullScreenLayout) {
     testsupport::TempStationFolder folder;
     rx2::Probe probe;
     probe.At(1.0, {"Esc"});
-    rx2::RunScreen(folder, c.mode, [] {
-      // what the grey 0x1CE7 looks like through the driver
-      pc::ClearDevice();
-      pc::PutPixel(0, 0, station::PixelColor(0x1CE7));
-      grey = pc::CaptureFrame().rgb[0];
-      station::ReceiveAvt();
-    }, {}, probe, ModeRate);
+    rx2::RunScreen(
+        folder, c.mode,
+        [] {
+          // what the grey 0x1CE7 looks like through the driver
+          pc::ClearDevice();
+          pc::PutPixel(0, 0, station::PixelColor(0x1CE7));
+          grey = pc::CaptureFrame().rgb[0];
+          station::ReceiveAvt();
+        },
+        {}, probe, ModeRate);
     ASSERT_EQ(probe.seen.size(), 1u);
     const pc::Frame& f = probe.seen[0].frame;
     int grey_pixels = 0;
@@ -148,7 +151,8 @@ TEST(AvtReceive, Mode34DrawsItsFullScreenLayout) {
     }
     int yellow = 0;
     for (int y = 0; y < 16; ++y) {
-      for (int x = 560; x < 640; ++x) yellow += rx2::HueOf(f.rgb[static_cast<std::size_t>(y) * 640 + x]) == Hue::kYellow;
+      for (int x = 560; x < 640; ++x)
+        yellow += rx2::HueOf(f.rgb[static_cast<std::size_t>(y) * 640 + x]) == Hue::kYellow;
     }
     const bool left_keys = rx2::FirstColumnOf(f, 413, 0, 300, Hue::kGreen, 1) != -1;
     const bool right_keys = rx2::FirstColumnOf(f, 413, 400, 640, Hue::kGreen, 1) != -1;
@@ -179,14 +183,17 @@ TEST(AvtReceive, TimerOffsetKeysAndClear) {
   probe.At(3.0, {"c"});
   probe.At(3.5, {"Esc"});
   static pc::Frame expected;
-  rx2::RunScreen(folder, 33, [] {
-    station::ReceiveAvt();
-    station::GraphicsOn(station::GraphDriver, station::GraphMode);
-    station::DrawColor(736);
-    pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-    pc::OutTextXY(400, 85, "RX Timer offset:    -1");
-    expected = pc::CaptureFrame();
-  }, wav, probe, ModeRate);
+  rx2::RunScreen(
+      folder, 33,
+      [] {
+        station::ReceiveAvt();
+        station::GraphicsOn(station::GraphDriver, station::GraphMode);
+        station::DrawColor(736);
+        pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+        pc::OutTextXY(400, 85, "RX Timer offset:    -1");
+        expected = pc::CaptureFrame();
+      },
+      wav, probe, ModeRate);
   ASSERT_EQ(probe.seen.size(), 5u);
   EXPECT_EQ(probe.seen[1].rx_timer_offset, 0);
   EXPECT_EQ(probe.seen[1].divisor, 34963u);

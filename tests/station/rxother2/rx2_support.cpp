@@ -16,7 +16,7 @@
 
 namespace rx2 {
 
-const std::vector<Hue> kBarOrder = {Hue::kRed,  Hue::kGreen,   Hue::kBlue,  Hue::kWhite,
+const std::vector<Hue> kBarOrder = {Hue::kRed,   Hue::kGreen,  Hue::kBlue, Hue::kWhite,
                                     Hue::kBlack, Hue::kYellow, Hue::kCyan, Hue::kMagenta};
 
 signalgen::Picture BarPicture(int width, int height) {
@@ -60,7 +60,7 @@ Hue HueOf(std::uint32_t rgb) {
       return Hue::kOther;
     }
   }
-  static const Hue kByBits[8] = {Hue::kBlack, Hue::kBlue,   Hue::kGreen,  Hue::kCyan,
+  static const Hue kByBits[8] = {Hue::kBlack, Hue::kBlue,    Hue::kGreen,  Hue::kCyan,
                                  Hue::kRed,   Hue::kMagenta, Hue::kYellow, Hue::kWhite};
   return kByBits[bits];
 }

@@ -76,7 +76,8 @@ struct ScreenRun {
 // Runs the screen of `mode` (receive = the screen's entry) on a fresh machine in the folder with
 // the recording on the audio input (an empty path: nothing connected to it) and the probe's keys. prepare runs after the
 // graphics set-up and before the screen.
-ScreenRun RunScreen(const testsupport::TempStationFolder& folder, std::uint16_t mode, void (*receive)(), const std::filesystem::path& wav, Probe& probe,
-                    void (*prepare)() = nullptr, double max_seconds = 60);
+ScreenRun RunScreen(const testsupport::TempStationFolder& folder, std::uint16_t mode, void (*receive)(),
+                    const std::filesystem::path& wav, Probe& probe, void (*prepare)() = nullptr,
+                    double max_seconds = 60);
 
 }  // namespace rx2

@@ -185,8 +185,7 @@ TEST(SyncedColourSstv, AutomodeDetectLeavesTheDetectedModesKey) {
   spine::WriteSyncPulses(folder / "pulses.wav", 447.3, 12.0);
   rx2::Probe probe;
   probe.At(0.5, {"a"});
-  const rx2::ScreenRun run =
-      rx2::RunScreen(folder, 25, station::ReceiveSstvSynced, folder / "pulses.wav", probe);
+  const rx2::ScreenRun run = rx2::RunScreen(folder, 25, station::ReceiveSstvSynced, folder / "pulses.wav", probe);
   EXPECT_EQ(run.key_character, 0);
   EXPECT_EQ(run.key_code, 65);
   EXPECT_EQ(run.key_already_read, 1);
@@ -204,11 +203,14 @@ TEST(SyncedColourSstv, ForcedLineEndStartsARowInEverySlot) {
   probe.At(0.5);
   probe.At(0.6);
   probe.At(0.7, {"Esc"});
-  rx2::RunScreen(folder, 25, [] {
-    station::ForcedLineEnd = 1;
-    station::ReceiveSstvSynced();
-    station::ForcedLineEnd = 0;
-  }, wav, probe);
+  rx2::RunScreen(
+      folder, 25,
+      [] {
+        station::ForcedLineEnd = 1;
+        station::ReceiveSstvSynced();
+        station::ForcedLineEnd = 0;
+      },
+      wav, probe);
   ASSERT_EQ(probe.seen.size(), 3u);
   const double slots = 0.1 * 1193181 / 32767.5 * 61;
   for (int i : {0, 1}) {
@@ -263,30 +265,33 @@ TEST(AdjustLineOffsets, StepsTheOffsetsAndShowsThem) {
     std::int16_t start, correction;
     std::uint8_t character_after;
   } cases[] = {
-      {0, 120, 2, 5, 'S'}, {0, 121, 4, 5, 'S'}, {0, 122, 3, 4, 'S'}, {0, 123, 3, 6, 'S'},
-      {0, 124, 3, 5, 'S'}, {'x', 120, 3, 5, 'x'},  // only extended keys act
+      {0, 120, 2, 5, 'S'}, {0, 121, 4, 5, 'S'}, {0, 122, 3, 4, 'S'},
+      {0, 123, 3, 6, 'S'}, {0, 124, 3, 5, 'S'}, {'x', 120, 3, 5, 'x'},  // only extended keys act
   };
   static std::vector<Case> table(std::begin(cases), std::end(cases));
   static std::vector<std::string> problems;
   problems.clear();
   testsupport::TempStationFolder folder;
   rx2::Probe probe;
-  rx2::RunScreen(folder, 25, [] {
-    for (const Case& c : table) {
-      station::LineStartOffset = 3;
-      station::LineCorrection = 5;
-      station::LastKey = {};
-      station::LastKey.character = c.character;
-      station::LastKey.code = c.code;
-      station::AdjustLineOffsets();
-      const std::string id = std::to_string(c.code) + "/" + std::to_string(c.character);
-      if (station::LineStartOffset != c.start || station::LineCorrection != c.correction) {
-        problems.push_back(id + ": values " + std::to_string(station::LineStartOffset) + " " +
-                           std::to_string(station::LineCorrection));
-      }
-      if (station::LastKey.character != c.character_after) problems.push_back(id + ": character");
-    }
-  }, {}, probe);
+  rx2::RunScreen(
+      folder, 25,
+      [] {
+        for (const Case& c : table) {
+          station::LineStartOffset = 3;
+          station::LineCorrection = 5;
+          station::LastKey = {};
+          station::LastKey.character = c.character;
+          station::LastKey.code = c.code;
+          station::AdjustLineOffsets();
+          const std::string id = std::to_string(c.code) + "/" + std::to_string(c.character);
+          if (station::LineStartOffset != c.start || station::LineCorrection != c.correction) {
+            problems.push_back(id + ": values " + std::to_string(station::LineStartOffset) + " " +
+                               std::to_string(station::LineCorrection));
+          }
+          if (station::LastKey.character != c.character_after) problems.push_back(id + ": character");
+        }
+      },
+      {}, probe);
   for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
@@ -303,17 +308,20 @@ TEST(AdjustLineOffsets, FourTimesAlt1InM1A) {
   probe.At(1.5, {"Esc"});
   probe.At(2.0, {"Esc"});
   static pc::Frame expected;
-  rx2::RunScreen(folder, 25, [] {
-    station::ReceiveSstvSynced();
-    station::LastKey = {};
-    station::ReceiveSstvSynced();
-    // the reference text, drawn where and as the screen should have drawn it
-    station::GraphicsOn(station::GraphDriver, station::GraphMode);
-    pc::SetRGBPalette(pc::kDrawColorSlot, 31, 31, 31);
-    pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-    pc::OutTextXY(404, 471, "1:-11  2:  0");
-    expected = pc::CaptureFrame();
-  }, wav, probe);
+  rx2::RunScreen(
+      folder, 25,
+      [] {
+        station::ReceiveSstvSynced();
+        station::LastKey = {};
+        station::ReceiveSstvSynced();
+        // the reference text, drawn where and as the screen should have drawn it
+        station::GraphicsOn(station::GraphDriver, station::GraphMode);
+        pc::SetRGBPalette(pc::kDrawColorSlot, 31, 31, 31);
+        pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
+        pc::OutTextXY(404, 471, "1:-11  2:  0");
+        expected = pc::CaptureFrame();
+      },
+      wav, probe);
   ASSERT_EQ(probe.seen.size(), 6u);
   const rx2::State& before_esc = probe.seen[4];
   EXPECT_EQ(before_esc.line_start_offset, -11);

@@ -65,10 +65,10 @@ TEST(ColourLine, ComponentsComeFromTheThreeSegmentsInTheModesOrder) {
   Segment2Start = 327;
   Segment3Start = 649;
   PictureX = 10;
-  LineBuffer[15][1] = 3;   // first segment, in the read slot
-  LineBuffer[337][1] = 7;  // second
+  LineBuffer[15][1] = 3;    // first segment, in the read slot
+  LineBuffer[337][1] = 7;   // second
   LineBuffer[659][1] = 11;  // third
-  LineBuffer[15][0] = 30;  // the slot being written is not read
+  LineBuffer[15][0] = 30;   // the slot being written is not read
   struct Case {
     std::uint8_t order, shift;
     std::uint16_t red, green, blue;

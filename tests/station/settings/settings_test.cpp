@@ -155,9 +155,8 @@ TEST(LoadSetupData, AScreenSizeOutsideTheDisplaysIsTakenAsTheDefault) {
   struct Case {
     std::uint16_t width, height, want_width, want_height;
   } cases[] = {
-      {8, 480, 640, 480},    {640, 11, 640, 480},  {0, 0, 640, 480},       {0, 480, 640, 480},
-      {1025, 768, 640, 480}, {1024, 769, 640, 480}, {65535, 65535, 640, 480}, {12, 12, 12, 12},
-      {1024, 768, 1024, 768}, {800, 600, 800, 600},
+      {8, 480, 640, 480},    {640, 11, 640, 480},      {0, 0, 640, 480}, {0, 480, 640, 480},     {1025, 768, 640, 480},
+      {1024, 769, 640, 480}, {65535, 65535, 640, 480}, {12, 12, 12, 12}, {1024, 768, 1024, 768}, {800, 600, 800, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -172,7 +171,9 @@ TEST(LoadSetupData, AScreenSizeOutsideTheDisplaysIsTakenAsTheDefault) {
 
 TEST(LoadSetupData, DriverAndFoldersAreUpperCasedAndJoinedOverZeroBytes) {
   SetupFile file;
-  file.PatchField(kFieldDriverName, std::string("hicol\0""15", 8));
+  file.PatchField(kFieldDriverName, std::string("hicol\0"
+                                                "15",
+                                                8));
   file.data.FaxBwTextFolder = "c:\\fbt\\";
   file.data.FaxColorTextFolder = "c:\\fct\\";
   file.data.SstvBwTextFolder = "c:\\sbt\\";
@@ -212,7 +213,10 @@ TEST(LoadSetupData, OwnCallIsKeptAsTypedOrReplacedWithMorseOff) {
   } cases[] = {
       {std::string("oz1abc\0\0\0\0", 10), "oz1abc", 1, 2, 1},
       {std::string("0123456789", 10), "0123456789", 1, 2, 1},
-      {std::string("\0oz\0\0" "9x\0\0\0", 10), "oz9x", 1, 2, 1},
+      {std::string("\0oz\0\0"
+                   "9x\0\0\0",
+                   10),
+       "oz9x", 1, 2, 1},
       {std::string(10, '\0'), kCreditCall, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -243,15 +247,14 @@ TEST(LoadSetupData, AnyNonZeroAutostartByteSwitchesAutostartOn) {
 
 // Snapshot of what the station keeps from a file, to compare two loads.
 std::string Settings() {
-  std::string s = std::to_string(StrobeDelay) + "|" + std::to_string(AdResolution) + "|" +
-                  std::to_string(PortAddress) + "|" + DriverName + "|" + ViewfileFolder + "|" +
-                  std::to_string(GraphicsMode) + "|" + std::to_string(ScreenWidth) + "x" +
-                  std::to_string(ScreenHeight) + "|" + FaxBwTextFolder + FaxColorTextFolder +
-                  SstvBwTextFolder + SstvColorTextFolder + FaxBwPictureFolder + FaxColorPictureFolder +
-                  SstvBwPictureFolder + SstvColorPictureFolder + "|" + OwnCall + "|" +
+  std::string s = std::to_string(StrobeDelay) + "|" + std::to_string(AdResolution) + "|" + std::to_string(PortAddress) +
+                  "|" + DriverName + "|" + ViewfileFolder + "|" + std::to_string(GraphicsMode) + "|" +
+                  std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "|" + FaxBwTextFolder +
+                  FaxColorTextFolder + SstvBwTextFolder + SstvColorTextFolder + FaxBwPictureFolder +
+                  FaxColorPictureFolder + SstvBwPictureFolder + SstvColorPictureFolder + "|" + OwnCall + "|" +
                   std::to_string(CwAtStart) + std::to_string(CwAtEnd) + std::to_string(CwIdOn) + "|" +
-                  std::to_string(StartMode) + "|" + std::to_string(CwToneHz) + "|" +
-                  std::to_string(ContestMode) + std::to_string(SaveBeforeTransmit) + std::to_string(RxAutostart);
+                  std::to_string(StartMode) + "|" + std::to_string(CwToneHz) + "|" + std::to_string(ContestMode) +
+                  std::to_string(SaveBeforeTransmit) + std::to_string(RxAutostart);
   for (int r = 1; r <= kModeTimingRows; ++r) {
     for (int c = 1; c <= kModeTimingColumns; ++c) s += "," + std::to_string(ModeTimingTable[r][c]);
   }
@@ -270,7 +273,8 @@ TEST(LoadSetupData, ReservedBytesAndPaddingHaveNoEffect) {
   for (unsigned offset : {2u, 3u, 314u, 315u, 317u, 318u, 319u, 320u, 321u, 322u, 323u, 540u, 541u, 542u}) {
     noisy.patches[offset] = 0xA5;
   }
-  for (unsigned offset = 549; offset < kSetupFileSize; ++offset) noisy.patches[offset] = static_cast<std::uint8_t>(offset);
+  for (unsigned offset = 549; offset < kSetupFileSize; ++offset)
+    noisy.patches[offset] = static_cast<std::uint8_t>(offset);
   ASSERT_EQ(Load(noisy).code, 0);
   EXPECT_EQ(Settings(), expected);
 }
@@ -306,10 +310,22 @@ TEST(FolderForMode, PicturesForReceivedAndReplayListsCompositionsOtherwise) {
     const char* pictures;
     const char* texts;
   } cases[] = {
-      {0, "", ""},         {1, "FBP\\", "FBT\\"},  {8, "FBP\\", "FBT\\"},  {9, "", ""},
-      {14, "", ""},        {15, "SBP\\", "SBT\\"}, {16, "SBP\\", "SBT\\"}, {17, "FCP\\", "FCT\\"},
-      {24, "FCP\\", "FCT\\"}, {25, "SCP\\", "SCT\\"}, {30, "SCP\\", "SCT\\"}, {31, "", ""},
-      {32, "", ""},        {33, "SCP\\", "SCT\\"}, {48, "SCP\\", "SCT\\"}, {49, "", ""},
+      {0, "", ""},
+      {1, "FBP\\", "FBT\\"},
+      {8, "FBP\\", "FBT\\"},
+      {9, "", ""},
+      {14, "", ""},
+      {15, "SBP\\", "SBT\\"},
+      {16, "SBP\\", "SBT\\"},
+      {17, "FCP\\", "FCT\\"},
+      {24, "FCP\\", "FCT\\"},
+      {25, "SCP\\", "SCT\\"},
+      {30, "SCP\\", "SCT\\"},
+      {31, "", ""},
+      {32, "", ""},
+      {33, "SCP\\", "SCT\\"},
+      {48, "SCP\\", "SCT\\"},
+      {49, "", ""},
       {65535, "", ""},
   };
   for (const Case& c : cases) {

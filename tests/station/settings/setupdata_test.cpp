@@ -18,14 +18,14 @@ TEST(SetupImage, NewSetupWritesItsDefaultsAtTheirOffsets) {
     unsigned offset;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {0, {0x00, 0x0A}},                                      // ClockMhz 10
-      {2, {0x00, 0x00}},                                      // reserved word
-      {4, {0x00, 0x0F}},                                      // AdResolution 15
-      {262, {0x03, 0x78}},                                    // PortAddress
-      {314, {1, 1, 0, 1, 0, 0, 0, 46, 0, 0}},                 // reserved, mode, port choice ...
-      {324, {0x02, 0x80, 0x01, 0xE0}},                        // 640 x 480
-      {538, {0, 0, 0, 0, 0, 0}},                              // Morse options, reserved, StartMode
-      {544, {0x03, 0x20, 0, 0, 0}},                           // CwToneHz 800, flags
+      {0, {0x00, 0x0A}},                       // ClockMhz 10
+      {2, {0x00, 0x00}},                       // reserved word
+      {4, {0x00, 0x0F}},                       // AdResolution 15
+      {262, {0x03, 0x78}},                     // PortAddress
+      {314, {1, 1, 0, 1, 0, 0, 0, 46, 0, 0}},  // reserved, mode, port choice ...
+      {324, {0x02, 0x80, 0x01, 0xE0}},         // 640 x 480
+      {538, {0, 0, 0, 0, 0, 0}},               // Morse options, reserved, StartMode
+      {544, {0x03, 0x20, 0, 0, 0}},            // CwToneHz 800, flags
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BytesAt(image, c.offset, static_cast<unsigned>(c.bytes.size())), c.bytes) << "offset " << c.offset;
@@ -61,7 +61,8 @@ TEST(SetupImage, EveryFieldRoundTripsIncludingTheReservedOnes) {
   d.Reserved2 = 0xBEEF;
   d.AdResolution = 3;
   for (int r = 1; r <= kModeTimingRows; ++r) {
-    for (int c = 1; c <= kModeTimingColumns; ++c) d.ModeTimingTable[r][c] = static_cast<std::int16_t>((r * 100 + c) * (c % 2 ? 1 : -1));
+    for (int c = 1; c <= kModeTimingColumns; ++c)
+      d.ModeTimingTable[r][c] = static_cast<std::int16_t>((r * 100 + c) * (c % 2 ? 1 : -1));
   }
   d.PortAddress = 0x278;
   d.DriverName = "HICOL15";

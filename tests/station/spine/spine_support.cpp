@@ -111,9 +111,7 @@ std::size_t SpeakerOnEvents() {
   return n;
 }
 
-std::vector<std::string> Rows(const std::string& screen) {
-  return testsupport::ScreenRows(screen);
-}
+std::vector<std::string> Rows(const std::string& screen) { return testsupport::ScreenRows(screen); }
 
 void WriteSyncPulses(const std::filesystem::path& path, double period_ms, double seconds) {
   constexpr int kRate = 22050;

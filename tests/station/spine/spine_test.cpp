@@ -45,16 +45,16 @@ struct Offset {
   std::int16_t value;
 };
 constexpr Offset kOffsets[] = {
-    {1, 5, 1},    // mode 1
-    {2, 5, 2},    // mode 2
-    {4, 5, 4},    // mode 4
-    {15, 5, 15},  // mode 15
-    {3, 7, 19},   // mode 19
-    {9, 7, 25},   // mode 25
-    {11, 7, -27}, // mode 27
-    {12, 7, -28}, // mode 28
-    {13, 7, 29},  // mode 29
-    {14, 7, 30},  // mode 30
+    {1, 5, 1},     // mode 1
+    {2, 5, 2},     // mode 2
+    {4, 5, 4},     // mode 4
+    {15, 5, 15},   // mode 15
+    {3, 7, 19},    // mode 19
+    {9, 7, 25},    // mode 25
+    {11, 7, -27},  // mode 27
+    {12, 7, -28},  // mode 28
+    {13, 7, 29},   // mode 29
+    {14, 7, 30},   // mode 30
 };
 
 testsupport::SetupFile StationSetup(std::uint8_t start_mode) {
@@ -99,10 +99,8 @@ TEST(StationStartUp, ProgramsTheFaxRatePlusTheStartModesOffset) {
     std::uint8_t start_mode;
     std::uint32_t divisor;
     bool pit_divisor_kept;  // no receive loop has set the mode's own divisor by then
-  } cases[] = {{4, Divisor(37289, 4), true},
-               {27, Divisor(37289, -27), false},
-               {2, Divisor(37289, 2), true},
-               {10, 37289, true}};
+  } cases[] = {
+      {4, Divisor(37289, 4), true}, {27, Divisor(37289, -27), false}, {2, Divisor(37289, 2), true}, {10, 37289, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start_mode);
     static std::vector<std::uint32_t> programmed;
@@ -165,15 +163,9 @@ TEST(GlobalKeys, ModeKeysSelectTheModeAndProgramItsReceiveRate) {
     std::uint16_t mode;
     std::uint32_t divisor;
   } cases[] = {
-      {"F1", 1, Divisor(37289, 1)},
-      {"F2", 2, Divisor(24858, 2)},
-      {"F5", 15, Divisor(37289, 15)},
-      {"Ctrl-F3", 19, Divisor(37289, 19)},
-      {"F7", 27, Divisor(33294, -27)},
-      {"F8", 28, Divisor(31935, -28)},
-      {"Ctrl-F6", 29, Divisor(53027, 29)},
-      {"Ctrl-F5", 30, Divisor(39164, 30)},
-      {"Ctrl-F7", 25, Divisor(37289, 25)},
+      {"F1", 1, Divisor(37289, 1)},        {"F2", 2, Divisor(24858, 2)},        {"F5", 15, Divisor(37289, 15)},
+      {"Ctrl-F3", 19, Divisor(37289, 19)}, {"F7", 27, Divisor(33294, -27)},     {"F8", 28, Divisor(31935, -28)},
+      {"Ctrl-F6", 29, Divisor(53027, 29)}, {"Ctrl-F5", 30, Divisor(39164, 30)}, {"Ctrl-F7", 25, Divisor(37289, 25)},
       {"Alt-F5", 33, Divisor(34963, 4)},  // AVT keeps the offset of the mode before
   };
   for (const Case& c : cases) {
@@ -227,8 +219,7 @@ TEST(GlobalKeys, FaxModeKeysSetTheirInterlace) {
     std::uint8_t code;
     std::uint16_t mode;
     std::uint16_t interlace;
-  } cases[] = {{59, 1, 1},  {60, 2, 1},  {61, 3, 1},  {62, 4, 2},
-               {94, 17, 1}, {95, 18, 1}, {96, 19, 3}, {97, 20, 3}};
+  } cases[] = {{59, 1, 1}, {60, 2, 1}, {61, 3, 1}, {62, 4, 2}, {94, 17, 1}, {95, 18, 1}, {96, 19, 3}, {97, 20, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     testsupport::TempStationFolder folder;
@@ -314,12 +305,8 @@ TEST(ModeMenu, AnswersSelectModesAndProgramTheirRate) {
     std::uint16_t mode;
     std::uint32_t divisor;
   } cases[] = {
-      {"12\r", 28, Divisor(31935, -28)},
-      {"31\r", 15, Divisor(37289, 15)},
-      {"\r", 4, Divisor(37289, 4)},
-      {"0\r35\r12\r", 28, Divisor(31935, -28)},
-      {"abc\r9\r", 25, Divisor(37289, 25)},
-      {"1\r", 1, Divisor(37289, 1)},
+      {"12\r", 28, Divisor(31935, -28)},        {"31\r", 15, Divisor(37289, 15)},     {"\r", 4, Divisor(37289, 4)},
+      {"0\r35\r12\r", 28, Divisor(31935, -28)}, {"abc\r9\r", 25, Divisor(37289, 25)}, {"1\r", 1, Divisor(37289, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -435,10 +422,10 @@ TEST(DetectMode, ClassifiesTheLinePeriodWithExclusiveBounds) {
     std::uint16_t count;
     std::uint8_t key;
   } cases[] = {
-      {0, 0},      {151, 0},    {152, 63},   {154, 63},   {155, 0},    {294, 0},    {295, 64},
-      {299, 64},   {300, 0},    {1026, 0},   {1027, 66},  {1045, 66},  {1046, 0},   {1060, 0},
-      {1070, 0},   {1071, 65},  {1075, 65},  {1079, 65},  {1080, 0},   {1706, 0},   {1707, 99},
-      {1715, 99},  {1716, 0},   {2520, 0},   {2521, 98},  {2531, 98},  {2532, 0},   {65535, 0},
+      {0, 0},     {151, 0},   {152, 63},  {154, 63},  {155, 0},   {294, 0},  {295, 64},
+      {299, 64},  {300, 0},   {1026, 0},  {1027, 66}, {1045, 66}, {1046, 0}, {1060, 0},
+      {1070, 0},  {1071, 65}, {1075, 65}, {1079, 65}, {1080, 0},  {1706, 0}, {1707, 99},
+      {1715, 99}, {1716, 0},  {2520, 0},  {2521, 98}, {2531, 98}, {2532, 0}, {65535, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(station::DetectedModeKey(c.count), c.key) << "count " << c.count;
@@ -454,8 +441,8 @@ TEST(DetectMode, RecognisesTheLinePeriodOfSyncPulses) {
     std::uint16_t mode;  // the mode detection runs in (captions differ above 16)
     std::uint8_t key;
   } cases[] = {
-      {"M1", 447.3, 4, 65},   {"S1", 431.1, 27, 66},  {"WR", 711.9, 27, 99},
-      {"DX", 1051.1, 4, 98},  {"B/W 8 s", 63.66, 15, 63}, {"B/W 32 s", 123.58, 16, 64},
+      {"M1", 447.3, 4, 65},  {"S1", 431.1, 27, 66},      {"WR", 711.9, 27, 99},
+      {"DX", 1051.1, 4, 98}, {"B/W 8 s", 63.66, 15, 63}, {"B/W 32 s", 123.58, 16, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

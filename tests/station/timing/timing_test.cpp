@@ -57,8 +57,8 @@ TEST_F(TimingTest, ReadSampleDecodesStatusBytesForBothConverters) {
     std::uint8_t status;
     std::uint16_t sample;
   } cases[] = {
-      {1, 0xF8, 0}, {1, 0x80, 15}, {2, 0xFC, 0}, {1, 0x7C, 0},  // 4-bit: bit 2 never counts
-      {3, 0xFC, 0}, {3, 0x80, 31}, {3, 0x7C, 1}, {3, 0xF8, 1},  // 5-bit: bit 2 only with bit 7
+      {1, 0xF8, 0},  {1, 0x80, 15}, {2, 0xFC, 0}, {1, 0x7C, 0},  // 4-bit: bit 2 never counts
+      {3, 0xFC, 0},  {3, 0x80, 31}, {3, 0x7C, 1}, {3, 0xF8, 1},  // 5-bit: bit 2 only with bit 7
       {3, 0x84, 30}, {0, 0x88, 14},
   };
   for (const Case& c : cases) {

@@ -52,10 +52,14 @@ TEST_F(AidsTest, XYNetRulesEvery50PixelsAndLeavesTheKey) {
         px.push_back(transmit::PixelWord(25, 50 * j));
         px.push_back(transmit::PixelWord(25, 50 * j + 1));
       }
-      beyond = {transmit::PixelWord(50 * (c.w / 50) + 20, 120), transmit::PixelWord(2, 120),
-                transmit::PixelWord(c.label_x, 46), transmit::PixelWord(c.label_x + 20, 56),
-                transmit::PixelWord(c.label_x + 21, 56), transmit::PixelWord(3, c.label_y - 2),
-                transmit::PixelWord(3, c.label_y + 17), transmit::PixelWord(3, c.label_y - 3)};
+      beyond = {transmit::PixelWord(50 * (c.w / 50) + 20, 120),
+                transmit::PixelWord(2, 120),
+                transmit::PixelWord(c.label_x, 46),
+                transmit::PixelWord(c.label_x + 20, 56),
+                transmit::PixelWord(c.label_x + 21, 56),
+                transmit::PixelWord(3, c.label_y - 2),
+                transmit::PixelWord(3, c.label_y + 17),
+                transmit::PixelWord(3, c.label_y - 3)};
     });
     EXPECT_TRUE(waiting) << c.w;
     EXPECT_EQ(key, 'x') << c.w;

@@ -34,7 +34,8 @@ std::string Name(int i) {
 }
 
 std::uint16_t Word(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                               << 8);
 }
 
 // A viewfile of one colour word.
@@ -92,14 +93,16 @@ std::uint16_t StripeAt(int x, int y) {
 }
 
 TEST_F(CatalogTest, AViewfileHoldsEverySixthPixelOfTheQuarterScreen) {
-  folder_.WriteFile("TEXT/TEST.STX", "5;0;0;99;239;@B\r\n41;100;0;199;239;@B\r\n210;200;0;319;119;@B\r\n"
-                                     "252;200;120;319;239;@B\r\n");
-  ASSERT_EQ(Run(0, "key S", [] {
-              FileNameList[1] = "TEST.STX";
-              FileNameCount = 1;
-              GenerateViewfiles(1);
-              EXPECT_EQ(LastKey.code, 59);  // F1 pending: the chooser opens again
-            }),
+  folder_.WriteFile("TEXT/TEST.STX",
+                    "5;0;0;99;239;@B\r\n41;100;0;199;239;@B\r\n210;200;0;319;119;@B\r\n"
+                    "252;200;120;319;239;@B\r\n");
+  ASSERT_EQ(Run(0, "key S",
+                [] {
+                  FileNameList[1] = "TEST.STX";
+                  FileNameCount = 1;
+                  GenerateViewfiles(1);
+                  EXPECT_EQ(LastKey.code, 59);  // F1 pending: the chooser opens again
+                }),
             0);
   const std::string bytes = folder_.ReadFile("VIEW/TEST.ST!");
   ASSERT_EQ(bytes.size(), 4244u);
@@ -119,16 +122,18 @@ TEST_F(CatalogTest, GeneratorAnswers) {
   Compositions(5, false);
   // "A" on the third entry: entries 3 to the end; Enter and other keys are ignored first.
   ASSERT_EQ(Run(5, "key Enter; key x; key a", [] { GenerateViewfiles(3); }), 0);
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(fs::exists(folder_ / "VIEW" / ("C00" + std::to_string(i) + ".ST!")), i >= 3) << i;
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(fs::exists(folder_ / "VIEW" / ("C00" + std::to_string(i) + ".ST!")), i >= 3) << i;
   // "Q" and Esc quit with F1 pending and ChooserResult 9.
   for (const char* key : {"key Q", "key Esc"}) {
-    ASSERT_EQ(Run(5, key, [] {
-                GenerateViewfiles(1);
-                EXPECT_EQ(ChooserResult, 9);
-                EXPECT_EQ(AbortFlag, 1);
-                EXPECT_EQ(LastKey.code, 59);
-                EXPECT_TRUE(ChosenFileName.empty());
-              }),
+    ASSERT_EQ(Run(5, key,
+                  [] {
+                    GenerateViewfiles(1);
+                    EXPECT_EQ(ChooserResult, 9);
+                    EXPECT_EQ(AbortFlag, 1);
+                    EXPECT_EQ(LastKey.code, 59);
+                    EXPECT_TRUE(ChosenFileName.empty());
+                  }),
               0);
   }
   EXPECT_FALSE(fs::exists(folder_ / "VIEW" / "C001.ST!"));
@@ -186,10 +191,11 @@ TEST_F(CatalogTest, OneHundredThumbnailsOnOnePage) {
 
   // Enter on a cell without a thumbnail names entry 0, which is no composition: the page is
   // built again and the catalogue waits; Esc then quits with F1 pending.
-  ASSERT_EQ(Run(100, "wait 5 key End; key Up; key Left; key Enter; wait 5 key Esc", [&] {
-              CatalogCursor = {11, 11, 11, 11};
-              p = Catalog();
-            }),
+  ASSERT_EQ(Run(100, "wait 5 key End; key Up; key Left; key Enter; wait 5 key Esc",
+                [&] {
+                  CatalogCursor = {11, 11, 11, 11};
+                  p = Catalog();
+                }),
             0);
   EXPECT_EQ(p.result, 9);
   EXPECT_EQ(p.key.code, 59);
@@ -235,10 +241,11 @@ TEST_F(CatalogTest, ViewfilesOfTheWrongLengthOrSizeShowOnlyWhatTheyHold) {
   folder_.WriteFile("VIEW/C004.ST!", "");
   Page p{};
   std::uint16_t words[4] = {};
-  ASSERT_EQ(Run(4, "wait 5 key q", [&] {
-              p = Catalog();
-              for (int i = 0; i < 4; ++i) words[i] = transmit::PixelWord(53 * i + 20, 20);
-            }),
+  ASSERT_EQ(Run(4, "wait 5 key q",
+                [&] {
+                  p = Catalog();
+                  for (int i = 0; i < 4; ++i) words[i] = transmit::PixelWord(53 * i + 20, 20);
+                }),
             0);
   EXPECT_EQ(p.cells[3], 4);
   EXPECT_EQ(words[0], 0);  // beyond the three pixels of the file: black
@@ -258,7 +265,8 @@ TEST_F(CatalogTest, PleaseWaitWhileTheThumbnailsLoad) {
     const testsupport::RgbImage image = testsupport::ReadPng(png);
     int n = 0;
     for (int y = y0; y <= y1; ++y) {
-      for (int x = 587; x < 640; ++x) n += image.at(x, y)[0] > 200 && image.at(x, y)[1] > 200 && image.at(x, y)[2] > 200;
+      for (int x = 587; x < 640; ++x)
+        n += image.at(x, y)[0] > 200 && image.at(x, y)[1] > 200 && image.at(x, y)[2] > 200;
     }
     return n;
   };
@@ -295,10 +303,11 @@ TEST_F(CatalogTest, PagesReachedWhileLoadingCanBeLeftAgain) {
 TEST_F(CatalogTest, APageBeyondAShorterListOpensOnTheFirst) {
   Compositions(3, true);
   Page p{};
-  ASSERT_EQ(Run(3, "wait 5 key Right; key Enter", [&] {
-              CatalogTop = 144;
-              p = Catalog();
-            }),
+  ASSERT_EQ(Run(3, "wait 5 key Right; key Enter",
+                [&] {
+                  CatalogTop = 144;
+                  p = Catalog();
+                }),
             0);
   EXPECT_EQ(p.top, 0);
   EXPECT_EQ(p.cells[2], 3);
@@ -321,11 +330,12 @@ TEST_F(CatalogTest, WithoutAThumbnailTheChooserOpensAgain) {
     if (c.viewfiles) Compositions(2, true);
     Page p{};
     std::uint8_t context = 0;
-    ASSERT_EQ(Run(2, c.keys, [&] {
-                ListContext = c.context;
-                p = Catalog();
-                context = ListContext;
-              }),
+    ASSERT_EQ(Run(2, c.keys,
+                  [&] {
+                    ListContext = c.context;
+                    p = Catalog();
+                    context = ListContext;
+                  }),
               0);
     EXPECT_EQ(p.cells[0], 0);
     EXPECT_EQ(p.result, 0);
@@ -341,10 +351,11 @@ TEST_F(CatalogTest, WithoutAThumbnailTheChooserOpensAgain) {
 TEST_F(CatalogTest, AltPSavesTheScreenAndTheCatalogueStillSends) {
   Compositions(3, true);
   Page p{};
-  ASSERT_EQ(Run(3, "wait 5 key Alt-P; type \"CAT\\r\"; wait 5 key Right; key Enter", [&] {
-                DisplayLayout = 1;  // as the receive screens leave it: the save writes every row
-                p = Catalog();
-              }),
+  ASSERT_EQ(Run(3, "wait 5 key Alt-P; type \"CAT\\r\"; wait 5 key Right; key Enter",
+                [&] {
+                  DisplayLayout = 1;  // as the receive screens leave it: the save writes every row
+                  p = Catalog();
+                }),
             0);
   int saved = 0;
   for (const auto& e : fs::recursive_directory_iterator(folder_.path())) saved += e.path().filename() == "CAT00.BMP";
@@ -359,18 +370,19 @@ TEST_F(CatalogTest, AltPSavesTheScreenAndTheCatalogueStillSends) {
 TEST_F(CatalogTest, TheGeneratorDrawsFiveCallPlaceholdersFromTheTop) {
   folder_.WriteFile("TEXT/CALLS.STX", "2;255;256;0;0;@C\r\n");
   int first = -1, last = -1;
-  ASSERT_EQ(Run(0, "key S", [&] {
-              FileNameList[1] = "CALLS.STX";
-              FileNameCount = 1;
-              GenerateViewfiles(1);
-              for (int y = 0; y < 240; ++y) {
-                for (int x = 0; x < 320; ++x) {
-                  if (transmit::PixelWord(x, y) != ColorNumberToRgb15(255)) continue;
-                  if (first < 0) first = y;
-                  last = y;
-                }
-              }
-            }),
+  ASSERT_EQ(Run(0, "key S",
+                [&] {
+                  FileNameList[1] = "CALLS.STX";
+                  FileNameCount = 1;
+                  GenerateViewfiles(1);
+                  for (int y = 0; y < 240; ++y) {
+                    for (int x = 0; x < 320; ++x) {
+                      if (transmit::PixelWord(x, y) != ColorNumberToRgb15(255)) continue;
+                      if (first < 0) first = y;
+                      last = y;
+                    }
+                  }
+                }),
             0);
   EXPECT_GE(first, 0);
   EXPECT_LT(first, 4);
@@ -383,19 +395,20 @@ TEST_F(CatalogTest, TheGeneratorDrawsFiveCallPlaceholdersFromTheTop) {
 TEST_F(CatalogTest, ThreeHundredCompositions) {
   for (int i = 1; i <= 300; ++i) folder_.WriteFile("TEXT/" + Name(i), std::to_string(i % 250) + ";0;0;319;239;@B\r\n");
   Page p{};
-  ASSERT_EQ(Run(0, "key Alt-G; key A; at 200 key Enter", [&] {
-              ListContext = 1;
-              FileMask = "*.STX";
-              FileChooser("", "");
-              ASSERT_EQ(LastKey.character, 'G');
-              EXPECT_EQ(FileNameCount, 288);
-              GenerateViewfiles(1);
-              ListContext = 255;  // list only, as for Alt-F10: "V" at once
-              FileChooser("", "");
-              ASSERT_EQ(LastKey.character, 'V');
-              GraphicsOn(GraphDriver, GraphMode);
-              p = Catalog();
-            }),
+  ASSERT_EQ(Run(0, "key Alt-G; key A; at 200 key Enter",
+                [&] {
+                  ListContext = 1;
+                  FileMask = "*.STX";
+                  FileChooser("", "");
+                  ASSERT_EQ(LastKey.character, 'G');
+                  EXPECT_EQ(FileNameCount, 288);
+                  GenerateViewfiles(1);
+                  ListContext = 255;  // list only, as for Alt-F10: "V" at once
+                  FileChooser("", "");
+                  ASSERT_EQ(LastKey.character, 'V');
+                  GraphicsOn(GraphDriver, GraphMode);
+                  p = Catalog();
+                }),
             0);
   int viewfiles = 0;
   for (const auto& e : fs::directory_iterator(folder_ / "VIEW")) viewfiles += e.path().extension() == ".ST!";

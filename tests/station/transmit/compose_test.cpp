@@ -33,9 +33,9 @@ TEST(ParseNumberField, ReadsSignedWrappedNumbersAndZeroForAnythingElse) {
     std::int16_t value;
     std::size_t pos;  // after the field
   } cases[] = {
-      {"12;x", 12, 3},    {"  12;", 12, 5},    {"+7;", 7, 3},     {"-5;", -5, 3},  {"$1F;", 31, 4},
-      {"12 ;", 0, 4},     {";", 0, 1},         {"1a;", 0, 3},     {"-;", 0, 2},    {"70000;", 4464, 6},
-      {"40000;", -25536, 6}, {"12", 0, 0},     {"", 0, 0},        {"3;4;", 3, 2},
+      {"12;x", 12, 3},       {"  12;", 12, 5}, {"+7;", 7, 3}, {"-5;", -5, 3}, {"$1F;", 31, 4},
+      {"12 ;", 0, 4},        {";", 0, 1},      {"1a;", 0, 3}, {"-;", 0, 2},   {"70000;", 4464, 6},
+      {"40000;", -25536, 6}, {"12", 0, 0},     {"", 0, 0},    {"3;4;", 3, 2},
   };
   for (const Case& c : cases) {
     std::size_t pos = 0;
@@ -81,56 +81,77 @@ TEST_F(ComposeTest, CompositionLinesDrawWhereTheirFieldsSay) {
     std::vector<std::string> lines;
     std::function<void()> reference;
   } cases[] = {
-      {"automatic flow", 1, {"2;255;256;0;0;HELLO", "2;255;256;0;0;WORLD"},
+      {"automatic flow",
+       1,
+       {"2;255;256;0;0;HELLO", "2;255;256;0;0;WORLD"},
        [] {
          Text(pc::DefaultFont, 2, 255, 10, 10, "HELLO");
          Text(pc::DefaultFont, 2, 255, 10, 35, "WORLD");
        }},
-      {"explicit position then the same Y", 1, {"3;255;256;100;50;A", "3;255;256;100;50;B", "1;255;256;0;0;C"},
+      {"explicit position then the same Y",
+       1,
+       {"3;255;256;100;50;A", "3;255;256;100;50;B", "1;255;256;0;0;C"},
        [] {
          Text(pc::DefaultFont, 3, 255, 100, 50, "A");
          Text(pc::DefaultFont, 3, 255, 100, 83, "B");
          Text(pc::DefaultFont, 1, 255, 10, 116, "C");
        }},
-      {"texts holding # or @, too large font codes", 1,
+      {"texts holding # or @, too large font codes",
+       1,
        {"2;255;0;0;0;TEXT #1", "40;255;256;0;0;ABC", "1;255;256;0;0;", "1;255;256;0;0;A@Z;C"},
        [] {}},
-      {"background bar only up to 15 in black-and-white modes", 1, {"2;255;20;0;0;ABC", "2;3;15;0;0;ABC"},
+      {"background bar only up to 15 in black-and-white modes",
+       1,
+       {"2;255;20;0;0;ABC", "2;3;15;0;0;ABC"},
        [] {
          Fill(15, 6, 33, 10 + 48 + 4, 35 + 16 + 4);
          Text(pc::DefaultFont, 2, 3, 10, 35, "ABC");
          Text(pc::DefaultFont, 2, 255, 10, 10, "ABC");
        }},
-      {"background bar up to 255 in colour modes", 20, {"2;255;20;0;0;ABC", "2;255;256;0;0;XY"},
+      {"background bar up to 255 in colour modes",
+       20,
+       {"2;255;20;0;0;ABC", "2;255;256;0;0;XY"},
        [] {
          Fill(20, 6, 6, 10 + 48 + 4, 10 + 16 + 4);
          Text(pc::DefaultFont, 2, 255, 10, 10, "ABC");
          Text(pc::DefaultFont, 2, 255, 10, 35, "XY");
        }},
-      {"missing fields read 0, a malformed one too", 1, {"2;255;HI", "1;255;256;$;0;LO;W"},
+      {"missing fields read 0, a malformed one too",
+       1,
+       {"2;255;HI", "1;255;256;$;0;LO;W"},
        [] {
          Fill(0, 6, 8, 10 + 32 + 4, 10 + 16 + 4);
          Text(pc::DefaultFont, 2, 255, 10, 10, "HI");
          Text(pc::DefaultFont, 1, 255, 10, 35, "LO;W");
        }},
-      {"FontCode counts by its low byte, size 0 draws nothing", 1, {"258;255;256;0;0;AB", "10;255;256;0;0;CD"},
+      {"FontCode counts by its low byte, size 0 draws nothing",
+       1,
+       {"258;255;256;0;0;AB", "10;255;256;0;0;CD"},
        [] { Text(pc::DefaultFont, 2, 255, 10, 10, "AB"); }},
-      {"bars", 1, {"20;5;6;50;60;@B whatever", "250;-10;470;700;490;@B"},
+      {"bars",
+       1,
+       {"20;5;6;50;60;@B whatever", "250;-10;470;700;490;@B"},
        [] {
          Fill(20, 5, 6, 50, 60);
          Fill(250, -10, 470, 700, 490);
        }},
-      {"contest number counts its position twice", 1, {"2;255;256;100;100;@X", "2;255;256;0;0;@X"},
+      {"contest number counts its position twice",
+       1,
+       {"2;255;256;100;100;@X", "2;255;256;0;0;@X"},
        [] {
          Text(pc::DefaultFont, 2, 255, 200, 200, "007");
          Text(pc::DefaultFont, 2, 255, 10, 125, "007");  // the cursor moved on from 100
        }},
-      {"partner calls skip empty slots and calls with @", 1, {"1;255;256;0;0;@C", "1;255;256;0;0;@CX"},
+      {"partner calls skip empty slots and calls with @",
+       1,
+       {"1;255;256;0;0;@C", "1;255;256;0;0;@CX"},
        [] {
          Text(pc::DefaultFont, 1, 255, 10, 10, "LA1AB");
          Text(pc::DefaultFont, 1, 255, 10, 27, "OZ9ZZ");
        }},
-      {"partner calls at an explicit position", 1, {"1;255;256;300;20;@C"},
+      {"partner calls at an explicit position",
+       1,
+       {"1;255;256;300;20;@C"},
        [] {
          Text(pc::DefaultFont, 1, 255, 600, 40, "LA1AB");
          Text(pc::DefaultFont, 1, 255, 600, 57, "OZ9ZZ");  // X holds for every call
@@ -418,16 +439,18 @@ TEST_F(ComposeTest, ColourSstvModesEnterTheirTransmitScreen) {
     bool waiting = false;
     std::uint8_t done = 1;
     std::int16_t cursor_y = 0;
-    Run([&] {
-      ModeNumber = c.mode;
-      SetModeParameters(ModeNumber);
-      TxText[1] = "2;255;256;0;0;HELLO";
-      TransmitDone = 1;
-      RenderStxFile("#");
-      done = TransmitDone;
-      cursor_y = PlacementCursorY;
-      waiting = pc::KeyPressed();
-    }, "type \"\\e\"");
+    Run(
+        [&] {
+          ModeNumber = c.mode;
+          SetModeParameters(ModeNumber);
+          TxText[1] = "2;255;256;0;0;HELLO";
+          TransmitDone = 1;
+          RenderStxFile("#");
+          done = TransmitDone;
+          cursor_y = PlacementCursorY;
+          waiting = pc::KeyPressed();
+        },
+        "type \"\\e\"");
     EXPECT_EQ(waiting, !c.entered) << c.mode;
     EXPECT_EQ(done, 0) << c.mode;
     EXPECT_EQ(cursor_y, 10) << c.mode;

@@ -80,38 +80,63 @@ TEST(EditComposition, KeyScriptsGiveTheseLines) {
     std::map<int, std::string> expected;  // every other line empty
   } cases[] = {
       {"a bare text", {}, "type \"HELLO\\r\"; key F9", {{1, "2;255;256;0;0;HELLO"}}},
-      {"a bare picture name, upper-cased", {}, "type \"#e:\\\\pic\\\\face.bmp\\r\"; key F9",
+      {"a bare picture name, upper-cased",
+       {},
+       "type \"#e:\\\\pic\\\\face.bmp\\r\"; key F9",
        {{1, "#0;0;0;E:\\PIC\\FACE.BMP"}}},
       {"an item marker, cut to its two characters", {}, "type \"@cxyz\\r\"; key F9", {{1, "2;255;256;0;0;@C"}}},
-      {"40 characters fill the field, the 41st is not kept", {}, "type \"" + forty + "K\\r\"; key F9",
+      {"40 characters fill the field, the 41st is not kept",
+       {},
+       "type \"" + forty + "K\\r\"; key F9",
        {{1, "2;255;256;0;0;" + forty.substr(0, 36)}}},
-      {"Up on line 1 stays there", {{1, "1;1;1;0;0;A"}, {2, "1;1;1;0;0;W"}},
-       "key Up; key End; type \"B\"; key Enter; key F9", {{1, "1;1;1;0;0;AB"}, {2, "1;1;1;0;0;W"}}},
-      {"Down on line 15 stays there", {{15, "1;1;1;0;0;Y"}}, downs + "key Down; key End; type \"Z\"; key F9",
+      {"Up on line 1 stays there",
+       {{1, "1;1;1;0;0;A"}, {2, "1;1;1;0;0;W"}},
+       "key Up; key End; type \"B\"; key Enter; key F9",
+       {{1, "1;1;1;0;0;AB"}, {2, "1;1;1;0;0;W"}}},
+      {"Down on line 15 stays there",
+       {{15, "1;1;1;0;0;Y"}},
+       downs + "key Down; key End; type \"Z\"; key F9",
        {{15, "1;1;1;0;0;YZ"}}},
-      {"Enter on line 15 goes on at line 1", {{1, "1;1;1;0;0;A"}},
-       downs + "key Enter; key End; type \"Q\"; key F9", {{1, "1;1;1;0;0;AQ"}}},
+      {"Enter on line 15 goes on at line 1",
+       {{1, "1;1;1;0;0;A"}},
+       downs + "key Enter; key End; type \"Q\"; key F9",
+       {{1, "1;1;1;0;0;AQ"}}},
       {"F8 on line 4 empties it and every line below",
        {{1, "1;1;1;0;0;L1"}, {2, "1;1;1;0;0;L2"}, {3, "1;1;1;0;0;L3"}, {4, "1;1;1;0;0;L4"}, {9, "1;1;1;0;0;L9"}},
        "key Down; key Down; key Down; key F8",
        {{1, "1;1;1;0;0;L1"}, {2, "1;1;1;0;0;L2"}, {3, "1;1;1;0;0;L3"}}},
-      {"F5 empties the buffer and starts again", {{1, "1;1;1;0;0;OLD"}, {5, "1;1;1;0;0;OLD"}},
-       "key F5; type \"NEW\\r\"; key F9", {{1, "2;255;256;0;0;NEW"}}},
+      {"F5 empties the buffer and starts again",
+       {{1, "1;1;1;0;0;OLD"}, {5, "1;1;1;0;0;OLD"}},
+       "key F5; type \"NEW\\r\"; key F9",
+       {{1, "2;255;256;0;0;NEW"}}},
       {"Backspace mid-line does nothing, Del removes the next character, Backspace at the end the last",
-       {{1, "1;1;1;0;0;ABC"}}, "key Home; key Right; key Backspace; key Del; key End; key Backspace; key F9",
+       {{1, "1;1;1;0;0;ABC"}},
+       "key Home; key Right; key Backspace; key Del; key End; key Backspace; key F9",
        {{1, "11;1;0;0;AB"}}},
-      {"Ins inserts, a second Ins overwrites again", {{1, "1;1;1;0;0;AB"}},
-       "key Ins; key Home; type \"X\"; key Ins; type \"Y\"; key F9", {{1, "XY;1;1;0;0;AB"}}},
-      {"Left and Right stop at the ends", {{1, "1;1"}}, "key Left; type \"<\"; key End; key Right; type \">\"; key F9",
+      {"Ins inserts, a second Ins overwrites again",
+       {{1, "1;1;1;0;0;AB"}},
+       "key Ins; key Home; type \"X\"; key Ins; type \"Y\"; key F9",
+       {{1, "XY;1;1;0;0;AB"}}},
+      {"Left and Right stop at the ends",
+       {{1, "1;1"}},
+       "key Left; type \"<\"; key End; key Right; type \">\"; key F9",
        {{1, "<;1>"}}},
-      {"Home goes back to the start of the line", {{1, "1;1;1;0;0;AB"}}, "key End; key Home; type \"X\"; key F9",
+      {"Home goes back to the start of the line",
+       {{1, "1;1;1;0;0;AB"}},
+       "key End; key Home; type \"X\"; key F9",
        {{1, "X;1;1;0;0;AB"}}},
-      {"a line longer than the field is kept whole when the caret passes over it", {{1, full}, {2, full}},
-       "key Down; key Down; key Up; key Enter; key F9", {{1, full}, {2, full}}},
-      {"an edit within the field keeps the line's end", {{1, full}}, "key Home; type \"X\"; key F9",
+      {"a line longer than the field is kept whole when the caret passes over it",
+       {{1, full}, {2, full}},
+       "key Down; key Down; key Up; key Enter; key F9",
+       {{1, full}, {2, full}}},
+      {"an edit within the field keeps the line's end",
+       {{1, full}},
+       "key Home; type \"X\"; key F9",
        {{1, "X" + full.substr(1)}}},
-      {"Backspace at the field's end takes the line's last character", {{1, full}},
-       "key End; key Backspace; key Backspace; key F9", {{1, full.substr(0, 48)}}},
+      {"Backspace at the field's end takes the line's last character",
+       {{1, full}},
+       "key End; key Backspace; key Backspace; key F9",
+       {{1, full.substr(0, 48)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,8 +220,8 @@ TEST(SaveStxFile, AltSWritesFifteenLinesIntoTheModesFolder) {
   const std::string message = (folder / "refused.txt").string();
   for (const char* name : {"..\\\\..\\\\OUT", "NOFOLDER\\\\X", ""}) {
     SCOPED_TRACE(name);
-    const Outcome refused = Edit(folder, {}, std::string("key Alt-S; type \"") + name + "\\r\"; text " + message +
-                                                 "; key Enter; key F9");
+    const Outcome refused =
+        Edit(folder, {}, std::string("key Alt-S; type \"") + name + "\\r\"; text " + message + "; key Enter; key F9");
     EXPECT_NE(folder.ReadFile("refused.txt").find("Cannot save"), std::string::npos);
     EXPECT_TRUE(refused.graphics);
   }
@@ -210,11 +235,21 @@ TEST(EditComposition, HostileLinesAreDrawnWithoutHarm) {
   transmit::PrepareFolder(folder);
   std::string bytes;
   for (int i = 1; i < 256; i += 5) bytes.push_back(static_cast<char>(i));
-  const std::map<int, std::string> lines = {
-      {1, "#"}, {2, "@"}, {3, "#;;;"}, {4, "@B"}, {5, Repeat(";", 50)}, {6, "#0;0;0;..\\..\\X.BMP"},
-      {7, bytes.substr(0, 50)}, {8, "1;1;1;-32768;-32768;X"}, {9, "99999;99999;99999;99999;99999;@B"},
-      {10, "37;255;1;32767;32767;EDGE"}, {11, "#-32768;-32768;4;*[9]$"}, {12, "2;255;0;0;0;TEXT #1"},
-      {13, "1;1;1;1;1;@X@C@B"}, {14, "#1;1;1;@C"}, {15, std::string(50, '\xAB')}};
+  const std::map<int, std::string> lines = {{1, "#"},
+                                            {2, "@"},
+                                            {3, "#;;;"},
+                                            {4, "@B"},
+                                            {5, Repeat(";", 50)},
+                                            {6, "#0;0;0;..\\..\\X.BMP"},
+                                            {7, bytes.substr(0, 50)},
+                                            {8, "1;1;1;-32768;-32768;X"},
+                                            {9, "99999;99999;99999;99999;99999;@B"},
+                                            {10, "37;255;1;32767;32767;EDGE"},
+                                            {11, "#-32768;-32768;4;*[9]$"},
+                                            {12, "2;255;0;0;0;TEXT #1"},
+                                            {13, "1;1;1;1;1;@X@C@B"},
+                                            {14, "#1;1;1;@C"},
+                                            {15, std::string(50, '\xAB')}};
   const Outcome out = Edit(folder, lines, "key F9");
   EXPECT_TRUE(out.graphics);
 }

@@ -40,8 +40,8 @@ class TonesTest : public ::testing::Test {
 
 TEST_F(TonesTest, MorseTableHoldsTheInternationalCodesAndTheExtraSigns) {
   const std::map<char, std::uint8_t> bytes = {
-      {'A', 0x05}, {'E', 0x02}, {'T', 0x03}, {'Q', 0x1D}, {'Z', 0x1C}, {'0', 0x3F}, {'5', 0x20},
-      {'9', 0x3E}, {'"', 0x52}, {'(', 0x6D}, {')', 0x6D}, {',', 0x5E}, {'-', 0x61}, {'/', 0x32},
+      {'A', 0x05}, {'E', 0x02}, {'T', 0x03}, {'Q', 0x1D},  {'Z', 0x1C}, {'0', 0x3F}, {'5', 0x20},
+      {'9', 0x3E}, {'"', 0x52}, {'(', 0x6D}, {')', 0x6D},  {',', 0x5E}, {'-', 0x61}, {'/', 0x32},
       {'=', 0x31}, {'?', 0x4C}, {'[', 0x15}, {'\\', 0x1E}, {']', 0x2D},
   };
   for (const auto& [c, b] : bytes) EXPECT_EQ(MorseTable[c - 0x20], b) << c;
@@ -199,9 +199,12 @@ TEST_F(CwIdTest, SendsTheComposedTextInUpperCaseAtTheSetToneAndRestoresTheStrip)
     std::string text;
     std::vector<std::string> patterns;  // one per character, "" for silence
   } cases[] = {
-      {"own call", 1, {}, "la1ab", "DE LA1AB",
-       {"-..", ".", "", ".-..", ".-", ".----", ".-", "-..."}},
-      {"partners", 2, {"sm.x", "", ",", "\x9bo"}, "k1t", "SM.X , \x9dO DE K1T",
+      {"own call", 1, {}, "la1ab", "DE LA1AB", {"-..", ".", "", ".-..", ".-", ".----", ".-", "-..."}},
+      {"partners",
+       2,
+       {"sm.x", "", ",", "\x9bo"},
+       "k1t",
+       "SM.X , \x9dO DE K1T",
        {"...", "--", "", "-..-", "", ".----.", "", "", "---", "", "-..", ".", "", "-.-", ".----", "-"}},
   };
   for (const Case& c : cases) {

@@ -107,7 +107,8 @@ TEST_F(TxShowTest, TheNameRangeABToACShowsABCAndAC1Only) {
 }
 
 TEST_F(TxShowTest, TheFifthCompositionGoesIntoQuarterOneAgainAfterItIsBlackedOut) {
-  for (int i = 1; i <= 5; ++i) folder_.WriteFile("TEXT/F" + std::to_string(i) + ".STX", Bar(40 * i, 50 * i, 50 * i + 40));
+  for (int i = 1; i <= 5; ++i)
+    folder_.WriteFile("TEXT/F" + std::to_string(i) + ".STX", Bar(40 * i, 50 * i, 50 * i + 40));
   // F5 also covers the quarter's top strip, so that the labels' black bars show on it.
   folder_.WriteFile("TEXT/F5.STX", Bar(200, 250, 290) + "200;0;0;319;20;@B\r\n");
   // One second a position; F5 is drawn at 4 s.

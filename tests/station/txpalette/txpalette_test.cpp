@@ -79,7 +79,8 @@ void DrawAndTransmit() {
   }
 }
 
-void Transmit(const Picture& picture, const std::string& script, double seconds, testsupport::TempStationFolder& folder) {
+void Transmit(const Picture& picture, const std::string& script, double seconds,
+              testsupport::TempStationFolder& folder) {
   g_picture = picture;
   folder.Install("PAL256.BGI");
   folder.WriteFile("keys.txt", script);
@@ -106,7 +107,8 @@ std::vector<int> SlotTones(pc::Time phase, std::uint32_t divisor, std::uint16_t 
   }
   std::vector<int> tones;
   for (const ToneRun& r : runs) {
-    tones.insert(tones.end(), static_cast<std::size_t>(Slots(phase, divisor, slot_divisor, r.start - half, r.end - half)),
+    tones.insert(tones.end(),
+                 static_cast<std::size_t>(Slots(phase, divisor, slot_divisor, r.start - half, r.end - half)),
                  r.divisor);
   }
   return tones;

@@ -71,8 +71,9 @@ TEST(PaletteViewfile, OneGreyByteAPixelFromTheColourRegisters) {
   testsupport::TempStationFolder folder;
   fs::create_directory(folder / "TEXT");
   fs::create_directory(folder / "VIEW");
-  folder.WriteFile("TEXT/TEST.STX", "5;0;0;99;239;@B\r\n41;100;0;199;239;@B\r\n210;200;0;319;119;@B\r\n"
-                                    "255;200;120;319;239;@B\r\n");
+  folder.WriteFile("TEXT/TEST.STX",
+                   "5;0;0;99;239;@B\r\n41;100;0;199;239;@B\r\n210;200;0;319;119;@B\r\n"
+                   "255;200;120;319;239;@B\r\n");
   std::uint8_t greys[256] = {};
   ASSERT_EQ(RunOnPaletteScreen(folder, "key S",
                                [&] {
@@ -204,8 +205,10 @@ TEST(PaletteComposition, ColourNumbersArePaletteIndexes) {
                                  for (int y = 0; y < 40; ++y)
                                    for (int x = 0; x < 80; ++x) {
                                      const unsigned i = pc::GetPixel(x, y);
-                                     if (i == 12) ++text;
-                                     else if (i != 0) ++other;
+                                     if (i == 12)
+                                       ++text;
+                                     else if (i != 0)
+                                       ++other;
                                    }
                                  DrawBarItem(0, 0, "200;300;300;310;310;@B");
                                  bar = pc::GetPixel(305, 305);
@@ -227,8 +230,7 @@ TEST(PaletteSlideShow, OneCompositionAScreenTwoSecondsEach) {
   std::uint16_t seconds = 0;
   unsigned second = 0, title = 0, picture_name = 0, text_twice = 0, text_once = 0;
   const std::string prompts = (folder / "prompts.txt").string();
-  ASSERT_EQ(RunOnPaletteScreen(folder,
-                               "key Enter; text " + prompts + "; type \"\\r\\r\\r\\r\"; at 4.5 key q",
+  ASSERT_EQ(RunOnPaletteScreen(folder, "key Enter; text " + prompts + "; type \"\\r\\r\\r\\r\"; at 4.5 key q",
                                [&] {
                                  ShowTransmitFiles();
                                  seconds = SlideSeconds;

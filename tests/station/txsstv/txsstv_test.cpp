@@ -147,23 +147,53 @@ TEST(ColourSstvTransmitter, OpeningSequenceAndLinesOfEachMode) {
   };
   // The picture is 320 pixels wide; the slots of a segment past it read the black panel.
   const Case cases[] = {
-      {27, 0xAC, true, true, 33294, 1080, 16,
+      {27,
+       0xAC,
+       true,
+       true,
+       33294,
+       1080,
+       16,
        {{1200, 10}, {1500, 1}, {kGreenHz, 320}, {1500, 7}, {kBlueHz, 320}, {1500, 7}, {kRedHz, 320}, {1500, 7}}},
       // The tick ends the third segment two slots early.
-      {28, 0x3C, false, true, 31935, 1050, 16,
+      {28,
+       0x3C,
+       false,
+       true,
+       31935,
+       1050,
+       16,
        {{1200, 15}, {1500, 10}, {kRedHz, 320}, {1500, 3}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}},
        {{1200, 15}, {1500, 10 + 323}, {kGreenHz, 320}, {1500, 3}, {kBlueHz, 320}, {1500, 1}}},
       // Segments shorter than the picture, whose last slot reads the black strip of the progress
       // marks; one slot is left before the tick.
-      {29, 0xB7, false, true, 53027, 1800, 16,
+      {29,
+       0xB7,
+       false,
+       true,
+       53027,
+       1800,
+       16,
        {{1200, 8}, {kRedHz, 316}, {1500, 1}, {kGreenHz, 316}, {1500, 1}, {kBlueHz, 316}, {1500, 1 + 1}}},
       // Segments of the mode's scan and separator: sync and three segments fill the line.
-      {30, 0xCC, false, true, 39164, 2600, 32,
+      {30,
+       0xCC,
+       false,
+       true,
+       39164,
+       2600,
+       32,
        {{1200, 10}, {kRedHz, 320}, {1500, 18}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}},
        {{1200, 10}, {1500, 338}, {kGreenHz, 320}, {1500, 18}, {kBlueHz, 320}, {1500, 18}}},
       // No sync and no header; the porch is the one of the mode set up last (DX's 0, from the
       // case above), so that 11 slots are left after the third segment.
-      {33, 0x48, false, false, 34963, 1128, 16,
+      {33,
+       0x48,
+       false,
+       false,
+       34963,
+       1128,
+       16,
        {{kRedHz, 320}, {1500, 7}, {kGreenHz, 320}, {1500, 7}, {kBlueHz, 320}, {1500, 7 + 11}}},
   };
   for (const Case& c : cases) {

@@ -26,8 +26,12 @@ using testsupport::TempStationFolder;
 constexpr std::uint16_t kOther = 0x1234;
 
 // A 320 x 240 picture as the station stores it (241 rows); screen row r shows stored row 240 - r.
-std::string Picture() { return Bmp(320, 240, 241, 16, [](int p, int i) { return Pattern(p, i); }); }
-std::string Plain() { return Bmp(320, 240, 241, 16, [](int, int) { return kOther; }); }
+std::string Picture() {
+  return Bmp(320, 240, 241, 16, [](int p, int i) { return Pattern(p, i); });
+}
+std::string Plain() {
+  return Bmp(320, 240, 241, 16, [](int, int) { return kOther; });
+}
 std::uint16_t Shown(int x, int y) { return Pattern(x, 240 - y); }
 
 // A small GIF picture of white and black columns.
@@ -61,8 +65,8 @@ TEST(LoadPictureScreen, ShowsTheChosenPictureAndEndsByMode) {
     const char* what;
     std::uint16_t mode;
     const char* script;
-    bool picture;     // the picture is on the screen
-    bool gif;         // the GIF picture is on the screen
+    bool picture;      // the picture is on the screen
+    bool gif;          // the GIF picture is on the screen
     std::uint8_t key;  // the ending key's character
   };
   // Names sorted: AA.BMP, BB_X.IMG, CC.GIF.
@@ -92,8 +96,10 @@ TEST(LoadPictureScreen, ShowsTheChosenPictureAndEndsByMode) {
                                        key = station::LastKey;
                                        empty_name = station::ChosenFileName.empty();
                                        if (station::ChosenFileName == "*") return;  // still on the text screen
-                                       picture = ScreenWord(10, 10) == Shown(10, 10) && ScreenWord(300, 200) == Shown(300, 200);
-                                       gif = ScreenWord(0, 0) == 0x7FFF && ScreenWord(1, 0) == 0 && ScreenWord(6, 3) == 0x7FFF && ScreenWord(7, 3) == 0;
+                                       picture = ScreenWord(10, 10) == Shown(10, 10) &&
+                                                 ScreenWord(300, 200) == Shown(300, 200);
+                                       gif = ScreenWord(0, 0) == 0x7FFF && ScreenWord(1, 0) == 0 &&
+                                             ScreenWord(6, 3) == 0x7FFF && ScreenWord(7, 3) == 0;
                                      }),
               0);
     EXPECT_EQ(picture, c.picture);
@@ -116,7 +122,8 @@ TEST(LoadPictureScreen, EndingWithLChoosesTheNextPicture) {
                                    [&] {
                                      Start(1);
                                      station::LoadPictureScreen(1);
-                                     second = ScreenWord(10, 10) == Shown(10, 10) && ScreenWord(200, 100) == Shown(200, 100);
+                                     second =
+                                         ScreenWord(10, 10) == Shown(10, 10) && ScreenWord(200, 100) == Shown(200, 100);
                                      key = station::LastKey;
                                    }),
             0);
@@ -149,7 +156,8 @@ TEST(LoadPictureScreen, AFileTooShortForAPictureIsRefusedWithAMessage) {
                                        station::LoadPictureScreen(1);
                                        key = station::LastKey;
                                        for (int x = 0; x < 640 && !message; ++x) message = ScreenWord(x, 243) != 0;
-                                       second = ScreenWord(10, 10) == Shown(10, 10) && ScreenWord(200, 100) == Shown(200, 100);
+                                       second = ScreenWord(10, 10) == Shown(10, 10) &&
+                                                ScreenWord(200, 100) == Shown(200, 100);
                                      }),
               0);
     EXPECT_EQ(message, c.message);
@@ -202,7 +210,8 @@ TEST(LoadPictureScreen, FaxAltEStretchesAndAltISavesTheScreenWithoutItsFoot) {
     TempStationFolder folder;
     Folder(folder);
     folder.WriteFile("PICS/AA.BMP", Bmp(320, 240, 241, 16, [](int, int) { return grey; }));
-    ASSERT_EQ(pictures::RunInMachine(folder, std::string("key Enter; ") + c.keys + "wait 5 key Alt-I; wait 5 type \"DUMP\\r\"",
+    ASSERT_EQ(pictures::RunInMachine(folder,
+                                     std::string("key Enter; ") + c.keys + "wait 5 key Alt-I; wait 5 type \"DUMP\\r\"",
                                      [&] {
                                        Start(1);
                                        station::LoadPictureScreen(1);

@@ -23,7 +23,9 @@ using pictread::ScreenWord;
 using testsupport::TempStationFolder;
 
 // A 320 x 240 picture (241 rows) of one colour word.
-std::string Plain(std::uint16_t w) { return Bmp(320, 240, 241, 16, [w](int, int) { return w; }); }
+std::string Plain(std::uint16_t w) {
+  return Bmp(320, 240, 241, 16, [w](int, int) { return w; });
+}
 
 void Folder(const TempStationFolder& folder) {
   pictures::PrepareFolder(folder);
@@ -92,7 +94,8 @@ TEST(ShowBmpFiles, FourCellsCarryOnIntoTheNextPassWithinTheDefaultRange) {
   // Nine seconds a picture: the key comes while the fifth picture (ABC00 again, in cell 1) waits.
   ASSERT_EQ(RunViewer(folder, Answers("4", "9", "n") + "; wait 40 key q",
                       [&] {
-                        for (int n = 0; n < 4; ++n) cells.push_back(ScreenWord(320 * (n % 2) + 150, 240 * (n / 2) + 120));
+                        for (int n = 0; n < 4; ++n)
+                          cells.push_back(ScreenWord(320 * (n % 2) + 150, 240 * (n / 2) + 120));
                       }),
             0);
   EXPECT_EQ(cells, (std::vector<std::uint16_t>{0x0022, 0x0022, 0x0033, 0x0011}));
@@ -117,7 +120,8 @@ TEST(ShowBmpFiles, EachPictureWaitsItsSecondsInVirtualTime) {
     ASSERT_EQ(RunViewer(folder, Answers("16", c.seconds, "n") + "; wait " + std::to_string(c.key_at) + " key q",
                         [&] {
                           elapsed = pc::ToSeconds(pc::Now() - g_viewer_start);
-                          for (int n = 0; n < 8; ++n) drawn.push_back(ScreenWord(160 * (n % 4) + 80, 120 * (n / 4) + 60) == 0x0321);
+                          for (int n = 0; n < 8; ++n)
+                            drawn.push_back(ScreenWord(160 * (n % 4) + 80, 120 * (n / 4) + 60) == 0x0321);
                         }),
               0);
     EXPECT_GE(elapsed, c.at_least);
@@ -186,13 +190,14 @@ TEST(ShowBmpFiles, LabelsShowTheNameAndTheDepth) {
   Folder(folder);
   folder.WriteFile("PICS/-SNAP-03.BMP", Plain(0x0011));
   std::vector<std::uint16_t> probe;
-  ASSERT_EQ(RunViewer(folder, Answers("16", "9", "") + "; wait 5 key q",
-                      [&] {
-                        // Bars (0, 0)-(81, 13) and (130, 0)-(160, 13); the picture below them.
-                        probe = {ScreenWord(81, 1), ScreenWord(82, 1), ScreenWord(130, 1), ScreenWord(129, 1),
-                                 ScreenWord(100, 14)};
-                      }),
-            0);
+  ASSERT_EQ(
+      RunViewer(
+          folder, Answers("16", "9", "") + "; wait 5 key q",
+          [&] {
+            // Bars (0, 0)-(81, 13) and (130, 0)-(160, 13); the picture below them.
+            probe = {ScreenWord(81, 1), ScreenWord(82, 1), ScreenWord(130, 1), ScreenWord(129, 1), ScreenWord(100, 14)};
+          }),
+      0);
   ASSERT_EQ(probe.size(), 5u);
   EXPECT_EQ(probe[0], 0);
   EXPECT_EQ(probe[1], 0x0011);
@@ -204,11 +209,13 @@ TEST(ShowBmpFiles, LabelsShowTheNameAndTheDepth) {
 TEST(ShowBmpFiles, RenameAndEraseRequestsAreCarriedOutAtTheEnd) {
   TempStationFolder folder;
   Folder(folder);
-  for (const char* name : {"-SNAP-03.BMP", "ABC00.BMP", "DEL.BMP", "ZZ.BMP"}) folder.WriteFile(std::string("PICS/") + name, Plain(0x0066));
+  for (const char* name : {"-SNAP-03.BMP", "ABC00.BMP", "DEL.BMP", "ZZ.BMP"})
+    folder.WriteFile(std::string("PICS/") + name, Plain(0x0066));
   // 29 seconds a picture: "r" with the answer abc on the first, "d" on the third, "q" on the fourth.
-  ASSERT_EQ(RunViewer(folder, Answers("1", "29", "n") + "; wait 15 key r; type \"abc\\r\"; wait 57 key d; wait 29 key q",
-                      [] {}),
-            0);
+  ASSERT_EQ(
+      RunViewer(folder, Answers("1", "29", "n") + "; wait 15 key r; type \"abc\\r\"; wait 57 key d; wait 29 key q",
+                [] {}),
+      0);
   EXPECT_EQ(pictures::FolderNames(folder / "PICS"), (std::vector<std::string>{"ABC00.BMP", "ABC01.BMP", "ZZ.BMP"}));
   EXPECT_FALSE(fs::exists(folder / "RENAME.TXT"));
 }
@@ -216,10 +223,12 @@ TEST(ShowBmpFiles, RenameAndEraseRequestsAreCarriedOutAtTheEnd) {
 TEST(ApplyRenameList, NumbersEachRequestWhenItIsCarriedOut) {
   TempStationFolder folder;
   Folder(folder);
-  for (const char* name : {"A1.BMP", "A2.BMP", "A3.BMP", "ABC00.BMP"}) folder.WriteFile(std::string("PICS/") + name, "x");
+  for (const char* name : {"A1.BMP", "A2.BMP", "A3.BMP", "ABC00.BMP"})
+    folder.WriteFile(std::string("PICS/") + name, "x");
   // Two requests for one call, a long call (ABCDEFGH00.BMP, which DOS cuts to eight
   // characters), a missing file, and lines without a name part.
-  folder.WriteFile("RENAME.TXT", "A1.BMP;ABC\r\nA2.BMP;ABC\r\nA3.BMP;ABCDEFGH\r\nGONE.BMP;XY\r\nA1.BMP;\r\n;XY\r\nZ\r\n");
+  folder.WriteFile("RENAME.TXT",
+                   "A1.BMP;ABC\r\nA2.BMP;ABC\r\nA3.BMP;ABCDEFGH\r\nGONE.BMP;XY\r\nA1.BMP;\r\n;XY\r\nZ\r\n");
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [] {
                                      station::ViewerPath = "PICS\\";

@@ -239,9 +239,7 @@ void ScannerMenu() {
     }
     ComPortRefused.clear();  // said once
     switch (key) {
-      case '1':
-        SpectrumDisplay();
-        break;
+      case '1': SpectrumDisplay(); break;
       case '2':
         if (SignalSync == 1) {
           OneSweepSync();
@@ -257,40 +255,22 @@ void ScannerMenu() {
         }
         continue;
       case 'b':
-      case 'B':
-        AskBottom();
-        break;
+      case 'B': AskBottom(); break;
       case 't':
-      case 'T':
-        AskTop();
-        break;
+      case 'T': AskTop(); break;
       case 'g':
-      case 'G':
-        AskGridStep();
-        break;
+      case 'G': AskGridStep(); break;
       case 'c':
-      case 'C':
-        AskComPort();
-        break;
+      case 'C': AskComPort(); break;
       case 'i':
-      case 'I':
-        AskIrq();
-        break;
+      case 'I': AskIrq(); break;
       case 'f':
-      case 'F':
-        ShowFrequencyScreen();
-        break;
+      case 'F': ShowFrequencyScreen(); break;
       case 'l':
-      case 'L':
-        SolidCurves = SolidCurves == 1 ? 0 : 1;
-        break;
+      case 'L': SolidCurves = SolidCurves == 1 ? 0 : 1; break;
       case 's':
-      case 'S':
-        SignalSync = SignalSync == 1 ? 0 : 1;
-        break;
-      case 27:
-        MenuChoice = 0;
-        return;
+      case 'S': SignalSync = SignalSync == 1 ? 0 : 1; break;
+      case 27: MenuChoice = 0; return;
       default:
         for (const TimebasePreset& p : kTimebasePresets) {
           if (p.key == static_cast<char>(key)) {

@@ -128,18 +128,12 @@ constexpr int kPlaces = 6;
 Point Place(int k, Point own) {
   const int sw = station::ScreenWidth, sh = station::ScreenHeight;
   switch (k % kPlaces) {
-    case 0:
-      return own;
-    case 1:
-      return {-2000, -3};
-    case 2:
-      return {-383, sh - 2};
-    case 3:
-      return {sw - 1, -1};
-    case 4:
-      return {-1, sh / 2};
-    default:
-      return {32000, -32000};
+    case 0: return own;
+    case 1: return {-2000, -3};
+    case 2: return {-383, sh - 2};
+    case 3: return {sw - 1, -1};
+    case 4: return {-1, sh / 2};
+    default: return {32000, -32000};
   }
 }
 std::int16_t X(Point p) { return static_cast<std::int16_t>(p.x); }
@@ -228,9 +222,7 @@ void BmpReaders() {
   UseMode(g_bmp_choice / 5 % kModes);
   const int place = g_bmp_choice / (5 * kModes) % kPlaces;
   switch (g_bmp_choice % 5) {
-    case 0:
-      station::DrawBmpDouble(kBmp);
-      break;
+    case 0: station::DrawBmpDouble(kBmp); break;
     case 1: {
       const Point p = Place(place, {320, 0});
       station::DrawBmpFull(X(p), Y(p), kBmp);

@@ -69,33 +69,18 @@ void FmShowSweepResults(FmSweepState& st) {
     SyncVerdict("Turn sync pot.met. up", std::string("Turn pot.met. against ") + static_cast<char>(246) + " voltage");
 
   switch (st.P4Verdict) {
-    case 0:
-      WriteLineAt(1, 19, "Tr.pot <P4> is OK ");
-      break;
-    case -1:
-      WriteLineAt(1, 19, "Turn tr.pot <P4> counterclockwise");
-      break;
-    case 1:
-      WriteLineAt(1, 19, "Turn tr.pot <P4> clockwise");
-      break;
-    default:
-      WriteLineAt(1, 19, "");
-      break;
+    case 0: WriteLineAt(1, 19, "Tr.pot <P4> is OK "); break;
+    case -1: WriteLineAt(1, 19, "Turn tr.pot <P4> counterclockwise"); break;
+    case 1: WriteLineAt(1, 19, "Turn tr.pot <P4> clockwise"); break;
+    default: WriteLineAt(1, 19, ""); break;
   }
   WriteLineAt(1, 20, "");
   if (st.P4Verdict == 0) {
     switch (st.P1Verdict) {
-      case 0:
-        WriteLineAt(1, 20, "Tr.pot <P1> is OK ");
-        break;
-      case 1:
-        WriteLineAt(1, 20, "Turn tr.pot <P1> counterclockwise");
-        break;
-      case -1:
-        WriteLineAt(1, 20, "Turn tr.pot <P1> clockwise");
-        break;
-      default:
-        break;
+      case 0: WriteLineAt(1, 20, "Tr.pot <P1> is OK "); break;
+      case 1: WriteLineAt(1, 20, "Turn tr.pot <P1> counterclockwise"); break;
+      case -1: WriteLineAt(1, 20, "Turn tr.pot <P1> clockwise"); break;
+      default: break;
     }
   }
   WriteLineAt(1, 24, "");

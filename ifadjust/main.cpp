@@ -41,18 +41,10 @@ std::string BlockText(std::string_view pattern) {
   std::string out;
   for (char c : pattern) {
     switch (c) {
-      case '#':
-        out += static_cast<char>(219);
-        break;
-      case '[':
-        out += static_cast<char>(221);
-        break;
-      case ']':
-        out += static_cast<char>(222);
-        break;
-      default:
-        out += ' ';
-        break;
+      case '#': out += static_cast<char>(219); break;
+      case '[': out += static_cast<char>(221); break;
+      case ']': out += static_cast<char>(222); break;
+      default: out += ' '; break;
     }
   }
   return out;
@@ -188,37 +180,17 @@ void InterfaceAdjustMenu() {
     WriteAt(20, 23, "Select: ");
     const std::uint8_t key = pc::ReadKey();
     switch (key) {
-      case '1':
-        BinaryStatusScreen();
-        break;
-      case '2':
-        InterfaceSweepTest();
-        break;
-      case '3':
-        FmAdjustScreen();
-        break;
-      case '4':
-        DcMeasurementScreen(1200);
-        break;
-      case '5':
-        DcMeasurementScreen(1500);
-        break;
-      case '6':
-        DcMeasurementScreen(2300);
-        break;
-      case '7':
-        DcMeasurementScreen(0);
-        break;
-      case '8':
-        AmAdjustScreen();
-        break;
-      case '9':
-        ChangeBaseAddress();
-        break;
-      case 27:
-        return;
-      default:
-        break;
+      case '1': BinaryStatusScreen(); break;
+      case '2': InterfaceSweepTest(); break;
+      case '3': FmAdjustScreen(); break;
+      case '4': DcMeasurementScreen(1200); break;
+      case '5': DcMeasurementScreen(1500); break;
+      case '6': DcMeasurementScreen(2300); break;
+      case '7': DcMeasurementScreen(0); break;
+      case '8': AmAdjustScreen(); break;
+      case '9': ChangeBaseAddress(); break;
+      case 27: return;
+      default: break;
     }
   }
 }

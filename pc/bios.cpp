@@ -44,19 +44,13 @@ void Int10(Registers& regs) {
     case 0x00:
       if ((regs.al() & 0x7F) == 3 || (regs.al() & 0x7F) == 7) EnterTextMode(regs.al() & 0x7F);
       break;
-    case 0x01:
-      g_cursor_shape = regs.cx;
-      break;
-    case 0x02:
-      SetCursorPosition(regs.dx & 0xFF, regs.dx >> 8);
-      break;
+    case 0x01: g_cursor_shape = regs.cx; break;
+    case 0x02: SetCursorPosition(regs.dx & 0xFF, regs.dx >> 8); break;
     case 0x03:
       regs.cx = g_cursor_shape;
       regs.dx = static_cast<std::uint16_t>(g_cursor_row << 8 | g_cursor_column);
       break;
-    case 0x0E:
-      BiosTeletype(regs.al());
-      break;
+    case 0x0E: BiosTeletype(regs.al()); break;
     case 0x0F:
       regs.ax = static_cast<std::uint16_t>(kScreenColumns << 8 | g_mode);
       regs.bx &= 0x00FF;  // page 0
@@ -64,8 +58,7 @@ void Int10(Registers& regs) {
     case 0x10:
       if (regs.al() == 0x12 && regs.buffer != nullptr) LoadDacBlock(regs.bx, regs.cx, regs.buffer);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -93,8 +86,7 @@ void Int16(Registers& regs) {
         IdleHint();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -170,17 +162,12 @@ void TextTeletype(std::uint8_t ch) {
     return g_text[static_cast<std::size_t>(row * kScreenColumns + column)];
   };
   switch (ch) {
-    case 7:
-      Beep();
-      return;
+    case 7: Beep(); return;
     case 8:
       if (g_cursor_column > 0) --g_cursor_column;
       return;
-    case 13:
-      g_cursor_column = 0;
-      return;
-    case 10:
-      break;
+    case 13: g_cursor_column = 0; return;
+    case 10: break;
     default: {
       std::uint16_t& c = cell(g_cursor_column, g_cursor_row);
       c = static_cast<std::uint16_t>((c & 0xFF00) | ch);

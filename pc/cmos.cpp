@@ -45,32 +45,19 @@ class Cmos : public PortDevice {
     std::uint16_t dow = 0;
     CivilFromSeconds(seconds, dt, dow);
     switch (r) {
-      case 0x00:
-        return Bcd(dt.sec);
-      case 0x02:
-        return Bcd(dt.min);
-      case 0x04:
-        return Bcd(dt.hour);
-      case 0x06:
-        return Bcd(dow + 1u);  // 1 = Sunday
-      case 0x07:
-        return Bcd(dt.day);
-      case 0x08:
-        return Bcd(dt.month);
-      case 0x09:
-        return Bcd(dt.year % 100u);
-      case 0x0A:
-        return 0x26;  // 32.768 kHz time base, 1024 Hz rate; no update in progress
-      case 0x0B:
-        return 0x02;  // 24-hour, BCD, no interrupts
-      case 0x0C:
-        return 0x00;
-      case 0x0D:
-        return 0x80;  // battery good, contents valid
-      case 0x32:
-        return Bcd(dt.year / 100u);
-      default:
-        return 0x00;  // alarm registers: not set
+      case 0x00: return Bcd(dt.sec);
+      case 0x02: return Bcd(dt.min);
+      case 0x04: return Bcd(dt.hour);
+      case 0x06: return Bcd(dow + 1u);  // 1 = Sunday
+      case 0x07: return Bcd(dt.day);
+      case 0x08: return Bcd(dt.month);
+      case 0x09: return Bcd(dt.year % 100u);
+      case 0x0A: return 0x26;  // 32.768 kHz time base, 1024 Hz rate; no update in progress
+      case 0x0B: return 0x02;  // 24-hour, BCD, no interrupts
+      case 0x0C: return 0x00;
+      case 0x0D: return 0x80;  // battery good, contents valid
+      case 0x32: return Bcd(dt.year / 100u);
+      default: return 0x00;  // alarm registers: not set
     }
   }
 

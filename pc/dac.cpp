@@ -39,24 +39,12 @@ void StandardPalette() {
       std::uint8_t up = l[step], down = l[4 - step], lo = l[0], hi = l[4];
       std::array<std::uint8_t, 3> c{};
       switch (seg) {
-        case 0:
-          c = {up, lo, hi};
-          break;  // blue -> magenta
-        case 1:
-          c = {hi, lo, down};
-          break;  // magenta -> red
-        case 2:
-          c = {hi, up, lo};
-          break;  // red -> yellow
-        case 3:
-          c = {down, hi, lo};
-          break;  // yellow -> green
-        case 4:
-          c = {lo, hi, up};
-          break;  // green -> cyan
-        default:
-          c = {lo, down, hi};
-          break;  // cyan -> blue
+        case 0: c = {up, lo, hi}; break;     // blue -> magenta
+        case 1: c = {hi, lo, down}; break;   // magenta -> red
+        case 2: c = {hi, up, lo}; break;     // red -> yellow
+        case 3: c = {down, hi, lo}; break;   // yellow -> green
+        case 4: c = {lo, hi, up}; break;     // green -> cyan
+        default: c = {lo, down, hi}; break;  // cyan -> blue
       }
       g_dac[static_cast<std::size_t>(32 + block * 24 + h)] = c;
     }
@@ -68,10 +56,8 @@ class DacPorts : public PortDevice {
  public:
   std::uint8_t In(std::uint16_t port) override {
     switch (port) {
-      case 0x3C7:
-        return g_reading ? 3 : 0;
-      case 0x3C8:
-        return static_cast<std::uint8_t>(g_write_index);
+      case 0x3C7: return g_reading ? 3 : 0;
+      case 0x3C8: return static_cast<std::uint8_t>(g_write_index);
       case 0x3C9: {
         const std::uint8_t v =
             g_dac[static_cast<std::size_t>(g_read_index)][static_cast<std::size_t>(g_read_component)];
@@ -81,8 +67,7 @@ class DacPorts : public PortDevice {
         }
         return v;
       }
-      default:
-        return 0xFF;
+      default: return 0xFF;
     }
   }
   void Out(std::uint16_t port, std::uint8_t value) override {
@@ -106,8 +91,7 @@ class DacPorts : public PortDevice {
           g_write_index = (g_write_index + 1) & 0xFF;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };

@@ -73,26 +73,16 @@ char Up(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
   switch (b) {
-    case 0x81:
-      return '\x9A';  // u umlaut
-    case 0x82:
-      return '\x90';  // e acute
-    case 0x84:
-      return '\x8E';  // a umlaut
-    case 0x86:
-      return '\x8F';  // a ring
-    case 0x87:
-      return '\x80';  // c cedilla
-    case 0x91:
-      return '\x92';  // ae
-    case 0x94:
-      return '\x99';  // o umlaut
-    case 0x9B:
-      return '\x9D';  // o slash
-    case 0xA4:
-      return '\xA5';  // n tilde
-    default:
-      return c;
+    case 0x81: return '\x9A';  // u umlaut
+    case 0x82: return '\x90';  // e acute
+    case 0x84: return '\x8E';  // a umlaut
+    case 0x86: return '\x8F';  // a ring
+    case 0x87: return '\x80';  // c cedilla
+    case 0x91: return '\x92';  // ae
+    case 0x94: return '\x99';  // o umlaut
+    case 0x9B: return '\x9D';  // o slash
+    case 0xA4: return '\xA5';  // n tilde
+    default: return c;
   }
 }
 

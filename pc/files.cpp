@@ -74,9 +74,7 @@ std::FILE* OpenHost(const std::string& dos_name, OpenMode how, bool binary, bool
   std::FILE* f = nullptr;
   errno = 0;
   switch (how) {
-    case OpenMode::kRead:
-      f = std::fopen(host.c_str(), "rb");
-      break;
+    case OpenMode::kRead: f = std::fopen(host.c_str(), "rb"); break;
     case OpenMode::kUpdate:
       if (!locked) f = std::fopen(host.c_str(), "r+b");
       // The host may refuse writing where the attribute does not show it (a program's own

@@ -68,18 +68,12 @@ KeyCode KeyForCharacter(std::uint8_t ch) {
     if (ch == static_cast<std::uint8_t>(p.a) || ch == static_cast<std::uint8_t>(p.b)) return {ch, p.scan};
   }
   switch (ch) {
-    case 8:
-      return {8, 14};
-    case 9:
-      return {9, 15};
-    case 13:
-      return {13, 28};
-    case 27:
-      return {27, 1};
-    case 32:
-      return {32, 57};
-    default:
-      return {ch, 0};
+    case 8: return {8, 14};
+    case 9: return {9, 15};
+    case 13: return {13, 28};
+    case 27: return {27, 1};
+    case 32: return {32, 57};
+    default: return {ch, 0};
   }
 }
 

@@ -222,44 +222,25 @@ void SetUpMachine(const Options& options) {
 
 std::string_view RunErrorText(int code) {
   switch (code) {
-    case 2:
-      return "File not found";
-    case 3:
-      return "Path not found";
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "File access denied";
-    case 6:
-      return "Invalid file handle";
-    case 12:
-      return "Invalid file access code";
-    case 15:
-      return "Invalid drive number";
-    case 100:
-      return "Disk read error";
-    case 101:
-      return "Disk write error";
-    case 102:
-      return "File not assigned";
-    case 103:
-      return "File not open";
-    case 104:
-      return "File not open for input";
-    case 105:
-      return "File not open for output";
-    case 106:
-      return "Invalid numeric format";
-    case 200:
-      return "Division by zero";
-    case 201:
-      return "Range check error";
-    case 203:
-      return "Heap overflow error";
-    case 204:
-      return "Invalid pointer operation";
-    default:
-      return "Run-time error";
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 6: return "Invalid file handle";
+    case 12: return "Invalid file access code";
+    case 15: return "Invalid drive number";
+    case 100: return "Disk read error";
+    case 101: return "Disk write error";
+    case 102: return "File not assigned";
+    case 103: return "File not open";
+    case 104: return "File not open for input";
+    case 105: return "File not open for output";
+    case 106: return "Invalid numeric format";
+    case 200: return "Division by zero";
+    case 201: return "Range check error";
+    case 203: return "Heap overflow error";
+    case 204: return "Invalid pointer operation";
+    default: return "Run-time error";
   }
 }
 

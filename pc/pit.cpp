@@ -106,14 +106,10 @@ class PitDevice : public PortDevice {
  public:
   std::uint8_t In(std::uint16_t port) override {
     switch (port) {
-      case 0x40:
-        return pit_detail::ReadChannel0();
-      case 0x42:
-        return 0xFF;
-      case 0x61:
-        return g_port61;
-      default:
-        return 0xFF;
+      case 0x40: return pit_detail::ReadChannel0();
+      case 0x42: return 0xFF;
+      case 0x61: return g_port61;
+      default: return 0xFF;
     }
   }
 
@@ -166,8 +162,7 @@ class PitDevice : public PortDevice {
         g_port61 = value;
         RecordSpeaker(t);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };

@@ -42,18 +42,12 @@ void PutChar(std::uint8_t ch) {
   }
   Spend(cost::kCharacter);
   switch (ch) {
-    case 7:
-      Beep();
-      return;
+    case 7: Beep(); return;
     case 8:
       if (CursorColumn() > 0) SetCursorPosition(CursorColumn() - 1, CursorRow());
       return;
-    case 13:
-      SetCursorPosition(0, CursorRow());
-      return;
-    case 10:
-      LineFeed();
-      return;
+    case 13: SetCursorPosition(0, CursorRow()); return;
+    case 10: LineFeed(); return;
     default:
       Cell(CursorColumn(), CursorRow()) = static_cast<std::uint16_t>(TextAttr << 8 | ch);
       if (CursorColumn() < kScreenColumns - 1) {

@@ -89,12 +89,8 @@ void BiosTeletype(std::uint8_t ch) {
     case 8:
       if (col > 0) --col;
       break;
-    case 13:
-      col = 0;
-      break;
-    case 10:
-      ++row;
-      break;
+    case 13: col = 0; break;
+    case 10: ++row; break;
     default:
       if (++col == kScreenColumns) {
         col = 0;

@@ -105,8 +105,7 @@ std::string EditLine(int column, int row, std::uint8_t width, std::uint8_t posit
           insert = !insert;
           SetCursorShape(insert ? 0x0007 : SavedCursorShape);
           break;
-        default:
-          break;
+        default: break;
       }
     } else {
       const std::uint8_t c = EditKeyChar;

@@ -227,14 +227,12 @@ Time NextAudioInputDue() { return g_in.next_due; }
 
 bool AudioInputRunOut() {
   switch (g_in.kind) {
-    case AudioInputKind::kSilence:
-      return true;
+    case AudioInputKind::kSilence: return true;
     case AudioInputKind::kWav:
       return (g_in.ended && g_in.left_pos == g_in.left.size()) ||
              (g_in.length >= 0 && DueBy(Now() - g_in.origin, g_in.rate) > g_in.length);
     case AudioInputKind::kCapture:
-    case AudioInputKind::kLoopback:
-      break;
+    case AudioInputKind::kLoopback: break;
   }
   return false;
 }
@@ -258,8 +256,7 @@ std::size_t ReadAudioInput(Time t, float* out, std::size_t max) {
       return n;
     }
     case AudioInputKind::kSilence:
-    case AudioInputKind::kWav:
-      break;
+    case AudioInputKind::kWav: break;
   }
   const std::int64_t due = DueBy(t - g_in.origin, g_in.rate);
   if (due <= g_in.next) return 0;

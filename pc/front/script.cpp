@@ -64,21 +64,11 @@ bool NextWord(std::string_view& s, std::string& word, bool& was_quoted, std::str
     }
     const char e = s[++i];
     switch (e) {
-      case 'r':
-        word += '\r';
-        break;
-      case 'b':
-        word += '\b';
-        break;
-      case 'n':
-        word += '\n';
-        break;
-      case 't':
-        word += '\t';
-        break;
-      case 'e':
-        word += '\x1b';
-        break;
+      case 'r': word += '\r'; break;
+      case 'b': word += '\b'; break;
+      case 'n': word += '\n'; break;
+      case 't': word += '\t'; break;
+      case 'e': word += '\x1b'; break;
       case 'x': {
         if (i + 2 >= s.size()) {
           error = "bad \\x escape";
@@ -95,9 +85,7 @@ bool NextWord(std::string_view& s, std::string& word, bool& was_quoted, std::str
         i += 2;
         break;
       }
-      default:
-        word += e;
-        break;
+      default: word += e; break;
     }
   }
   if (i >= s.size()) {
@@ -224,17 +212,10 @@ class KeyScript : public EventSource {
         }
         key_index = 0;
         break;
-      case ScriptCommand::Kind::kSnap:
-        WriteSnapshot(c.file);
-        break;
-      case ScriptCommand::Kind::kText:
-        WriteTextDump(c.file);
-        break;
-      case ScriptCommand::Kind::kEnd:
-        ++index;
-        StopMachine("the key script switched the machine off", kExitPowerOff);
-      case ScriptCommand::Kind::kNothing:
-        break;
+      case ScriptCommand::Kind::kSnap: WriteSnapshot(c.file); break;
+      case ScriptCommand::Kind::kText: WriteTextDump(c.file); break;
+      case ScriptCommand::Kind::kEnd: ++index; StopMachine("the key script switched the machine off", kExitPowerOff);
+      case ScriptCommand::Kind::kNothing: break;
     }
     ++index;
     base = now;

@@ -101,77 +101,32 @@ std::string KeyName(const SDL_Keysym& k) {
   const bool pad = (k.mod & KMOD_NUM) == 0;
   const char* cursor = nullptr;
   switch (sym) {
-    case SDLK_HOME:
-      cursor = "Home";
-      break;
-    case SDLK_UP:
-      cursor = "Up";
-      break;
-    case SDLK_PAGEUP:
-      cursor = "PgUp";
-      break;
-    case SDLK_LEFT:
-      cursor = "Left";
-      break;
-    case SDLK_RIGHT:
-      cursor = "Right";
-      break;
-    case SDLK_END:
-      cursor = "End";
-      break;
-    case SDLK_DOWN:
-      cursor = "Down";
-      break;
-    case SDLK_PAGEDOWN:
-      cursor = "PgDn";
-      break;
-    case SDLK_INSERT:
-      cursor = "Ins";
-      break;
-    case SDLK_DELETE:
-      cursor = "Del";
-      break;
-    case SDLK_KP_7:
-      cursor = pad ? "Home" : nullptr;
-      break;
-    case SDLK_KP_8:
-      cursor = pad ? "Up" : nullptr;
-      break;
-    case SDLK_KP_9:
-      cursor = pad ? "PgUp" : nullptr;
-      break;
-    case SDLK_KP_4:
-      cursor = pad ? "Left" : nullptr;
-      break;
-    case SDLK_KP_6:
-      cursor = pad ? "Right" : nullptr;
-      break;
-    case SDLK_KP_1:
-      cursor = pad ? "End" : nullptr;
-      break;
-    case SDLK_KP_2:
-      cursor = pad ? "Down" : nullptr;
-      break;
-    case SDLK_KP_3:
-      cursor = pad ? "PgDn" : nullptr;
-      break;
-    case SDLK_KP_0:
-      cursor = pad ? "Ins" : nullptr;
-      break;
-    case SDLK_KP_PERIOD:
-      cursor = pad ? "Del" : nullptr;
-      break;
-    case SDLK_ESCAPE:
-      return "Esc";
+    case SDLK_HOME: cursor = "Home"; break;
+    case SDLK_UP: cursor = "Up"; break;
+    case SDLK_PAGEUP: cursor = "PgUp"; break;
+    case SDLK_LEFT: cursor = "Left"; break;
+    case SDLK_RIGHT: cursor = "Right"; break;
+    case SDLK_END: cursor = "End"; break;
+    case SDLK_DOWN: cursor = "Down"; break;
+    case SDLK_PAGEDOWN: cursor = "PgDn"; break;
+    case SDLK_INSERT: cursor = "Ins"; break;
+    case SDLK_DELETE: cursor = "Del"; break;
+    case SDLK_KP_7: cursor = pad ? "Home" : nullptr; break;
+    case SDLK_KP_8: cursor = pad ? "Up" : nullptr; break;
+    case SDLK_KP_9: cursor = pad ? "PgUp" : nullptr; break;
+    case SDLK_KP_4: cursor = pad ? "Left" : nullptr; break;
+    case SDLK_KP_6: cursor = pad ? "Right" : nullptr; break;
+    case SDLK_KP_1: cursor = pad ? "End" : nullptr; break;
+    case SDLK_KP_2: cursor = pad ? "Down" : nullptr; break;
+    case SDLK_KP_3: cursor = pad ? "PgDn" : nullptr; break;
+    case SDLK_KP_0: cursor = pad ? "Ins" : nullptr; break;
+    case SDLK_KP_PERIOD: cursor = pad ? "Del" : nullptr; break;
+    case SDLK_ESCAPE: return "Esc";
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return "Enter";
-    case SDLK_BACKSPACE:
-      return "Backspace";
-    case SDLK_TAB:
-      return "Tab";
-    default:
-      break;
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_TAB: return "Tab";
+    default: break;
   }
   if (cursor != nullptr) return ctrl ? std::string("Ctrl-") + cursor : cursor;
   // The key left of 1 (the one-half key of Nordic keyboards) gives 171, the byte of the sign.
@@ -238,35 +193,16 @@ void PushText(Time at, const char* utf8) {
       scan = KeyForCharacter(ch).scan;
     } else {
       switch (cp) {
-        case 0xE6:
-          ch = 0x91;
-          break;  // ae
-        case 0xC6:
-          ch = 0x92;
-          break;  // AE
-        case 0xF8:
-          ch = 0x9B;
-          break;  // o slash
-        case 0xD8:
-          ch = 0x9D;
-          break;  // O slash
-        case 0xE5:
-          ch = 0x86;
-          break;  // a ring
-        case 0xC5:
-          ch = 0x8F;
-          break;  // A ring
-        case 0xBD:
-          ch = 0xAB;
-          break;  // one half
-        case 0xBC:
-          ch = 0xAC;
-          break;  // one quarter
-        case 0xA7:
-          ch = 0x15;
-          break;  // section sign
-        default:
-          break;
+        case 0xE6: ch = 0x91; break;  // ae
+        case 0xC6: ch = 0x92; break;  // AE
+        case 0xF8: ch = 0x9B; break;  // o slash
+        case 0xD8: ch = 0x9D; break;  // O slash
+        case 0xE5: ch = 0x86; break;  // a ring
+        case 0xC5: ch = 0x8F; break;  // A ring
+        case 0xBD: ch = 0xAB; break;  // one half
+        case 0xBC: ch = 0xAC; break;  // one quarter
+        case 0xA7: ch = 0x15; break;  // section sign
+        default: break;
       }
     }
     if (ch != 0) Deliver(at, ch, scan);
@@ -279,8 +215,7 @@ void PumpEvents() {
     g_quiet = 0;  // the picture is likely to change now
     g_next_look = 0;
     switch (e.type) {
-      case SDL_QUIT:
-        StopMachine("the window was closed", kExitPowerOff);
+      case SDL_QUIT: StopMachine("the window was closed", kExitPowerOff);
       case SDL_KEYDOWN: {
         std::uint8_t ch, scan;
         g_skip_text = false;
@@ -294,11 +229,8 @@ void PumpEvents() {
         if (!g_skip_text) PushText(EventTime(e.text.timestamp), e.text.text);
         g_skip_text = false;
         break;
-      case SDL_WINDOWEVENT:
-        g_stale = true;
-        break;
-      default:
-        break;
+      case SDL_WINDOWEVENT: g_stale = true; break;
+      default: break;
     }
   }
 }

@@ -129,18 +129,10 @@ bool LoadDriverFile(const std::string& file, int mode, Model& model, int& width,
     return false;
   }
   switch (b[5]) {
-    case driverfile::kModelHi15:
-      model = Model::kHi15;
-      break;
-    case driverfile::kModelHi16:
-      model = Model::kHi16;
-      break;
-    case driverfile::kModelPalette:
-      model = Model::kPalette;
-      break;
-    default:
-      g_result = grInvalidDriver;
-      return false;
+    case driverfile::kModelHi15: model = Model::kHi15; break;
+    case driverfile::kModelHi16: model = Model::kHi16; break;
+    case driverfile::kModelPalette: model = Model::kPalette; break;
+    default: g_result = grInvalidDriver; return false;
   }
   const int modes = b[6];
   for (int m = 0; m < modes; ++m) {
@@ -355,38 +347,22 @@ int GraphResult() {
 std::string GraphErrorMsg(int code) {
   Spend(cost::kCall);
   switch (code) {
-    case grOk:
-      return "No error";
-    case grNoInitGraph:
-      return "(BGI) graphics not installed (use InitGraph)";
-    case grNotDetected:
-      return "Graphics hardware not detected";
-    case grFileNotFound:
-      return "Device driver file not found (" + g_error_name + ")";
-    case grInvalidDriver:
-      return "Invalid device driver file (" + g_error_name + ")";
-    case grNoLoadMem:
-      return "Not enough memory to load driver";
-    case grNoScanMem:
-      return "Out of memory in scan fill";
-    case grNoFloodMem:
-      return "Out of memory in flood fill";
-    case grFontNotFound:
-      return "Font file not found (" + g_error_name + ")";
-    case grNoFontMem:
-      return "Not enough memory to load font";
-    case grInvalidMode:
-      return "Invalid graphics mode for selected driver";
-    case grError:
-      return "Graphics error";
-    case grIOerror:
-      return "Graphics I/O error";
-    case grInvalidFont:
-      return "Invalid font file (" + g_error_name + ")";
-    case grInvalidFontNum:
-      return "Invalid font number";
-    default:
-      return "Graphics error #" + std::to_string(code);
+    case grOk: return "No error";
+    case grNoInitGraph: return "(BGI) graphics not installed (use InitGraph)";
+    case grNotDetected: return "Graphics hardware not detected";
+    case grFileNotFound: return "Device driver file not found (" + g_error_name + ")";
+    case grInvalidDriver: return "Invalid device driver file (" + g_error_name + ")";
+    case grNoLoadMem: return "Not enough memory to load driver";
+    case grNoScanMem: return "Out of memory in scan fill";
+    case grNoFloodMem: return "Out of memory in flood fill";
+    case grFontNotFound: return "Font file not found (" + g_error_name + ")";
+    case grNoFontMem: return "Not enough memory to load font";
+    case grInvalidMode: return "Invalid graphics mode for selected driver";
+    case grError: return "Graphics error";
+    case grIOerror: return "Graphics I/O error";
+    case grInvalidFont: return "Invalid font file (" + g_error_name + ")";
+    case grInvalidFontNum: return "Invalid font number";
+    default: return "Graphics error #" + std::to_string(code);
   }
 }
 
@@ -470,17 +446,10 @@ void SetRGBPalette(int color, int red, int green, int blue) {
       word = static_cast<std::uint16_t>(((red & 31) << 10) | ((green & 31) << 5) | (blue & 31));
     }
     switch (color) {
-      case kDrawColorSlot:
-        g_colors.draw_word = word;
-        break;
-      case kFillColorSlot:
-        g_colors.fill_word = word;
-        break;
-      case kPixelColorSlot:
-        g_colors.pixel_word = word;
-        break;
-      default:
-        break;
+      case kDrawColorSlot: g_colors.draw_word = word; break;
+      case kFillColorSlot: g_colors.fill_word = word; break;
+      case kPixelColorSlot: g_colors.pixel_word = word; break;
+      default: break;
     }
     return;
   }
@@ -653,21 +622,11 @@ void PutImage(int x, int y, const void* bitmap, int op) {
     for (long c = first_col; c <= last_col; ++c, src += bpp, ++dst) {
       const std::uint16_t s = bpp == 2 ? static_cast<std::uint16_t>(src[0] | (src[1] << 8)) : src[0];
       switch (op) {
-        case XORPut:
-          *dst = static_cast<std::uint16_t>((*dst ^ s) & mask);
-          break;
-        case OrPut:
-          *dst = static_cast<std::uint16_t>((*dst | s) & mask);
-          break;
-        case AndPut:
-          *dst = static_cast<std::uint16_t>(*dst & s & mask);
-          break;
-        case NotPut:
-          *dst = static_cast<std::uint16_t>(~s & mask);
-          break;
-        default:
-          *dst = static_cast<std::uint16_t>(s & mask);
-          break;
+        case XORPut: *dst = static_cast<std::uint16_t>((*dst ^ s) & mask); break;
+        case OrPut: *dst = static_cast<std::uint16_t>((*dst | s) & mask); break;
+        case AndPut: *dst = static_cast<std::uint16_t>(*dst & s & mask); break;
+        case NotPut: *dst = static_cast<std::uint16_t>(~s & mask); break;
+        default: *dst = static_cast<std::uint16_t>(s & mask); break;
       }
     }
   }

@@ -51,8 +51,7 @@ class PrinterPort : public PortDevice {
  public:
   std::uint8_t In(std::uint16_t port) override {
     switch (port - g_dev.base) {
-      case 0:
-        return g_dev.data;
+      case 0: return g_dev.data;
       case 1:
         if (!g_dev.connected) return 0xFF;
         return StatusForLevel(g_dev.level);

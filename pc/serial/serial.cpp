@@ -33,12 +33,9 @@ struct Signal {
 
   Time NextEdge() const {
     switch (kind) {
-      case Kind::kSquare:
-        return static_cast<Time>(std::llround(static_cast<double>(next_index) * half_period_units));
-      case Kind::kEdges:
-        return next_edge < edges.size() ? edges[next_edge] : kNever;
-      default:
-        return kNever;
+      case Kind::kSquare: return static_cast<Time>(std::llround(static_cast<double>(next_index) * half_period_units));
+      case Kind::kEdges: return next_edge < edges.size() ? edges[next_edge] : kNever;
+      default: return kNever;
     }
   }
   void Advance() {
@@ -189,26 +186,19 @@ class UartPorts : public PortDevice {
     if (u == nullptr) return 0xFF;
     const bool dlab = (u->lcr & 0x80) != 0;
     switch (port - u->base) {
-      case 0:
-        return dlab ? u->dll : 0;
-      case 1:
-        return dlab ? u->dlm : u->ier;
-      case 2:
-        return (u->ier & 0x08) != 0 && u->deltas != 0 ? 0x00 : 0x01;
-      case 3:
-        return u->lcr;
-      case 4:
-        return u->mcr;
-      case 5:
-        return 0x60;  // transmitter empty, nothing received
+      case 0: return dlab ? u->dll : 0;
+      case 1: return dlab ? u->dlm : u->ier;
+      case 2: return (u->ier & 0x08) != 0 && u->deltas != 0 ? 0x00 : 0x01;
+      case 3: return u->lcr;
+      case 4: return u->mcr;
+      case 5: return 0x60;  // transmitter empty, nothing received
       case 6: {
         const std::uint8_t v = static_cast<std::uint8_t>(u->inputs | u->deltas);
         u->deltas = 0;
         UpdateLines();
         return v;
       }
-      default:
-        return u->scratch;
+      default: return u->scratch;
     }
   }
   void Out(std::uint16_t port, std::uint8_t value) override {
@@ -227,17 +217,10 @@ class UartPorts : public PortDevice {
           u->ier = value & 0x0F;
         }
         break;
-      case 3:
-        u->lcr = value;
-        break;
-      case 4:
-        u->mcr = value & 0x1F;
-        break;
-      case 7:
-        u->scratch = value;
-        break;
-      default:
-        break;  // transmit data, IIR/FCR, LSR and MSR writes have no effect here
+      case 3: u->lcr = value; break;
+      case 4: u->mcr = value & 0x1F; break;
+      case 7: u->scratch = value; break;
+      default: break;  // transmit data, IIR/FCR, LSR and MSR writes have no effect here
     }
     UpdateLines();
   }
@@ -280,11 +263,8 @@ class PicPorts : public PortDevice {
           }
         }
         break;
-      case 0x60:
-        g_pic.isr = static_cast<std::uint8_t>(g_pic.isr & ~(1u << (value & 7)));
-        break;
-      default:
-        break;
+      case 0x60: g_pic.isr = static_cast<std::uint8_t>(g_pic.isr & ~(1u << (value & 7))); break;
+      default: break;
     }
     RequestCheck();
   }

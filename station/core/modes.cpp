@@ -67,31 +67,18 @@ void SetModeParameters(std::uint16_t m) {
   TicksPerLine = 16;
   switch (m) {
     case 1:
-    case 17:
-      TicksPerLine = 4;
-      break;
+    case 17: TicksPerLine = 4; break;
     case 2:
-    case 18:
-      TicksPerLine = 6;
-      break;
+    case 18: TicksPerLine = 6; break;
     case 3:
-    case 19:
-      TicksPerLine = 8;
-      break;
+    case 19: TicksPerLine = 8; break;
     case 4:
-    case 20:
-      TicksPerLine = 16;
-      break;
+    case 20: TicksPerLine = 16; break;
     case 5:
-    case 21:
-      TicksPerLine = 24;
-      break;
+    case 21: TicksPerLine = 24; break;
     case 6:
-    case 22:
-      TicksPerLine = 32;
-      break;
-    default:
-      break;
+    case 22: TicksPerLine = 32; break;
+    default: break;
   }
   LinesPerMinute = 1920 / TicksPerLine;
   if (TicksPerLine == 6) LinesPerMinute = 360;
@@ -122,8 +109,7 @@ void SetModeParameters(std::uint16_t m) {
       PitDivisor = kAvt188Divisor;
       TicksPerLine = 32;
       break;
-    default:
-      break;
+    default: break;
   }
 
   if (m >= 1 && m <= 16) {
@@ -199,8 +185,7 @@ void SetRxSstvParameters() {
       TileOriginX = 0;
       TileOriginY = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   SetModeParameters(ModeNumber);
 }

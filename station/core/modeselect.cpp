@@ -109,18 +109,10 @@ void HandleModeKeys(std::uint8_t reprogram) {
       SelectSstvMode(28);
       PitDivisor = 31935;
       break;
-    case kCtrlF5:
-      SelectSstvMode(30);
-      break;
-    case kCtrlF6:
-      SelectSstvMode(29);
-      break;
-    case kAltF5:
-      SelectSstvMode(33);
-      break;
-    case kAltF6:
-      SelectSstvMode(34);
-      break;
+    case kCtrlF5: SelectSstvMode(30); break;
+    case kCtrlF6: SelectSstvMode(29); break;
+    case kAltF5: SelectSstvMode(33); break;
+    case kAltF6: SelectSstvMode(34); break;
     case kAltF7:
     case kAltF8:
       SweepTone();
@@ -131,9 +123,7 @@ void HandleModeKeys(std::uint8_t reprogram) {
       LastKey.code = 0;
       mode_key = false;
       break;
-    default:
-      mode_key = false;
-      break;
+    default: mode_key = false; break;
   }
   if (mode_key) {
     LastKey.character = kConsumedKey;

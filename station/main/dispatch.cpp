@@ -80,9 +80,7 @@ void HandleGlobalKeys() {
     LastKey.already_read = 0;
 
     switch (LastKey.character) {
-      case '0':
-        ClearKey();
-        break;
+      case '0': ClearKey(); break;
       case 'L':
       case 'l':
         ListContext = 0;
@@ -96,8 +94,7 @@ void HandleGlobalKeys() {
         SelectModeMenu();
         LastKey.character = 0;
         break;
-      default:
-        break;
+      default: break;
     }
 
     if (LastKey.character == 0 && LastKey.code != 0) {
@@ -109,15 +106,9 @@ void HandleGlobalKeys() {
           PictureY = 0;
           ClearKey();
           break;
-        case kF1:
-          SelectFaxMode(1, 1);
-          break;
-        case kF2:
-          SelectFaxMode(2, 1);
-          break;
-        case kF3:
-          SelectFaxMode(3, 1);
-          break;
+        case kF1: SelectFaxMode(1, 1); break;
+        case kF2: SelectFaxMode(2, 1); break;
+        case kF3: SelectFaxMode(3, 1); break;
         case kF4:
           SelectFaxMode(4, 0);
           ClearKey();
@@ -143,50 +134,21 @@ void HandleGlobalKeys() {
           TileOriginX = 0;
           TileOriginY = 0;
           break;
-        case kCtrlF1:
-          SelectFaxMode(17, 1);
-          break;
-        case kCtrlF2:
-          SelectFaxMode(18, 1);
-          break;
-        case kCtrlF3:
-          SelectFaxMode(19, 3);
-          break;
-        case kCtrlF4:
-          SelectFaxMode(20, 3);
-          break;
-        case kCtrlF5:
-          SelectSstvMode(30);
-          break;
-        case kCtrlF6:
-          SelectSstvMode(29);
-          break;
-        case kCtrlF7:
-          SelectSstvMode(25);
-          break;
-        case kCtrlF8:
-          SelectSstvMode(26);
-          break;
-        case kAltF5:
-          SelectSstvMode(33);
-          break;
-        case kAltF6:
-          SelectSstvMode(34);
-          break;
-        case kAltF9:
-          ClearKey();
-          break;
-        case kAltF10:
-          StartTransmit(255);
-          break;
-        case kF12:
-          StartTransmit(1);
-          break;
-        case kShiftF10:
-          StartTransmit(1);
-          break;
-        default:
-          break;
+        case kCtrlF1: SelectFaxMode(17, 1); break;
+        case kCtrlF2: SelectFaxMode(18, 1); break;
+        case kCtrlF3: SelectFaxMode(19, 3); break;
+        case kCtrlF4: SelectFaxMode(20, 3); break;
+        case kCtrlF5: SelectSstvMode(30); break;
+        case kCtrlF6: SelectSstvMode(29); break;
+        case kCtrlF7: SelectSstvMode(25); break;
+        case kCtrlF8: SelectSstvMode(26); break;
+        case kAltF5: SelectSstvMode(33); break;
+        case kAltF6: SelectSstvMode(34); break;
+        case kAltF9: ClearKey(); break;
+        case kAltF10: StartTransmit(255); break;
+        case kF12: StartTransmit(1); break;
+        case kShiftF10: StartTransmit(1); break;
+        default: break;
       }
       HandleModeKeys(0);
       if (ModeNumber != entry_mode) {

@@ -84,8 +84,7 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
       const PaletteEntry& e = PicturePalette[row[p]];
       return PackRgb15(e.red >> 1, e.green >> 1, e.blue >> 1);
     }
-    case 16:
-      return Word(row + 2 * p);
+    case 16: return Word(row + 2 * p);
     default: {
       const std::uint8_t* b = row + 3 * p;
       return PackRgb15(b[2] >> 3, b[1] >> 3, b[0] >> 3);
@@ -97,10 +96,8 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
 // colour-cube index of the 16-bit word or of the top four bits of each 24-bit component.
 std::uint8_t PixelIndex(const std::uint8_t* row, std::int32_t p) {
   switch (BmpHeader.biBitCount) {
-    case 8:
-      return row[p];
-    case 16:
-      return CubeIndex(Word(row + 2 * p));
+    case 8: return row[p];
+    case 16: return CubeIndex(Word(row + 2 * p));
     default: {
       const std::uint8_t* b = row + 3 * p;
       return static_cast<std::uint8_t>((b[2] & 0xF0) / 48 * 42 + (b[1] & 0xF0) / 40 * 6 + (b[0] & 0xF0) / 48);
@@ -220,18 +217,10 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
   reader.BlockHead(block_width);
   if (h < 239) {
     switch (scale) {
-      case Scale::Double:
-        BlackBar(0, 2 * h, sw, sh);
-        break;
-      case Scale::Full:
-        BlackBar(x, y + h, x + sw / 2, y + sh / 2);
-        break;
-      case Scale::Half:
-        BlackBar(x, y + h / 2, x + sw / 4, y + sh / 4);
-        break;
-      case Scale::Third:
-        BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6);
-        break;
+      case Scale::Double: BlackBar(0, 2 * h, sw, sh); break;
+      case Scale::Full: BlackBar(x, y + h, x + sw / 2, y + sh / 2); break;
+      case Scale::Half: BlackBar(x, y + h / 2, x + sw / 4, y + sh / 4); break;
+      case Scale::Third: BlackBar(x, y + h / 3, x + sw / 6, y + sh / 6); break;
     }
   }
   // A picture narrower than the scale (1 or 2 pixels at a third) leaves no pixel of a row to
@@ -241,18 +230,10 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
     reader.ReadRow();
     bool put = false;
     switch (scale) {
-      case Scale::Double:
-        put = h - i <= 240;
-        break;
-      case Scale::Full:
-        put = h - i <= sh;
-        break;
-      case Scale::Half:
-        put = h - i <= sh && i % 2 == 0;
-        break;
-      case Scale::Third:
-        put = h - i <= 240 && i % 3 == 0;
-        break;
+      case Scale::Double: put = h - i <= 240; break;
+      case Scale::Full: put = h - i <= sh; break;
+      case Scale::Half: put = h - i <= sh && i % 2 == 0; break;
+      case Scale::Third: put = h - i <= 240 && i % 3 == 0; break;
     }
     if (!put) continue;
     ConvertRow(reader.buffer, block_width / repeat, step, repeat);
@@ -261,15 +242,9 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
         Put(0, 2 * (h - i), reader.buffer, pc::NormalPut);
         Put(0, 2 * (h - i) + 1, reader.buffer, pc::NormalPut);
         break;
-      case Scale::Full:
-        Put(x, y + h - i, reader.buffer, pc::NormalPut);
-        break;
-      case Scale::Half:
-        Put(x, y + h / 2 - i / 2, reader.buffer, op);
-        break;
-      case Scale::Third:
-        Put(x, y + h / 3 - i / 3, reader.buffer, op);
-        break;
+      case Scale::Full: Put(x, y + h - i, reader.buffer, pc::NormalPut); break;
+      case Scale::Half: Put(x, y + h / 2 - i / 2, reader.buffer, op); break;
+      case Scale::Third: Put(x, y + h / 3 - i / 3, reader.buffer, op); break;
     }
   }
 }

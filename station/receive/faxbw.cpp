@@ -183,12 +183,8 @@ void NoaaSlot(std::uint16_t numerator, std::uint16_t denominator) {
 // The receive screen's own character keys.
 void CharacterKeys() {
   switch (LastKey.character) {
-    case '4':
-      run.log_gray = false;
-      break;
-    case '6':
-      run.log_gray = true;
-      break;
+    case '4': run.log_gray = false; break;
+    case '6': run.log_gray = true; break;
     case '0':
       if (ModeNumber == kNoaaMode) NoaaSlot(15, 34);
       break;
@@ -201,9 +197,7 @@ void CharacterKeys() {
       run.noaa = false;
       break;
     case 'B':
-    case 'b':
-      Interlace = Interlace >= 6 ? 1 : static_cast<std::uint16_t>(Interlace + 1);
-      break;
+    case 'b': Interlace = Interlace >= 6 ? 1 : static_cast<std::uint16_t>(Interlace + 1); break;
     case 'C':
     case 'c':
       pc::ClearDevice();
@@ -214,32 +208,17 @@ void CharacterKeys() {
       TileIndex = 1;
       break;
     case 'N':
-    case 'n':
-      NegativeMode = 1;
-      break;
+    case 'n': NegativeMode = 1; break;
     case 'P':
-    case 'p':
-      NegativeMode = 0;
-      break;
+    case 'p': NegativeMode = 0; break;
     case 'R':
-    case 'r':
-      ManualSync();
-      break;
+    case 'r': ManualSync(); break;
     case 'S':
-    case 's':
-      AutoPhase();
-      break;
-    case ' ':
-      RxPause();
-      break;
-    case '2':
-      DisplayLayout = 1;
-      break;
-    case '8':
-      DisplayLayout = 2;
-      break;
-    default:
-      break;
+    case 's': AutoPhase(); break;
+    case ' ': RxPause(); break;
+    case '2': DisplayLayout = 1; break;
+    case '8': DisplayLayout = 2; break;
+    default: break;
   }
 }
 

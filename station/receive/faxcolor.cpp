@@ -184,32 +184,23 @@ Next HandleKey() {
     ClearKey();
   }
   switch (LastKey.character) {
-    case ' ':
-      RxPause();
-      break;
+    case ' ': RxPause(); break;
     case 'B':
-    case 'b':
-      InterlaceKey();
-      break;
+    case 'b': InterlaceKey(); break;
     case 'P':
     case 'p':
       ChangePalette(static_cast<std::uint16_t>(ScreenWidth), static_cast<std::uint16_t>(ScreenHeight - 42));
       break;
     case 'R':
-    case 'r':
-      ManualSync();
-      break;
+    case 'r': ManualSync(); break;
     case 'Z':
     case 'z':
       PictureX = 0;
       PictureY = 0;
       break;
     case 'C':
-    case 'c':
-      next = Next::kScreenStart;
-      break;
-    default:
-      break;
+    case 'c': next = Next::kScreenStart; break;
+    default: break;
   }
   if (IsExtended(kF9)) QsoPartnerDialog();
   RxTimerOffsetKeys();

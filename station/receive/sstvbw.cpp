@@ -199,18 +199,14 @@ void SaveKey() {
 // The screen's keys; true when the loop starts afresh (F5, F6, or key A detecting one of them).
 bool HandleKey() {
   switch (LastKey.character) {
-    case ' ':
-      RxPause();
-      break;
+    case ' ': RxPause(); break;
     case '+':
     case '-':
       if (ContestMode == 1) UpdateContestSerial();
       ClearKey();
       break;
     case 'A':
-    case 'a':
-      DetectMode();
-      break;
+    case 'a': DetectMode(); break;
     case 'N':
     case 'n':
       ForcedLineEnd = 1;
@@ -226,8 +222,7 @@ bool HandleKey() {
       PictureX = 1;
       PictureY = 1;
       break;
-    default:
-      break;
+    default: break;
   }
   if constexpr (kPaletteEdition) {
     // 256-colour edition: character 171 opens the test-tone dialog (its tone keys then play

@@ -397,8 +397,7 @@ Point HandleKeys() {
       GreySkip = 0;
       key.character = kSyncKey;
       return Point::kRestart;
-    default:
-      break;
+    default: break;
   }
 
   if (key.character == 0) {
@@ -418,9 +417,7 @@ Point HandleKeys() {
         GreySkip = 0;
         key.character = kSyncKey;
         break;
-      case kAltT:
-        GridView();
-        break;
+      case kAltT: GridView(); break;
       case kAltV:
       case kAltW:
         if (SaveBeforeTransmit == 1) {
@@ -464,8 +461,7 @@ Point HandleKeys() {
         key.character = kRedrawKey;
         key.code = 0;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (key.code == kPageUp) {

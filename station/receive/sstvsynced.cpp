@@ -148,20 +148,11 @@ void SyncedLineSegments() {
 void AdjustLineOffsets() {
   if (LastKey.character != 0) return;
   switch (LastKey.code) {
-    case 120:
-      --LineStartOffset;
-      break;
-    case 121:
-      ++LineStartOffset;
-      break;
-    case 122:
-      --LineCorrection;
-      break;
-    case 123:
-      ++LineCorrection;
-      break;
-    default:
-      break;
+    case 120: --LineStartOffset; break;
+    case 121: ++LineStartOffset; break;
+    case 122: --LineCorrection; break;
+    case 123: ++LineCorrection; break;
+    default: break;
   }
   RxBlackBar(400, 470, 639, 479);
   const std::string text = "1:" + pc::Str(LineStartOffset, 3) + "  2:" + pc::Str(LineCorrection, 3);

@@ -26,8 +26,29 @@ TempStationFolder::TempStationFolder() {
   throw std::runtime_error("cannot create a temporary station folder");
 }
 
+// With STATION_KEEP_OUTPUTS set to a folder, what each test leaves in its station folder (all but
+// the installed programs) is copied there under the test's name, so that the outputs of two builds
+// can be compared file by file.
+static void KeepOutputs(const fs::path& folder, const ::testing::TestInfo* info) {
+  const char* keep = std::getenv("STATION_KEEP_OUTPUTS");
+  if (keep == nullptr || info == nullptr) return;
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  fs::path target = fs::path(keep) / name;
+  for (int n = 2; fs::exists(target); ++n) target = fs::path(keep) / (name + "." + std::to_string(n));
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec) || entry.path().extension() == ".EXE") continue;
+    const fs::path to = target / fs::relative(entry.path(), folder, ec);
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, ec);
+  }
+}
+
 TempStationFolder::~TempStationFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  KeepOutputs(path_, info);
   if (info != nullptr && info->result() != nullptr && info->result()->Failed()) {
     std::fprintf(stderr, "kept station folder %s\n", path_.c_str());
     return;

@@ -213,23 +213,25 @@ void EndGifPixel() {
 // that could only draw below the screen.
 bool BelowScreen() { return (!G.interlaced || G.pass == 3) && G.y0 + G.y > pc::GetMaxY(); }
 
+// No room for the decoder's pieces: the text screen says so as it says a file it cannot read.
+void ReportNoDecoderRoom() {
+  GraphicsOff();
+  pc::Write("WRONG FILE FORMAT\a");
+  pc::Writeln();
+  pc::Write("Please press  Q ");
+}
+
 void DecodeGifLzw() {
   AbortFlag = 0;
   if (pc::MaxAvail() < static_cast<long>(kPieceBytes)) {
-    GraphicsOff();
-    pc::Write("WRONG FILE FORMAT\a");
-    pc::Writeln();
-    pc::Write("Please press  Q ");
+    ReportNoDecoderRoom();
     return;
   }
   G.codes = static_cast<std::uint8_t*>(pc::GetMem(kPieceBytes));
   if (pc::MaxAvail() < static_cast<long>(kPieceBytes)) {
     pc::FreeMem(G.codes, kPieceBytes);
     G.codes = nullptr;
-    GraphicsOff();
-    pc::Write("WRONG FILE FORMAT\a");
-    pc::Writeln();
-    pc::Write("Please press  Q ");
+    ReportNoDecoderRoom();
     return;
   }
   G.piece = static_cast<std::uint8_t*>(pc::GetMem(kPieceBytes));

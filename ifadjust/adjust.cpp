@@ -120,15 +120,7 @@ void FmAdjustScreen() {
   while (!pc::KeyPressed()) {
     pc::Sound(static_cast<unsigned>(FmState.f));
     FmState.SyncQuietAtTop = 0;
-    SetBasePort();
-    pc::OutPort(BasePort, 1);
-    WaitPitStep();
-    pc::OutPort(BasePort, 0);
-    WaitPitStep();
-    pc::SpinRounds(19);
-    pc::OutPort(BasePort, 2);
-    WaitPitStep();
-    pc::SpinRounds(59);
+    StrobeConverter(19, 59);
     pc::InPort(BasePort);
     const std::uint8_t s = pc::InPort(static_cast<std::uint16_t>(BasePort + 1));
     const std::uint8_t k = pc::InPort(static_cast<std::uint16_t>(BasePort + 2));

@@ -28,7 +28,10 @@ bool UsableAddress(std::string_view text, std::uint16_t* port = nullptr);
 // BasePort := the value of BaseAddressText.
 void SetBasePort();
 
-std::uint8_t ReadAdValue();                   // strobes and returns the 5-bit converter value
+std::uint8_t ReadAdValue();  // strobes and returns the 5-bit converter value
+// SetBasePort, then the converter strobed in step with the timer: 1, 0 and 2 on the data port,
+// each followed by WaitPitStep, and after the 0 and after the 2 that many empty rounds.
+void StrobeConverter(std::uint32_t rounds_after_low = 0, std::uint32_t rounds_after_high = 0);
 std::uint8_t AdValueOf(std::uint8_t status);  // the decoding of ReadAdValue
 std::uint16_t ReadTimerCount();               // channel 0, latched
 void WaitPitStep();                           // the next step of 1024 counts of channel 0

@@ -105,6 +105,18 @@ std::uint8_t ReadAdValue() {
   return AdValueOf(pc::InPort(static_cast<std::uint16_t>(BasePort + 1)));
 }
 
+void StrobeConverter(std::uint32_t rounds_after_low, std::uint32_t rounds_after_high) {
+  SetBasePort();
+  pc::OutPort(BasePort, 1);
+  WaitPitStep();
+  pc::OutPort(BasePort, 0);
+  WaitPitStep();
+  if (rounds_after_low != 0) pc::SpinRounds(rounds_after_low);
+  pc::OutPort(BasePort, 2);
+  WaitPitStep();
+  if (rounds_after_high != 0) pc::SpinRounds(rounds_after_high);
+}
+
 std::uint16_t ReadTimerCount() {
   pc::DisableInterrupts();
   pc::OutPort(0x43, 0x06);

@@ -45,13 +45,7 @@ std::string BinaryText(std::uint8_t value) {
 }
 
 void BinaryStatusPass() {
-  SetBasePort();
-  pc::OutPort(BasePort, 1);
-  WaitPitStep();
-  pc::OutPort(BasePort, 0);
-  WaitPitStep();
-  pc::OutPort(BasePort, 2);
-  WaitPitStep();
+  StrobeConverter();
 
   const std::uint8_t d = pc::InPort(BasePort);
   WriteAt(1, 5, RegisterLine("BASE + 0  ", d));
@@ -134,15 +128,7 @@ void InterfaceSweepTest() {
   int f = 900;
   while (!pc::KeyPressed()) {
     pc::Sound(static_cast<unsigned>(f));
-    SetBasePort();
-    pc::OutPort(BasePort, 1);
-    WaitPitStep();
-    pc::OutPort(BasePort, 0);
-    WaitPitStep();
-    pc::SpinRounds(39);
-    pc::OutPort(BasePort, 2);
-    WaitPitStep();
-    pc::SpinRounds(79);
+    StrobeConverter(39, 79);
     pc::InPort(BasePort);
     pc::InPort(static_cast<std::uint16_t>(BasePort + 1));
     const std::uint8_t control = pc::InPort(static_cast<std::uint16_t>(BasePort + 2));

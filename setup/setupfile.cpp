@@ -1,6 +1,7 @@
 // The setup variables: defaults, loading the setup file (adopting the older name), writing it
 // back, and the save prompt.
 #include "common/fileops/fileops.h"
+#include "common/setupfile/setupread.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/machine.h"
@@ -41,14 +42,9 @@ void ReadSetupData() {
   }
   if (!FileExists(name)) return;
 
-  pc::File file;
-  const int error = fileops::Quietly([&] {
-    file.Assign(name);
-    file.Reset(1);
-  });
   // A file too short for the fields is damaged: the defaults stay, and the first save mends it.
-  if (error != 0 || file.FileSize() < static_cast<long>(station::kSetupBytesNeeded)) {
-    if (file.IsOpen()) file.Close();
+  station::SetupImage image{};
+  if (!station::ReadSetupImage(name, image)) {
     SetupHeader();
     textscreen::WriteLineAt(20, 14, std::string(name) + " DAMAGED");
     textscreen::WriteLineAt(20, 16, "DEFAULT SETUP LOADED  -  PRESS ANY KEY");
@@ -56,15 +52,6 @@ void ReadSetupData() {
     SetupChanged = 1;
     return;
   }
-  // The fields one byte at a time, then whatever follows, read and ignored.
-  station::SetupImage image{};
-  for (unsigned i = 0; i < station::kSetupBytesNeeded; ++i) file.Read(&image[i]);
-  std::uint8_t ignored = 0;
-  while (!file.Eof()) file.Read(&ignored);
-  file.Close();
-  // The padding is not part of the record: what the file holds there is not kept.
-  image[station::kSetupBytesNeeded - 1] = 0;
-
   Setup = station::DecodeSetupData(image);
   if (Setup.ViewfileFolder.find('*') != std::string::npos) Setup.ViewfileFolder.clear();
 #ifndef STATION_256

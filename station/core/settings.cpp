@@ -1,6 +1,7 @@
 #include "station/core/settings.h"
 
 #include "common/fileops/fileops.h"
+#include "common/setupfile/setupread.h"
 #include "pc/dos.h"
 #include "pc/files.h"
 #include "pc/machine.h"
@@ -61,23 +62,10 @@ bool FileExists(const char* name, std::uint8_t attr) {
 void LoadSetupData() {
   if (!FileExists(kSetupFileName, pc::kArchive)) RunSetupFirst();
 
-  // One byte at a time in file order; a file that ends before the last field is damaged and
-  // wants the setup program as a missing one does. Whatever follows the fields is read and
-  // ignored.
-  pc::File file;
-  const int error = fileops::Quietly([&] {
-    file.Assign(kSetupFileName);
-    file.Reset(1);
-  });
-  if (error != 0 || file.FileSize() < static_cast<long>(kSetupBytesNeeded)) {
-    if (file.IsOpen()) file.Close();
-    RunSetupFirst();
-  }
+  // A file that ends before the last field is damaged and wants the setup program as a missing
+  // one does.
   SetupImage image{};
-  for (unsigned i = 0; i < kSetupBytesNeeded; ++i) file.Read(&image[i]);
-  std::uint8_t rest = 0;
-  while (!file.Eof()) file.Read(&rest);
-  file.Close();
+  if (!ReadSetupImage(kSetupFileName, image)) RunSetupFirst();
 
   const SetupData d = DecodeSetupData(image);
   ClockMhz = d.ClockMhz;

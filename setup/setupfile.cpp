@@ -63,27 +63,9 @@ bool WriteSetupData() {
   SetupHeader();
   textscreen::WriteLineAt(30, 12, "SAVER SETUPDATA");
   const station::SetupImage image = station::EncodeSetupData(Setup);
-  // The file is written complete under a temporary name and then replaces the old one. A file
-  // that cannot be written (read-only, a full disk) is reported, the old file and the settings
-  // stay, so that the operator can free the folder and save again.
-  const std::string temp = fileops::TempNameFor(kSetupFileName);
-  pc::File file;
-  int error = fileops::Quietly([&] {
-    file.Assign(temp);
-    file.Rewrite(1);
-  });
-  if (error == 0) {
-    error = fileops::Quietly([&] {
-      file.BlockWrite(image.data(), station::kSetupFileSize);
-      if (file.FileSize() != static_cast<long>(station::kSetupFileSize)) pc::IoFailure(101, temp);
-      file.Close();
-    });
-    if (error == 0) {
-      error = fileops::ReplaceFile(temp, kSetupFileName);
-    } else {
-      fileops::Quietly([&] { pc::EraseFile(temp); });
-    }
-  }
+  // A file that cannot be written (read-only, a full disk) is reported, the old file and the
+  // settings stay, so that the operator can free the folder and save again.
+  const int error = fileops::WriteFileReplacing(kSetupFileName, image.data(), station::kSetupFileSize);
   if (error == 0) return true;
   ReportFileError(kSetupFileName, error, "SETUP NOT SAVED");
   return false;

@@ -24,6 +24,26 @@ int ReplaceFile(std::string_view temp, std::string_view target) {
   return error;
 }
 
+int WriteFileReplacing(std::string_view target, const void* data, unsigned size) {
+  const std::string temp = TempNameFor(target);
+  pc::File file;
+  int error = Quietly([&] {
+    file.Assign(temp);
+    file.Rewrite(1);
+  });
+  if (error != 0) return error;
+  error = Quietly([&] {
+    file.BlockWrite(data, size);
+    if (file.FileSize() != static_cast<long>(size)) pc::IoFailure(101, temp);
+    file.Close();
+  });
+  if (error != 0) {
+    Quietly([&] { pc::EraseFile(temp); });
+    return error;
+  }
+  return ReplaceFile(temp, target);
+}
+
 bool IsFolder(std::string_view name) {
   pc::SearchRec rec;
   pc::FindFirst(name, pc::kDirectory, rec);

@@ -40,6 +40,12 @@ std::string TempNameFor(std::string_view name);
 // and temp is erased. Gives the DOS error code (0: done).
 int ReplaceFile(std::string_view temp, std::string_view target);
 
+// Writes size bytes of data as the whole file target: complete under TempNameFor (target) first,
+// its size checked, then put in target's place with ReplaceFile, so that a read-only target, a
+// missing folder or a full disk leaves the old file as it was (the temporary file is erased).
+// Gives the DOS error code (0: done).
+int WriteFileReplacing(std::string_view target, const void* data, unsigned size);
+
 // A directory entry of that name exists (a folder, not a file).
 bool IsFolder(std::string_view name);
 

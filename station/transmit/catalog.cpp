@@ -268,26 +268,8 @@ int SaveViewfile(std::string_view name, int x, int y, int s) {
       bytes[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 25);
     }
   }
-  // Written complete under a temporary name first: a read-only viewfile, a missing folder or a
-  // full disk leaves the old one as it was.
-  const std::string temp = fileops::TempNameFor(view);
-  pc::File file;
-  int error = fileops::Quietly([&] {
-    file.Assign(temp);
-    file.Rewrite(1);
-  });
-  if (error == 0) {
-    error = fileops::Quietly([&] {
-      file.BlockWrite(block, written);
-      if (file.FileSize() != static_cast<long>(written)) pc::IoFailure(101, temp);
-      file.Close();
-    });
-    if (error == 0) {
-      error = fileops::ReplaceFile(temp, view);
-    } else {
-      fileops::Quietly([&] { pc::EraseFile(temp); });
-    }
-  }
+  // A read-only viewfile, a missing folder or a full disk leaves the old one as it was.
+  const int error = fileops::WriteFileReplacing(view, block, written);
   pc::FreeMem(block, size);
   return error;
 }

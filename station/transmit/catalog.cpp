@@ -77,10 +77,11 @@ void GreenText(int x, int y, std::string_view text) {
 
 // A text at its line's position taken as offsets (so the automatic cursor stays at the left).
 void DrawItemText(const TextFields& f) {
-  if (f.rest.empty()) return;
-  DrawTextLine(f.rest, f.x, f.y, static_cast<std::uint8_t>(f.s & 0xFF), static_cast<std::uint16_t>(f.c),
-               static_cast<std::uint16_t>(f.b));
+  if (!f.rest.empty()) DrawFieldText(f.rest, f.x, f.y, f);
 }
+
+// The viewfile's call line draws its placeholders whatever the line's closing field.
+void DrawViewfileCalls(std::int16_t, std::int16_t, std::string_view line) { DrawViewfileCallPlaceholders(line); }
 
 // The composition in TxText as the thumbnail generator draws it.
 void DrawForViewfile() {
@@ -97,9 +98,7 @@ void DrawForViewfile() {
         DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), name, 255);
       }
     }
-    if (Holds(line, "@B")) DrawBarItem(0, 0, line);
-    if (Holds(line, "@C")) DrawViewfileCallPlaceholders(line);
-    if (Holds(line, "@X")) DrawContestNumberItem(line);
+    DrawAtItems(line, 0, 0, DrawViewfileCalls, true);
     if (!line.empty() && line[0] != '#' && line[0] != '@') DrawItemText(ParseTextFields(line));
   }
 }
@@ -239,15 +238,8 @@ bool LoadPage(int& cells) {
 }  // namespace
 
 void DrawViewfileCallPlaceholders(std::string_view line) {
-  LastItemY = 0;
-  TextFields f = ParseTextFields(line);
-  ItemX = f.x;
-  ItemY = f.y;
-  for (int i = 1; i <= 5; ++i) {
-    const std::string call = "CALL-" + pc::Str(i);
-    f.rest = call;
-    DrawItemText(f);
-  }
+  const TextFields f = BeginCallLine(line);
+  DrawCallPlaceholders(5, f.x, f.y, f);
 }
 
 int SaveViewfile(std::string_view name, int x, int y, int s) {

@@ -72,16 +72,10 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
       DrawPictureItem(Add16(dx, p.x), Add16(dy, p.y), Low(p.m), p.name, 255);
     }
     if (AbortFlag == 1) return;
-    if (Holds(line, '@')) {
-      if (Holds(line, "@B")) DrawBarItem(dx, dy, line);
-      if (Holds(line, "@C")) {
-        if (how == Renderer::kScreen) {
-          DrawPartnerCallsItem(dx, dy, line);
-        } else {
-          DrawSlideShowCallPlaceholders(dx, dy, line);
-        }
-      }
-      if (Holds(line, "@X") && how == Renderer::kScreen) DrawContestNumberItem(line);
+    if (how == Renderer::kScreen) {
+      DrawAtItems(line, dx, dy, DrawPartnerCallsItem, true);
+    } else {
+      DrawAtItems(line, dx, dy, DrawSlideShowCallPlaceholders, false);
     }
     if (!Holds(line, '#') && !Holds(line, '@')) {
       const TextFields f = ParseTextFields(line);
@@ -268,15 +262,12 @@ void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
 }
 
 void DrawPartnerCallsItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
-  LastItemY = 0;
-  const TextFields f = ParseTextFields(line);
-  ItemX = f.x;
-  ItemY = f.y;
+  const TextFields f = BeginCallLine(line);
   if (f.rest != "@C") return;
   for (int i = 1; i <= kQsoPartners; ++i) {
     const std::string& call = QsoPartnerCalls[i];
     if (call.empty() || Holds(call, '@')) continue;
-    DrawTextLine(call, Add16(dx, f.x), Add16(dy, f.y), Low(f.s), Word(f.c), Word(f.b));
+    DrawFieldText(call, Add16(dx, f.x), Add16(dy, f.y), f);
   }
 }
 
@@ -286,18 +277,35 @@ void DrawContestNumberItem(std::string_view line) {
   ItemY = f.y;
   std::string number = pc::Str(ContestNumber);
   while (number.size() < 3) number = "0" + number;
-  DrawTextLine(number, f.x, f.y, Low(f.s), Word(f.c), Word(f.b));
+  DrawFieldText(number, f.x, f.y, f);
 }
 
 void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string_view line) {
+  const TextFields f = BeginCallLine(line);
+  if (f.rest == "@C") DrawCallPlaceholders(kQsoPartners, dx, dy, f);
+}
+
+void DrawAtItems(std::string_view line, std::int16_t dx, std::int16_t dy, CallsItemDrawer calls, bool contest_number) {
+  if (!Holds(line, '@')) return;
+  if (Holds(line, "@B")) DrawBarItem(dx, dy, line);
+  if (Holds(line, "@C")) calls(dx, dy, line);
+  if (Holds(line, "@X") && contest_number) DrawContestNumberItem(line);
+}
+
+TextFields BeginCallLine(std::string_view line) {
   LastItemY = 0;
   const TextFields f = ParseTextFields(line);
   ItemX = f.x;
   ItemY = f.y;
-  if (f.rest != "@C") return;
-  for (int i = 1; i <= kQsoPartners; ++i) {
-    DrawTextLine("CALL-" + pc::Str(i), dx, dy, Low(f.s), Word(f.c), Word(f.b));
-  }
+  return f;
+}
+
+void DrawCallPlaceholders(int count, std::int16_t dx, std::int16_t dy, const TextFields& f) {
+  for (int i = 1; i <= count; ++i) DrawFieldText("CALL-" + pc::Str(i), dx, dy, f);
+}
+
+void DrawFieldText(std::string_view text, std::int16_t dx, std::int16_t dy, const TextFields& f) {
+  DrawTextLine(text, dx, dy, Low(f.s), Word(f.c), Word(f.b));
 }
 
 void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::uint8_t font_code, std::uint16_t c,

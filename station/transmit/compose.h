@@ -58,6 +58,18 @@ void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line);
 void DrawPartnerCallsItem(std::int16_t dx, std::int16_t dy, std::string_view line);
 void DrawContestNumberItem(std::string_view line);
 void DrawSlideShowCallPlaceholders(std::int16_t dx, std::int16_t dy, std::string_view line);
+
+// The "@" items of a line as the renderers test them: "@B" a bar, "@C" the calls drawn by
+// calls, "@X" the contest number unless the renderer shows none.
+using CallsItemDrawer = void (*)(std::int16_t dx, std::int16_t dy, std::string_view line);
+void DrawAtItems(std::string_view line, std::int16_t dx, std::int16_t dy, CallsItemDrawer calls, bool contest_number);
+
+// How every call line starts: LastItemY := 0, its text fields parsed (X into ItemX, Y into ItemY).
+TextFields BeginCallLine(std::string_view line);
+// "CALL-1" .. "CALL-<count>" in the font and colours of f, each with DrawTextLine at (dx, dy).
+void DrawCallPlaceholders(int count, std::int16_t dx, std::int16_t dy, const TextFields& f);
+// DrawTextLine of text in the font (the low byte of S), colour and background of a line's fields.
+void DrawFieldText(std::string_view text, std::int16_t dx, std::int16_t dy, const TextFields& f);
 // One text at the placement cursor (moved by ItemX/ItemY and offset by dx, dy) in the font and
 // size of font_code, over a background bar of colour number b unless b is transparent; the
 // cursor then moves down by the font's line advance.

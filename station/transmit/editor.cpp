@@ -119,19 +119,12 @@ bool RenderEditedLines() {
       DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), p.name, 255);
       if (AbortFlag == 1) return false;
     }
-    if (Holds(line, '@')) {
-      if (line.find("@B") != std::string::npos) DrawBarItem(0, 0, line);
-      if (line.find("@C") != std::string::npos) DrawPartnerCallsItem(0, 0, line);
-      if (line.find("@X") != std::string::npos) DrawContestNumberItem(line);
-    }
+    DrawAtItems(line, 0, 0, DrawPartnerCallsItem, true);
     if (line[0] != '#' && line[0] != '@') {
       const TextFields f = ParseTextFields(line, pos);
       ItemX = f.x;
       ItemY = f.y;
-      if (!f.rest.empty()) {
-        DrawTextLine(f.rest, 0, 0, static_cast<std::uint8_t>(f.s & 0xFF), static_cast<std::uint16_t>(f.c),
-                     static_cast<std::uint16_t>(f.b));
-      }
+      if (!f.rest.empty()) DrawFieldText(f.rest, 0, 0, f);
     }
   }
   return true;

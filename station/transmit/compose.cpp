@@ -124,6 +124,29 @@ void CurrentPictureComposition() {
   if (TxText[1].size() > kTxTextLineMax) TxText[1].resize(kTxTextLineMax);
 }
 
+// The start of a rendering: the name cut to 50 characters, TxPictureName emptied, LastItemY 0,
+// and TxText filled for the name: "*" the current picture alone, "#" (the screen renderer only)
+// TxText as it stands, any other name the file of the mode's composition folder or, for the
+// slide show, of ViewerPath. False when that file is missing.
+bool StartRendering(std::string_view name, Renderer how) {
+  if (name.size() > kTxTextLineMax) name = name.substr(0, kTxTextLineMax);
+  TxPictureName.clear();
+  LastItemY = 0;
+  if (name == "*") {
+    CurrentPictureComposition();
+    return true;
+  }
+  if (how == Renderer::kScreen) return name == "#" || ReadStxFile(FolderForMode() + std::string(name));
+  return ReadStxFile(ViewerPath + std::string(name));
+}
+
+// The end of a rendering that was not abandoned.
+void EndRendering() {
+  PlacementCursorX = 10;
+  PlacementCursorY = 10;
+  TransmitDone = 0;
+}
+
 }  // namespace
 
 std::int16_t ParseNumberField(std::string_view line, std::size_t& pos) {
@@ -171,37 +194,19 @@ PictureFields ParsePictureFields(std::string_view line) {
 }
 
 void RenderStxFile(std::string_view name) {
-  if (name.size() > kTxTextLineMax) name = name.substr(0, kTxTextLineMax);
-  TxPictureName.clear();
-  LastItemY = 0;
-  if (name == "*") {
-    CurrentPictureComposition();
-  } else if (name != "#") {
-    if (!ReadStxFile(FolderForMode() + std::string(name))) return;
-  }
+  if (!StartRendering(name, Renderer::kScreen)) return;
   RenderLines(0, 0, Renderer::kScreen);
   if (AbortFlag == 1) return;
   if (ModeNumber >= 17 && ModeNumber <= 24) TransmitFaxColor();
   if ((ModeNumber >= 25 && ModeNumber <= 30) || (ModeNumber >= 33 && ModeNumber <= 48)) TransmitSstvColor();
-  PlacementCursorX = 10;
-  PlacementCursorY = 10;
-  TransmitDone = 0;
+  EndRendering();
 }
 
 void RenderStxFileAt(std::int16_t dx, std::int16_t dy, std::string_view name) {
-  if (name.size() > kTxTextLineMax) name = name.substr(0, kTxTextLineMax);
-  TxPictureName.clear();
-  LastItemY = 0;
-  if (name == "*") {
-    CurrentPictureComposition();
-  } else if (!ReadStxFile(ViewerPath + std::string(name))) {
-    return;
-  }
+  if (!StartRendering(name, Renderer::kSlideShow)) return;
   RenderLines(dx, dy, Renderer::kSlideShow);
   if (AbortFlag == 1) return;
-  PlacementCursorX = 10;
-  PlacementCursorY = 10;
-  TransmitDone = 0;
+  EndRendering();
 }
 
 void DrawPictureItem(std::int16_t x, std::int16_t y, std::uint8_t op, std::string_view name_in, std::uint8_t flag) {

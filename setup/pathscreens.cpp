@@ -37,8 +37,12 @@ const FolderLine kFolderLines[9] = {
 
 std::string OnOff(std::uint8_t value) { return value == 1 ? "ON " : "OFF"; }
 
-// Space steps the setting, every key keeps it to 0 or 1, Enter accepts.
-void ToggleSetting(int row, const char* label, std::uint8_t& value) {
+// Space steps the setting, every key keeps it to 0 or 1, Enter accepts. The help lines, what
+// the setting is about (row 23, none when null) and how to choose (row 24), stand meanwhile.
+void ToggleSetting(int row, const char* label, std::uint8_t& value, const char* about, const char* choice) {
+  if (about != nullptr) textscreen::WriteLineAt(0, 23, about);
+  textscreen::WriteLineAt(0, 24, choice);
+  textscreen::WriteLineAt(0, 25, "Accept press <Enter> key");
   std::uint8_t key = 0;
   do {
     pc::TextColor(10);
@@ -49,6 +53,9 @@ void ToggleSetting(int row, const char* label, std::uint8_t& value) {
   } while (key != 13);
   pc::TextColor(15);
   textscreen::WriteLineAt(10, row, std::string(label) + OnOff(value));
+  textscreen::WriteLineAt(1, 24, "");
+  textscreen::WriteLineAt(1, 25, "");
+  if (about != nullptr) textscreen::WriteLineAt(1, 23, "");
 }
 
 }  // namespace
@@ -176,27 +183,11 @@ void StartDefaultsScreen() {
   pc::TextColor(15);
   textscreen::WriteLineAt(10, 9, start_label + pc::Str(Setup.StartMode, 3));
 
-  textscreen::WriteLineAt(0, 24, "Choice contestmode with <Space> key");
-  textscreen::WriteLineAt(0, 25, "Accept press <Enter> key");
-  ToggleSetting(11, contest_label, Setup.ContestMode);
-  textscreen::WriteLineAt(1, 24, "");
-  textscreen::WriteLineAt(1, 25, "");
-
-  textscreen::WriteLineAt(0, 23, "Save received picture before transmitting");
-  textscreen::WriteLineAt(0, 24, "Choice mode with <Space> key");
-  textscreen::WriteLineAt(0, 25, "Accept press <Enter> key");
-  ToggleSetting(13, save_label, Setup.SaveBeforeTransmit);
-  textscreen::WriteLineAt(1, 24, "");
-  textscreen::WriteLineAt(1, 25, "");
-  textscreen::WriteLineAt(1, 23, "");
-
-  textscreen::WriteLineAt(0, 23, "Auto receiving start, mode detect and moving of pictures");
-  textscreen::WriteLineAt(0, 24, "Choice mode with <Space> key");
-  textscreen::WriteLineAt(0, 25, "Accept press <Enter> key");
-  ToggleSetting(15, auto_label, Setup.RxAutostart);
-  textscreen::WriteLineAt(1, 24, "");
-  textscreen::WriteLineAt(1, 25, "");
-  textscreen::WriteLineAt(1, 23, "");
+  ToggleSetting(11, contest_label, Setup.ContestMode, nullptr, "Choice contestmode with <Space> key");
+  ToggleSetting(13, save_label, Setup.SaveBeforeTransmit, "Save received picture before transmitting",
+                "Choice mode with <Space> key");
+  ToggleSetting(15, auto_label, Setup.RxAutostart, "Auto receiving start, mode detect and moving of pictures",
+                "Choice mode with <Space> key");
 
   textscreen::WriteLineAt(0, 24, "PLEASE WAIT");
   pc::SearchRec rec;

@@ -56,14 +56,7 @@ bool SetupScreen(int& layout) {
   textscreen::WriteLineAt(0, 6, "Pause ON/OFF press <Space> bar");
   textscreen::WriteLineAt(0, 10, "Show BMP files in 320 + 240 pixel format");
   textscreen::WriteLineAt(0, 24, "EXIT press <Q> key");
-  const std::string path = textscreen::EditLine(5, 12, kViewerTextMax, 0, kPathPrompt, ViewerPath, "\x1b", "");
-  if (textscreen::EditKeyChar == kEsc) return false;
-  ViewerPath = textscreen::UpcaseName(path).substr(0, kViewerTextMax);
-  if (!ViewerPath.empty() && ViewerPath.back() != '\\') ViewerPath += '\\';
-  textscreen::WriteLineAt(5, 12, kPathPrompt + ViewerPath);
-  pc::SearchRec rec;
-  pc::FindFirst(ViewerPath + "*.*", pc::kArchive, rec);
-  if (pc::DosError != 0) return false;
+  if (!AskSlideFolder(12, kPathPrompt)) return false;
   LastKey = KeyRecord{};
 
   for (;;) {
@@ -234,6 +227,17 @@ std::string AskSlideAnswer(int row, std::string_view prompt) {
   textscreen::WriteLineAt(5, row, prompt);
   pc::GotoXY(5 + static_cast<int>(prompt.size()) - 1, row);
   return pc::ReadLn(255);
+}
+
+bool AskSlideFolder(int row, std::string_view prompt) {
+  const std::string path = textscreen::EditLine(5, row, kViewerTextMax, 0, prompt, ViewerPath, "\x1b", "");
+  if (textscreen::EditKeyChar == kEsc) return false;
+  ViewerPath = textscreen::UpcaseName(path).substr(0, kViewerTextMax);
+  if (!ViewerPath.empty() && ViewerPath.back() != '\\') ViewerPath += '\\';
+  textscreen::WriteLineAt(5, row, std::string(prompt) + ViewerPath);
+  pc::SearchRec rec;
+  pc::FindFirst(ViewerPath + "*.*", pc::kArchive, rec);
+  return pc::DosError == 0;
 }
 
 // A name answer, upper-cased, with its default; the row shows the value afterwards.

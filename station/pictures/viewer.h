@@ -37,6 +37,10 @@ std::vector<std::string> ApplyRenameList();
 // upper-cased (fallback when empty, at most 25 characters) with the row rewritten to show it.
 std::string AskSlideAnswer(int row, std::string_view prompt);
 std::string AskSlideName(int row, std::string_view prompt, const char* fallback);
+// The folder prompt: prompt at column 5 of row, ViewerPath the answer's default (25 characters
+// wide, Esc leaves). ViewerPath := the answer upper-cased, at most 25 characters, with a "\"
+// after it, shown on the row. False on Esc or when the folder holds no file.
+bool AskSlideFolder(int row, std::string_view prompt);
 // The pause: "Continue press <Space> key" over (400, 470)-(639, 479) until Space or Esc, then
 // the area is put back.
 void SlidePause();

@@ -34,14 +34,7 @@ bool PromptScreen() {
   textscreen::WriteLineAt(0, 6, "Pause ON/OFF press <Space> bar");
   textscreen::WriteLineAt(0, 10, "Show transmit files in 320 + 240 pixel format");
   textscreen::WriteLineAt(0, 24, "EXIT press <Q> key");
-  const std::string path = textscreen::EditLine(5, 14, kSlideTextMax, 0, kPathPrompt, ViewerPath, "\x1b", "");
-  if (textscreen::EditKeyChar == kEsc) return false;
-  ViewerPath = textscreen::UpcaseName(path).substr(0, kSlideTextMax);
-  if (!ViewerPath.empty() && ViewerPath.back() != '\\') ViewerPath += '\\';
-  textscreen::WriteLineAt(5, 14, kPathPrompt + ViewerPath);
-  pc::SearchRec rec;
-  pc::FindFirst(ViewerPath + "*.*", pc::kArchive, rec);
-  if (pc::DosError != 0) return false;
+  if (!AskSlideFolder(14, kPathPrompt)) return false;
   for (;;) {
     // 256-colour edition: 2 seconds unless another number is given.
     constexpr std::uint16_t kDefaultSeconds = kPaletteEdition ? 2 : 0;

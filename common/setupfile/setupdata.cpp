@@ -31,9 +31,21 @@ std::string GetText(const SetupImage& image, SetupFieldId id) {
   return GatherSetupText(&image[Field(id).offset], Field(id).size);
 }
 
-constexpr SetupFieldId kFolderFields[8] = {
-    kFieldFaxBwTextFolder,    kFieldFaxColorTextFolder,    kFieldSstvBwTextFolder,    kFieldSstvColorTextFolder,
-    kFieldFaxBwPictureFolder, kFieldFaxColorPictureFolder, kFieldSstvBwPictureFolder, kFieldSstvColorPictureFolder};
+// The 8 folder fields in file order and the members that hold them.
+struct FolderField {
+  SetupFieldId id;
+  std::string SetupData::*member;
+};
+constexpr FolderField kFolderFields[8] = {
+    {kFieldFaxBwTextFolder, &SetupData::FaxBwTextFolder},
+    {kFieldFaxColorTextFolder, &SetupData::FaxColorTextFolder},
+    {kFieldSstvBwTextFolder, &SetupData::SstvBwTextFolder},
+    {kFieldSstvColorTextFolder, &SetupData::SstvColorTextFolder},
+    {kFieldFaxBwPictureFolder, &SetupData::FaxBwPictureFolder},
+    {kFieldFaxColorPictureFolder, &SetupData::FaxColorPictureFolder},
+    {kFieldSstvBwPictureFolder, &SetupData::SstvBwPictureFolder},
+    {kFieldSstvColorPictureFolder, &SetupData::SstvColorPictureFolder},
+};
 
 }  // namespace
 
@@ -46,13 +58,15 @@ std::string GatherSetupText(const std::uint8_t* field, unsigned width) {
 }
 
 std::array<std::string*, 8> SetupFolders(SetupData& d) {
-  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,    &d.SstvColorTextFolder,
-          &d.FaxBwPictureFolder, &d.FaxColorPictureFolder, &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
+  std::array<std::string*, 8> folders{};
+  for (int i = 0; i < 8; ++i) folders[i] = &(d.*kFolderFields[i].member);
+  return folders;
 }
 
 std::array<const std::string*, 8> SetupFolders(const SetupData& d) {
-  return {&d.FaxBwTextFolder,    &d.FaxColorTextFolder,    &d.SstvBwTextFolder,    &d.SstvColorTextFolder,
-          &d.FaxBwPictureFolder, &d.FaxColorPictureFolder, &d.SstvBwPictureFolder, &d.SstvColorPictureFolder};
+  std::array<const std::string*, 8> folders{};
+  for (int i = 0; i < 8; ++i) folders[i] = &(d.*kFolderFields[i].member);
+  return folders;
 }
 
 SetupImage EncodeSetupData(const SetupData& d) {
@@ -79,8 +93,7 @@ SetupImage EncodeSetupData(const SetupData& d) {
   for (unsigned i = 0; i < d.Reserved320.size(); ++i) image[Field(kFieldReserved320).offset + i] = d.Reserved320[i];
   PutWord(image, kFieldScreenWidth, d.ScreenWidth);
   PutWord(image, kFieldScreenHeight, d.ScreenHeight);
-  const auto folders = SetupFolders(d);
-  for (int i = 0; i < 8; ++i) PutText(image, kFolderFields[i], *folders[i]);
+  for (const FolderField& f : kFolderFields) PutText(image, f.id, d.*f.member);
   PutText(image, kFieldOwnCall, d.OwnCall);
   PutByte(image, kFieldCwAtStart, d.CwAtStart);
   PutByte(image, kFieldCwAtEnd, d.CwAtEnd);
@@ -115,8 +128,7 @@ SetupData DecodeSetupData(const SetupImage& image) {
   for (unsigned i = 0; i < d.Reserved320.size(); ++i) d.Reserved320[i] = image[Field(kFieldReserved320).offset + i];
   d.ScreenWidth = GetWord(image, kFieldScreenWidth);
   d.ScreenHeight = GetWord(image, kFieldScreenHeight);
-  const auto folders = SetupFolders(d);
-  for (int i = 0; i < 8; ++i) *folders[i] = GetText(image, kFolderFields[i]);
+  for (const FolderField& f : kFolderFields) d.*f.member = GetText(image, f.id);
   d.OwnCall = GetText(image, kFieldOwnCall);
   d.CwAtStart = GetByte(image, kFieldCwAtStart);
   d.CwAtEnd = GetByte(image, kFieldCwAtEnd);

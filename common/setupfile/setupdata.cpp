@@ -1,5 +1,8 @@
 #include "common/setupfile/setupdata.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace station {
 namespace {
 
@@ -31,12 +34,39 @@ std::string GetText(const SetupImage& image, SetupFieldId id) {
   return GatherSetupText(&image[Field(id).offset], Field(id).size);
 }
 
-// The 8 folder fields in file order and the members that hold them.
-struct FolderField {
+// Which member holds which field. ClockMhz (a signed word), the timing table, the reserved byte
+// runs and the padding are coded apart; every other field stands in one of these tables.
+template <class T>
+struct Binding {
   SetupFieldId id;
-  std::string SetupData::*member;
+  T SetupData::*member;
 };
-constexpr FolderField kFolderFields[8] = {
+constexpr Binding<std::uint16_t> kWordFields[] = {
+    {kFieldReserved2, &SetupData::Reserved2},       {kFieldAdResolution, &SetupData::AdResolution},
+    {kFieldPortAddress, &SetupData::PortAddress},   {kFieldScreenWidth, &SetupData::ScreenWidth},
+    {kFieldScreenHeight, &SetupData::ScreenHeight}, {kFieldCwToneHz, &SetupData::CwToneHz},
+};
+constexpr Binding<std::uint8_t> kByteFields[] = {
+    {kFieldReserved314, &SetupData::Reserved314},
+    {kFieldReserved315, &SetupData::Reserved315},
+    {kFieldGraphicsMode, &SetupData::GraphicsMode},
+    {kFieldPortChoice, &SetupData::PortChoice},
+    {kFieldReserved318, &SetupData::Reserved318},
+    {kFieldVideoListIndex, &SetupData::VideoListIndex},
+    {kFieldCwAtStart, &SetupData::CwAtStart},
+    {kFieldCwAtEnd, &SetupData::CwAtEnd},
+    {kFieldStartMode, &SetupData::StartMode},
+    {kFieldContestMode, &SetupData::ContestMode},
+    {kFieldSaveBeforeTransmit, &SetupData::SaveBeforeTransmit},
+    {kFieldRxAutostart, &SetupData::RxAutostart},
+};
+constexpr Binding<std::string> kTextFields[] = {
+    {kFieldDriverName, &SetupData::DriverName},
+    {kFieldViewfileFolder, &SetupData::ViewfileFolder},
+    {kFieldOwnCall, &SetupData::OwnCall},
+};
+// The 8 folder fields in file order.
+constexpr Binding<std::string> kFolderFields[8] = {
     {kFieldFaxBwTextFolder, &SetupData::FaxBwTextFolder},
     {kFieldFaxColorTextFolder, &SetupData::FaxColorTextFolder},
     {kFieldSstvBwTextFolder, &SetupData::SstvBwTextFolder},
@@ -46,6 +76,29 @@ constexpr FolderField kFolderFields[8] = {
     {kFieldSstvBwPictureFolder, &SetupData::SstvBwPictureFolder},
     {kFieldSstvColorPictureFolder, &SetupData::SstvColorPictureFolder},
 };
+
+template <class T, std::size_t N>
+constexpr bool AllOfKind(const Binding<T> (&fields)[N], SetupFieldKind kind) {
+  for (const Binding<T>& f : fields) {
+    if (kSetupLayout[f.id].kind != kind) return false;
+  }
+  return true;
+}
+static_assert(AllOfKind(kWordFields, SetupFieldKind::kWord) && AllOfKind(kByteFields, SetupFieldKind::kByte) &&
+              AllOfKind(kTextFields, SetupFieldKind::kText) && AllOfKind(kFolderFields, SetupFieldKind::kText));
+static_assert(std::size(kWordFields) + std::size(kByteFields) + std::size(kTextFields) + std::size(kFolderFields) + 5 ==
+                  kSetupFieldCount,
+              "every field but the five coded apart has a binding");
+
+template <std::size_t N>
+void PutBytes(SetupImage& image, SetupFieldId id, const std::array<std::uint8_t, N>& bytes) {
+  for (std::size_t i = 0; i < N; ++i) image[Field(id).offset + i] = bytes[i];
+}
+
+template <std::size_t N>
+void GetBytes(const SetupImage& image, SetupFieldId id, std::array<std::uint8_t, N>& bytes) {
+  for (std::size_t i = 0; i < N; ++i) bytes[i] = image[Field(id).offset + i];
+}
 
 }  // namespace
 
@@ -72,8 +125,6 @@ std::array<const std::string*, 8> SetupFolders(const SetupData& d) {
 SetupImage EncodeSetupData(const SetupData& d) {
   SetupImage image{};
   PutWord(image, kFieldClockMhz, static_cast<std::uint16_t>(d.ClockMhz));
-  PutWord(image, kFieldReserved2, d.Reserved2);
-  PutWord(image, kFieldAdResolution, d.AdResolution);
   for (int c = 1; c <= kModeTimingColumns; ++c) {
     for (int r = 1; r <= kModeTimingRows; ++r) {
       const auto v = static_cast<std::uint16_t>(d.ModeTimingTable[r][c]);
@@ -81,63 +132,29 @@ SetupImage EncodeSetupData(const SetupData& d) {
       image[ModeTimingOffset(c, r) + 1] = static_cast<std::uint8_t>(v & 0xFF);
     }
   }
-  PutWord(image, kFieldPortAddress, d.PortAddress);
-  PutText(image, kFieldDriverName, d.DriverName);
-  PutText(image, kFieldViewfileFolder, d.ViewfileFolder);
-  PutByte(image, kFieldReserved314, d.Reserved314);
-  PutByte(image, kFieldReserved315, d.Reserved315);
-  PutByte(image, kFieldGraphicsMode, d.GraphicsMode);
-  PutByte(image, kFieldPortChoice, d.PortChoice);
-  PutByte(image, kFieldReserved318, d.Reserved318);
-  PutByte(image, kFieldVideoListIndex, d.VideoListIndex);
-  for (unsigned i = 0; i < d.Reserved320.size(); ++i) image[Field(kFieldReserved320).offset + i] = d.Reserved320[i];
-  PutWord(image, kFieldScreenWidth, d.ScreenWidth);
-  PutWord(image, kFieldScreenHeight, d.ScreenHeight);
-  for (const FolderField& f : kFolderFields) PutText(image, f.id, d.*f.member);
-  PutText(image, kFieldOwnCall, d.OwnCall);
-  PutByte(image, kFieldCwAtStart, d.CwAtStart);
-  PutByte(image, kFieldCwAtEnd, d.CwAtEnd);
-  for (unsigned i = 0; i < d.Reserved540.size(); ++i) image[Field(kFieldReserved540).offset + i] = d.Reserved540[i];
-  PutByte(image, kFieldStartMode, d.StartMode);
-  PutWord(image, kFieldCwToneHz, d.CwToneHz);
-  PutByte(image, kFieldContestMode, d.ContestMode);
-  PutByte(image, kFieldSaveBeforeTransmit, d.SaveBeforeTransmit);
-  PutByte(image, kFieldRxAutostart, d.RxAutostart);
+  PutBytes(image, kFieldReserved320, d.Reserved320);
+  PutBytes(image, kFieldReserved540, d.Reserved540);
+  for (const auto& f : kWordFields) PutWord(image, f.id, d.*f.member);
+  for (const auto& f : kByteFields) PutByte(image, f.id, d.*f.member);
+  for (const auto& f : kTextFields) PutText(image, f.id, d.*f.member);
+  for (const auto& f : kFolderFields) PutText(image, f.id, d.*f.member);
   return image;
 }
 
 SetupData DecodeSetupData(const SetupImage& image) {
   SetupData d;
   d.ClockMhz = static_cast<std::int16_t>(GetWord(image, kFieldClockMhz));
-  d.Reserved2 = GetWord(image, kFieldReserved2);
-  d.AdResolution = GetWord(image, kFieldAdResolution);
   for (int c = 1; c <= kModeTimingColumns; ++c) {
     for (int r = 1; r <= kModeTimingRows; ++r) {
       d.ModeTimingTable[r][c] = static_cast<std::int16_t>(GetWord(image, ModeTimingOffset(c, r)));
     }
   }
-  d.PortAddress = GetWord(image, kFieldPortAddress);
-  d.DriverName = GetText(image, kFieldDriverName);
-  d.ViewfileFolder = GetText(image, kFieldViewfileFolder);
-  d.Reserved314 = GetByte(image, kFieldReserved314);
-  d.Reserved315 = GetByte(image, kFieldReserved315);
-  d.GraphicsMode = GetByte(image, kFieldGraphicsMode);
-  d.PortChoice = GetByte(image, kFieldPortChoice);
-  d.Reserved318 = GetByte(image, kFieldReserved318);
-  d.VideoListIndex = GetByte(image, kFieldVideoListIndex);
-  for (unsigned i = 0; i < d.Reserved320.size(); ++i) d.Reserved320[i] = image[Field(kFieldReserved320).offset + i];
-  d.ScreenWidth = GetWord(image, kFieldScreenWidth);
-  d.ScreenHeight = GetWord(image, kFieldScreenHeight);
-  for (const FolderField& f : kFolderFields) d.*f.member = GetText(image, f.id);
-  d.OwnCall = GetText(image, kFieldOwnCall);
-  d.CwAtStart = GetByte(image, kFieldCwAtStart);
-  d.CwAtEnd = GetByte(image, kFieldCwAtEnd);
-  for (unsigned i = 0; i < d.Reserved540.size(); ++i) d.Reserved540[i] = image[Field(kFieldReserved540).offset + i];
-  d.StartMode = GetByte(image, kFieldStartMode);
-  d.CwToneHz = GetWord(image, kFieldCwToneHz);
-  d.ContestMode = GetByte(image, kFieldContestMode);
-  d.SaveBeforeTransmit = GetByte(image, kFieldSaveBeforeTransmit);
-  d.RxAutostart = GetByte(image, kFieldRxAutostart);
+  GetBytes(image, kFieldReserved320, d.Reserved320);
+  GetBytes(image, kFieldReserved540, d.Reserved540);
+  for (const auto& f : kWordFields) d.*f.member = GetWord(image, f.id);
+  for (const auto& f : kByteFields) d.*f.member = GetByte(image, f.id);
+  for (const auto& f : kTextFields) d.*f.member = GetText(image, f.id);
+  for (const auto& f : kFolderFields) d.*f.member = GetText(image, f.id);
   return d;
 }
 

@@ -115,24 +115,11 @@ void HandleGlobalKeys() {
           break;
         case kF5:
           ModeNumber = 15;
-          SetModeParameters(ModeNumber);
-          TileIndex = 1;
-          DisplayLayout = 200;
-          TileWidth = static_cast<std::uint16_t>(MaxX / 4);
-          TileHeight = static_cast<std::uint16_t>(MaxY / 3 - 10);
-          TileOriginX = 0;
-          TileOriginY = 0;
+          SetBwSstvLayout(ModeNumber);
           break;
         case kF6:
           ModeNumber = 16;
-          SetModeParameters(ModeNumber);
-          TileIndex = 1;
-          DisplayLayout = 201;
-          TileWidth = static_cast<std::uint16_t>(MaxX / 2);
-          TileHeight = 290;
-          LastKey.character = 0;
-          TileOriginX = 0;
-          TileOriginY = 0;
+          SetBwSstvLayout(ModeNumber);
           break;
         case kCtrlF1: SelectFaxMode(17, 1); break;
         case kCtrlF2: SelectFaxMode(18, 1); break;

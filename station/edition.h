@@ -10,7 +10,9 @@
 //   (station/palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex
 //   and its kin in common/colors/palette.h). The setup programs of both editions link the
 //   hi-colour routines. A screen never asks for the edition to choose a colour.
-// - The names, texts and constants that differ live in the Edition table below and nowhere else.
+// - The names, texts and constants that differ live in the Edition table below and nowhere else,
+//   but for the mode timings: the mode table (station/core/modes.cpp) holds both editions' values
+//   of a mode that differs.
 // - Behaviour that differs (what a receive screen loads into the colour registers, how it turns
 //   a sample into a pixel, its extra keys) stays in the screen that owns it, as an
 //   `if constexpr (kPaletteEdition)` branch marked "256-colour edition".
@@ -48,13 +50,10 @@ struct Edition {
   const char* screen_image_file;
   const char* setup_file;
   const char* contest_serial_file;
-  std::uint16_t start_interlace;      // Interlace at start-up
-  const char* unused_fax_caption;     // ModeNameTable entries 7 and 8
-  std::uint16_t avt94_divisor;        // PitDivisor of mode 33
-  std::uint16_t avt188_divisor;       // PitDivisor of mode 34
-  std::int16_t m1_line_start_offset;  // LineStartOffset of mode 27
-  const char* fax_label;              // the FAX picture label's program line
-  const char* tx_credit_line;         // under the title of the colour SSTV transmit panel
+  std::uint16_t start_interlace;   // Interlace at start-up
+  const char* unused_fax_caption;  // ModeNameTable entries 7 and 8
+  const char* fax_label;           // the FAX picture label's program line
+  const char* tx_credit_line;      // under the title of the colour SSTV transmit panel
 };
 
 inline constexpr Edition kEdition30 = {
@@ -72,9 +71,6 @@ inline constexpr Edition kEdition30 = {
     "VELDO30.CST",
     1,
     "                      ",
-    34963,
-    34963,
-    5,
     "VELDO 3.01",
     "SSTV/FAX station, version 3.0",
 };
@@ -94,9 +90,6 @@ inline constexpr Edition kEdition14 = {
     "VELDO14.CST",
     5,
     "......................",
-    34960,
-    34955,
-    6,
     "VELDO 1.41",
     "SSTV/FAX station, version 1.41",
 };

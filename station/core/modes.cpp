@@ -24,12 +24,54 @@ std::uint16_t DisplayLayout = 0;
 std::uint16_t TileIndex = 0, TileWidth = 0, TileHeight = 0, TileOriginX = 0, TileOriginY = 0;
 
 namespace {
+
 constexpr const char* kUnusedFaxCaption = kEdition.unused_fax_caption;
-constexpr std::uint16_t kAvt94Divisor = kEdition.avt94_divisor;
-constexpr std::uint16_t kAvt188Divisor = kEdition.avt188_divisor;
-constexpr std::int16_t kM1LineStartOffset = kEdition.m1_line_start_offset;
 constexpr const char* kNoCaption = "                      ";
 constexpr std::uint16_t kFaxDivisor = 37289;
+
+// A value by edition, chosen at build time: the 32768-colour edition's or the 256-colour
+// edition's.
+template <typename T>
+constexpr T ByEdition(T hi_colour, T palette) {
+  return kPaletteEdition ? palette : hi_colour;
+}
+
+// The 256-colour edition starts the M1 segments a slot later and runs the AVT modes at divisors of
+// its own.
+constexpr std::int16_t kM1LineStart = ByEdition<std::int16_t>(5, 6);
+constexpr std::uint16_t kAvt94Divisor = ByEdition<std::uint16_t>(34963, 34960);
+constexpr std::uint16_t kAvt188Divisor = ByEdition<std::uint16_t>(34963, 34955);
+
+// Per row: mode, ticks per line, lines per minute, timer divisor; for the colour SSTV modes the
+// receive line (start offset, correction, slot divisor) and the transmit line (VIS, segment slots,
+// slot divisor, ticks per line, porch, sync, lines, row factor, and the layout left to the
+// receivers: segment starts 1..3, line length, start offset, correction).
+constexpr ModeTiming kModeTable[] = {
+    {1, 4, 480, kFaxDivisor, {}, {}},
+    {2, 8, 360, 24858, {}, {}},
+    {3, 8, 240, kFaxDivisor, {}, {}},
+    {4, 16, 120, kFaxDivisor, {}, {}},
+    {5, 24, 80, kFaxDivisor, {}, {}},
+    {6, 32, 60, kFaxDivisor, {}, {}},
+    {17, 4, 480, kFaxDivisor, {}, {}},
+    {18, 8, 360, 24858, {}, {}},
+    {19, 8, 240, kFaxDivisor, {}, {}},
+    {20, 16, 120, kFaxDivisor, {}, {}},
+    {21, 24, 80, kFaxDivisor, {}, {}},
+    {22, 32, 60, kFaxDivisor, {}, {}},
+    {23, 16, 120, kFaxDivisor, {}, {}},
+    {24, 16, 120, kFaxDivisor, {}, {}},
+    {27, 16, 120, 33294, {kM1LineStart, -5, 1090}, {"$AC", 327, 1080, 16, 1, 10, 240, 1, -3, 327, 0, 981, -3, 0}},
+    {28, 16, 120, 31935, {16, -5, 1036}, {"$3C", 323, 1050, 16, 10, 15, 240, 1, 0, 323, 0, 969, 0, 3}},
+    // WR: 960 slots a line; a correction of -3 would lay out (960 - 3 - 3) / 3 = 318-slot segments
+    // against the 317 of the transmitter and 317.3 of the standard line, one slot more for each
+    // colour. -5, as in M1 and S1, gives 317 and leaves a slot's margin either way.
+    {29, 16, 120, 53027, {3, -5, 1800}, {"$B7", 317, 1800, 16, 0, 8, 240, 1, -3, 317, 0, 951, -3, 0}},
+    {30, 32, 120, 39164, {6, -3, 2541}, {"$CC", 338, 2600, 32, 0, 10, 240, 1, 0, 338, 0, 1014, 0, 3}},
+    {33, 16, 120, kAvt94Divisor, {3, -3, 1410}, {"$48", 327, 1128, 16, -1, 10, 200, 0.83333, 0, 327, 0, 981, 0, 0}},
+    {34, 32, 120, kAvt188Divisor, {4, -3, 699}, {"$CC", 322, 1160, 16, -1, 10, 400, 1.6666, 0, 322, 0, 966, 0, 0}},
+};
+
 }  // namespace
 
 const char* const ModeNameTable[kModeNameCount + 1] = {
@@ -63,54 +105,18 @@ const char* ModeCaption(std::uint16_t mode) {
   return ModeNameTable[mode <= 16 ? mode : mode - 16];
 }
 
-void SetModeParameters(std::uint16_t m) {
-  TicksPerLine = 16;
-  switch (m) {
-    case 1:
-    case 17: TicksPerLine = 4; break;
-    case 2:
-    case 18: TicksPerLine = 6; break;
-    case 3:
-    case 19: TicksPerLine = 8; break;
-    case 4:
-    case 20: TicksPerLine = 16; break;
-    case 5:
-    case 21: TicksPerLine = 24; break;
-    case 6:
-    case 22: TicksPerLine = 32; break;
-    default: break;
+const ModeTiming* FindModeTiming(std::uint16_t mode) {
+  for (const ModeTiming& t : kModeTable) {
+    if (t.mode == mode) return &t;
   }
-  LinesPerMinute = 1920 / TicksPerLine;
-  if (TicksPerLine == 6) LinesPerMinute = 360;
+  return nullptr;
+}
 
-  if ((m >= 1 && m <= 6) || (m >= 17 && m <= 24)) PitDivisor = kFaxDivisor;
-  switch (m) {
-    case 27:
-      PitDivisor = 33294;
-      TicksPerLine = 16;
-      break;
-    case 28:
-      PitDivisor = 31935;
-      TicksPerLine = 16;
-      break;
-    case 29:
-      PitDivisor = 53027;
-      TicksPerLine = 16;
-      break;
-    case 30:
-      PitDivisor = 39164;
-      TicksPerLine = 32;
-      break;
-    case 33:
-      PitDivisor = kAvt94Divisor;
-      TicksPerLine = 16;
-      break;
-    case 34:
-      PitDivisor = kAvt188Divisor;
-      TicksPerLine = 32;
-      break;
-    default: break;
-  }
+void SetModeParameters(std::uint16_t m) {
+  const ModeTiming* t = FindModeTiming(m);
+  TicksPerLine = t != nullptr ? t->ticks_per_line : 16;
+  LinesPerMinute = t != nullptr ? t->lines_per_minute : 120;
+  if (t != nullptr) PitDivisor = t->pit_divisor;
 
   if (m >= 1 && m <= 16) {
     StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[m][1]);
@@ -124,69 +130,33 @@ void SetModeParameters(std::uint16_t m) {
     RxTimerOffset = ModeTimingTable[r][7];
     TxTimerOffset = ModeTimingTable[r][8];
   }
+}
 
-  if (m == 2 || m == 18) {
-    PitDivisor = 24858;
-    TicksPerLine = 8;
+void SetBwSstvLayout(std::uint16_t mode) {
+  SetModeParameters(mode);
+  TileIndex = 1;
+  if (mode == 15) {
+    DisplayLayout = 200;
+    TileWidth = MaxX / 4;
+    TileHeight = static_cast<std::uint16_t>(MaxY / 3 - 10);
+  } else {
+    DisplayLayout = 201;
+    TileWidth = MaxX / 2;
+    TileHeight = 290;
+    LastKey.character = 0;
   }
+  TileOriginX = 0;
+  TileOriginY = 0;
 }
 
 void SetRxSstvParameters() {
-  switch (ModeNumber) {
-    case 27:
-      LineStartOffset = kM1LineStartOffset;
-      LineCorrection = -5;
-      SlotDivisor = 1090;
-      break;
-    case 28:
-      LineStartOffset = 16;
-      LineCorrection = -5;
-      SlotDivisor = 1036;
-      break;
-    // WR: 960 slots a line; a correction of -3 would lay out (960 - 3 - 3) / 3 = 318-slot segments
-    // against the 317 of the transmitter and 317.3 of the standard line, one slot more for each
-    // colour. -5, as in M1 and S1, gives 317 and leaves a slot's margin either way.
-    case 29:
-      LineStartOffset = 3;
-      LineCorrection = -5;
-      SlotDivisor = 1800;
-      break;
-    case 30:
-      LineStartOffset = 6;
-      LineCorrection = -3;
-      SlotDivisor = 2541;
-      break;
-    case 33:
-      LineStartOffset = 3;
-      LineCorrection = -3;
-      SlotDivisor = 1410;
-      break;
-    case 34:
-      LineStartOffset = 4;
-      LineCorrection = -3;
-      SlotDivisor = 699;
-      break;
-    case 15:
-      SetModeParameters(15);
-      TileIndex = 1;
-      DisplayLayout = 200;
-      TileWidth = MaxX / 4;
-      TileHeight = static_cast<std::uint16_t>(MaxY / 3 - 10);
-      TileOriginX = 0;
-      TileOriginY = 0;
-      break;
-    case 16:
-      SetModeParameters(16);
-      TileIndex = 1;
-      DisplayLayout = 201;
-      TileWidth = MaxX / 2;
-      TileHeight = 290;
-      LastKey.character = 0;
-      TileOriginX = 0;
-      TileOriginY = 0;
-      break;
-    default: break;
+  const ModeTiming* t = FindModeTiming(ModeNumber);
+  if (HasSstvLine(t)) {
+    LineStartOffset = t->rx.line_start_offset;
+    LineCorrection = t->rx.line_correction;
+    SlotDivisor = t->rx.slot_divisor;
   }
+  if (ModeNumber == 15 || ModeNumber == 16) SetBwSstvLayout(ModeNumber);
   SetModeParameters(ModeNumber);
 }
 

@@ -103,11 +103,11 @@ void HandleModeKeys(std::uint8_t reprogram) {
   switch (LastKey.code) {
     case kF7:
       SelectSstvMode(27);
-      PitDivisor = 33294;
+      PitDivisor = FindModeTiming(27)->pit_divisor;
       break;
     case kF8:
       SelectSstvMode(28);
-      PitDivisor = 31935;
+      PitDivisor = FindModeTiming(28)->pit_divisor;
       break;
     case kCtrlF5: SelectSstvMode(30); break;
     case kCtrlF6: SelectSstvMode(29); break;

@@ -45,6 +45,21 @@ void SelectFaxMode(std::uint16_t mode, std::uint16_t interlace) {
   if (interlace != 0) Interlace = interlace;
 }
 
+// "L" and Alt-T: the picture-loading or the picture-turning screen, then the key is consumed.
+void OpenPictureScreen(void (*screen)(std::uint8_t)) {
+  ListContext = 0;
+  screen(1);
+  PictureX = 0;
+  PictureY = 0;
+  ClearKey();
+}
+
+// F5 and F6: a black-and-white SSTV mode with its tile layout.
+void SelectBwSstvMode(std::uint16_t mode) {
+  ModeNumber = mode;
+  SetBwSstvLayout(ModeNumber);
+}
+
 // The transmit keys: the section opens its file chooser at once (F1 pending).
 void StartTransmit(std::uint8_t list_context) {
   ListContext = list_context;
@@ -82,13 +97,7 @@ void HandleGlobalKeys() {
     switch (LastKey.character) {
       case '0': ClearKey(); break;
       case 'L':
-      case 'l':
-        ListContext = 0;
-        LoadPictureScreen(1);
-        PictureX = 0;
-        PictureY = 0;
-        ClearKey();
-        break;
+      case 'l': OpenPictureScreen(LoadPictureScreen); break;
       case 'M':
       case 'm':
         SelectModeMenu();
@@ -99,13 +108,7 @@ void HandleGlobalKeys() {
 
     if (LastKey.character == 0 && LastKey.code != 0) {
       switch (LastKey.code) {
-        case kAltT:
-          ListContext = 0;
-          TurnPictureScreen(1);
-          PictureX = 0;
-          PictureY = 0;
-          ClearKey();
-          break;
+        case kAltT: OpenPictureScreen(TurnPictureScreen); break;
         case kF1: SelectFaxMode(1, 1); break;
         case kF2: SelectFaxMode(2, 1); break;
         case kF3: SelectFaxMode(3, 1); break;
@@ -113,27 +116,8 @@ void HandleGlobalKeys() {
           SelectFaxMode(4, 0);
           ClearKey();
           break;
-        case kF5:
-          ModeNumber = 15;
-          SetModeParameters(ModeNumber);
-          TileIndex = 1;
-          DisplayLayout = 200;
-          TileWidth = static_cast<std::uint16_t>(MaxX / 4);
-          TileHeight = static_cast<std::uint16_t>(MaxY / 3 - 10);
-          TileOriginX = 0;
-          TileOriginY = 0;
-          break;
-        case kF6:
-          ModeNumber = 16;
-          SetModeParameters(ModeNumber);
-          TileIndex = 1;
-          DisplayLayout = 201;
-          TileWidth = static_cast<std::uint16_t>(MaxX / 2);
-          TileHeight = 290;
-          LastKey.character = 0;
-          TileOriginX = 0;
-          TileOriginY = 0;
-          break;
+        case kF5: SelectBwSstvMode(15); break;
+        case kF6: SelectBwSstvMode(16); break;
         case kCtrlF1: SelectFaxMode(17, 1); break;
         case kCtrlF2: SelectFaxMode(18, 1); break;
         case kCtrlF3: SelectFaxMode(19, 3); break;

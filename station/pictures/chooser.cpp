@@ -195,17 +195,8 @@ void ReadCompositionIntoTxText(const std::string& path) {
   file.Close();
 }
 
-// One turn of the key loop. Sets paged when a page key changed the page.
-void KeyTurn(int count, bool& paged) {
-  paged = false;
-  pc::GotoXY(g_cursor.column, g_cursor.row);
-  pc::TextColor(kBlack);
-  pc::TextBackground(kLightGrey);
-  FormatListEntry((CursorEntry() + "  ").substr(0, 12));
-  pc::TextColor(kLightGrey);
-  pc::TextBackground(kBlack);
-  if (ChooserAutoSelect != 1) ReadKeyCode();
-
+// Esc and "Q": no file, the chooser aborted; "*": every picture, as a composition of one line.
+void LeaveKeys() {
   const std::uint8_t ch = LastKey.character;
   if (ch == kEsc || ch == 'q' || ch == 'Q') {
     ChosenFileName.clear();
@@ -220,8 +211,11 @@ void KeyTurn(int count, bool& paged) {
     ClearTxText();
     TxText[1] = ("#0;0;0;" + CurrentPictureName).substr(0, kTxTextLineMax);
   }
-  if (ChooserResult != 0) return;
+}
 
+// PgUp and PgDn: the page before or after, when the list has more than one; true when it changed.
+bool PageKeys(int count) {
+  bool paged = false;
   if (IsExtended(kPgUp) && count > kChooserPageEntries && ChooserPage >= 96) {
     ChooserPage -= 96;
     ChooserResult = 1;
@@ -232,50 +226,51 @@ void KeyTurn(int count, bool& paged) {
     ChooserResult = 1;
     paged = true;
   }
-  if (paged) return;
-  MoveCursor(count);
+  return paged;
+}
 
-  const std::string folder = FolderForMode();
-  if (ListContext == 5) {
-    ChosenFileName = "#";
-    ClearTxText();
-    TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
-    // 256-colour edition: the text on background colour number 0.
-    const char* replay_by = kPaletteEdition ? "1;255;0;170;230; REPLAY BY " : "1;255;5;170;230; REPLAY BY ";
-    TxText[2] = (replay_by + OwnCall).substr(0, kTxTextLineMax);
-  } else {
-    ChosenFileName = CursorEntry();
-  }
-  if (LastKey.character == 'l' || LastKey.character == 'L') ChooserResult = 1;
-
-  if (ListContext != 5 && LastKey.character == 0) {
-    if (LastKey.code == kAltV) {
+// Alt-V and Alt-G: the chosen file for the viewer or the view-file generation; Alt-D, Alt-R,
+// Alt-C and Alt-P: a file dialog on it, then the folder listed again.
+void FileKeys() {
+  switch (LastKey.code) {
+    case kAltV:
       ChooserResult = 1;
       LastKey.character = 'V';
-    } else if (LastKey.code == kAltG) {
+      break;
+    case kAltG:
       ChooserResult = 1;
       LastKey.character = 'G';
-    } else if (LastKey.code == kAltD) {
+      break;
+    case kAltD:
       EraseFileDialog(ChosenFileName);
       ChooserCursor = g_cursor;
       NoKey();
       ChooserResult = 2;
-    } else if (LastKey.code == kAltR) {
+      break;
+    case kAltR:
       RenameFileDialog(ChosenFileName);
       ChooserCursor = g_cursor;
       NoKey();
       ChosenFileName.clear();
       ChooserResult = 2;
-    } else if (LastKey.code == kAltC) {
+      break;
+    case kAltC:
       ConvertBmpDialog(ChosenFileName);
       NoKey();
       ChooserResult = 2;
-    } else if (LastKey.code == kAltP) {
+      break;
+    case kAltP:
       HalfSizeDialog(ChosenFileName);
       NoKey();
       ChooserResult = 2;
-    }
+      break;
+    default: break;
   }
+}
+
+// F10: the chosen composition read, for the editor; F9: an empty one for the editor; Enter (or
+// the automatic choice): the chosen file, to be rendered and sent; "/": the chosen file.
+void ChooseKeys(const std::string& folder) {
   if (IsExtended(kF10) && Exists(folder + ChosenFileName)) {
     ReadCompositionIntoTxText(folder + ChosenFileName);
     ChooserResult = 1;
@@ -291,6 +286,39 @@ void KeyTurn(int count, bool& paged) {
     ExtendedKey(kF9);
   }
   if (LastKey.character == '/') ChooserResult = 1;
+}
+
+// One turn of the key loop. Sets paged when a page key changed the page.
+void KeyTurn(int count, bool& paged) {
+  paged = false;
+  pc::GotoXY(g_cursor.column, g_cursor.row);
+  pc::TextColor(kBlack);
+  pc::TextBackground(kLightGrey);
+  FormatListEntry((CursorEntry() + "  ").substr(0, 12));
+  pc::TextColor(kLightGrey);
+  pc::TextBackground(kBlack);
+  if (ChooserAutoSelect != 1) ReadKeyCode();
+
+  LeaveKeys();
+  if (ChooserResult != 0) return;
+  paged = PageKeys(count);
+  if (paged) return;
+  MoveCursor(count);
+
+  const std::string folder = FolderForMode();
+  if (ListContext == 5) {
+    ChosenFileName = "#";
+    ClearTxText();
+    TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
+    // 256-colour edition: the text on background colour number 0.
+    const char* replay_by = kPaletteEdition ? "1;255;0;170;230; REPLAY BY " : "1;255;5;170;230; REPLAY BY ";
+    TxText[2] = (replay_by + OwnCall).substr(0, kTxTextLineMax);
+  } else {
+    ChosenFileName = CursorEntry();
+  }
+  if (LastKey.character == 'l' || LastKey.character == 'L') ChooserResult = 1;
+  if (ListContext != 5 && LastKey.character == 0) FileKeys();
+  ChooseKeys(folder);
 }
 
 // Reads keys until one of accepted comes (Enter counts as "N"); gives it in upper case.

@@ -325,17 +325,124 @@ bool IsTransmitKey() {
   return LastKey.character == 0 && (LastKey.code == kAltF10 || LastKey.code == kF12 || LastKey.code == kShiftF10);
 }
 
+// Before the screen is left for another: the screen image is kept when the setup asks for it.
+void KeepScreenImage() {
+  if (SaveBeforeTransmit == 1) {
+    SavedPictureY = PictureY;
+    SavedPictureLines = PictureLines;
+    SaveScreenImage();
+  } else {
+    ScreenImageSaved = 0;
+  }
+}
+
 void Leave() {
   if (IsTransmitKey() || IsOneOf(LastKey.character, "lL") || LastKey.character == kEsc) {
-    if (SaveBeforeTransmit == 1) {
-      SavedPictureY = PictureY;
-      SavedPictureLines = PictureLines;
-      SaveScreenImage();
-    }
+    KeepScreenImage();
   } else {
     ScreenImageSaved = 0;
   }
   LeaveRxLoop();
+}
+
+// G: the picture from the top, skipping the grey scale.
+void SkipGreyScale() {
+  RxBlackBar(0, 0, 325, 240);
+  Text(615, 220, kBlue, "ON");
+  pc::SetColor(DrawColor(MarkerColor));
+  GreySkip = 2;
+  PictureX = 0;
+  PictureY = 0;
+  GreySkipCount = 0;
+  LastKey.character = kSyncKey;
+  LastKey.code = 0;
+}
+
+// N: the picture moves down, the next one starts at the top.
+void MoveDownAndHome() {
+  MovePictureDown(0, 0, 320, 240);
+  GreySkip = 2;
+  ClearPicture();
+  ScreenImageSaved = 0;
+  DetectPending = 0;
+  PictureY = 0;
+  LastKey.character = kRedrawKey;
+}
+
+// Z: the picture cleared, the line started at the next sync pulse.
+void HomeAndSync() {
+  ClearPicture();
+  SyncToPulse();
+  LastKey.character = kSyncKey;
+  GreySkip = 0;
+  RxBlackBar(600, 205, 639, 215);
+}
+
+// C: the screen cleared, the mode detected again.
+void ClearAndDetect() {
+  DetectPending = 1;
+  ScreenImageSaved = 0;
+  GreySkip = 0;
+  LastKey.character = kSyncKey;
+}
+
+// Alt-Y: the picture counts as ended.
+void EndPicture() {
+  PictureY = PictureLines;
+  ZoomMark = 0;
+  LastKey.character = 0;
+}
+
+void ToggleAutostart() {
+  RxAutostart = RxAutostart != 0 ? 0 : 1;
+  LastKey.character = kRedrawKey;
+}
+
+void ToggleAutosave() {
+  RxAutosave = RxAutosave != 0 ? 0 : 1;
+  ShowAutoFlags();
+  LastKey.character = kRedrawKey;
+  LastKey.code = 0;
+}
+
+// Right and Left: the receive timer offset one lower or higher.
+void StepTimerOffset() {
+  RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (LastKey.code == kRight ? -1 : 1));
+  GreySkip = 0;
+  LastKey.character = kSyncKey;
+}
+
+// Alt-I, Alt-B, Alt-P: the top picture, the bottom picture or the whole screen saved.
+void SaveByKey() {
+  ListContext = 0;
+  ZoomMark = 0;
+  const std::uint16_t layout = DisplayLayout;
+  DisplayLayout = 1;
+  const std::uint8_t code = LastKey.code;
+  if (code == kAltI) SavePicture(0, 0, 320, 240);
+  if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
+  if (code == kAltP) SavePicture(0, 0, 640, 480);
+  DisplayLayout = layout;
+  if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
+  LastKey.character = kRedrawKey;
+  PictureY = PictureLines;
+  DetectPending = 0;
+}
+
+void PartnerDialog() {
+  QsoPartnerDialog();
+  LastKey.character = kRedrawKey;
+  LastKey.code = 0;
+}
+
+// PageUp: the picture zoomed to fit (a snapshot first with autosave), then started again.
+void ZoomByKey() {
+  if (RxAutosave != 0 && PictureY < PictureLines) SaveSnapshot(0, 0, 320, 240, 0);
+  if (SaveBeforeTransmit == 1) SaveScreenImage();
+  ZoomPicture(0, 0, 320, 240);
+  LastKey.character = kRestartKey;
+  DetectPending = 1;
+  PictureY = 0;
 }
 
 // The keys of the screen, in their order; gives where the screen goes on.
@@ -361,117 +468,40 @@ Point HandleKeys() {
 
   switch (key.character) {
     case 'g':
-    case 'G':
-      RxBlackBar(0, 0, 325, 240);
-      Text(615, 220, kBlue, "ON");
-      pc::SetColor(DrawColor(MarkerColor));
-      GreySkip = 2;
-      PictureX = 0;
-      PictureY = 0;
-      GreySkipCount = 0;
-      key.character = kSyncKey;
-      key.code = 0;
-      break;
+    case 'G': SkipGreyScale(); break;
     case 'n':
-    case 'N':
-      MovePictureDown(0, 0, 320, 240);
-      GreySkip = 2;
-      ClearPicture();
-      ScreenImageSaved = 0;
-      DetectPending = 0;
-      PictureY = 0;
-      key.character = kRedrawKey;
-      break;
+    case 'N': MoveDownAndHome(); break;
     case 'z':
-    case 'Z':
-      ClearPicture();
-      SyncToPulse();
-      key.character = kSyncKey;
-      GreySkip = 0;
-      RxBlackBar(600, 205, 639, 215);
-      break;
+    case 'Z': HomeAndSync(); break;
     case 'c':
-    case 'C':
-      DetectPending = 1;
-      ScreenImageSaved = 0;
-      GreySkip = 0;
-      key.character = kSyncKey;
-      return Point::kRestart;
+    case 'C': ClearAndDetect(); return Point::kRestart;
     default: break;
   }
 
   if (key.character == 0) {
     switch (key.code) {
-      case kAltY:
-        PictureY = PictureLines;
-        ZoomMark = 0;
-        key.character = 0;
-        break;
-      case kAltA:
-        RxAutostart = RxAutostart != 0 ? 0 : 1;
-        key.character = kRedrawKey;
-        break;
+      case kAltY: EndPicture(); break;
+      case kAltA: ToggleAutostart(); break;
       case kRight:
-      case kLeft:
-        RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (key.code == kRight ? -1 : 1));
-        GreySkip = 0;
-        key.character = kSyncKey;
-        break;
+      case kLeft: StepTimerOffset(); break;
       case kAltT: GridView(); break;
       case kAltV:
       case kAltW:
-        if (SaveBeforeTransmit == 1) {
-          SavedPictureY = PictureY;
-          SavedPictureLines = PictureLines;
-          SaveScreenImage();
-        } else {
-          ScreenImageSaved = 0;
-        }
+        KeepScreenImage();
         SavedPictureLines = PictureLines;
         if (key.code == kAltW) return Point::kSlideShow;
         ShowBmpFiles();
         BackFromViewer();
         break;
-      case kAltS:
-        RxAutosave = RxAutosave != 0 ? 0 : 1;
-        ShowAutoFlags();
-        key.character = kRedrawKey;
-        key.code = 0;
-        break;
+      case kAltS: ToggleAutosave(); break;
       case kAltI:
       case kAltB:
-      case kAltP: {
-        ListContext = 0;
-        ZoomMark = 0;
-        const std::uint16_t layout = DisplayLayout;
-        DisplayLayout = 1;
-        const std::uint8_t code = key.code;
-        if (code == kAltI) SavePicture(0, 0, 320, 240);
-        if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
-        if (code == kAltP) SavePicture(0, 0, 640, 480);
-        DisplayLayout = layout;
-        if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
-        key.character = kRedrawKey;
-        PictureY = PictureLines;
-        DetectPending = 0;
-        break;
-      }
-      case kF9:
-        QsoPartnerDialog();
-        key.character = kRedrawKey;
-        key.code = 0;
-        break;
+      case kAltP: SaveByKey(); break;
+      case kF9: PartnerDialog(); break;
       default: break;
     }
   }
-  if (key.code == kPageUp) {
-    if (RxAutosave != 0 && PictureY < PictureLines) SaveSnapshot(0, 0, 320, 240, 0);
-    if (SaveBeforeTransmit == 1) SaveScreenImage();
-    ZoomPicture(0, 0, 320, 240);
-    key.character = kRestartKey;
-    DetectPending = 1;
-    PictureY = 0;
-  }
+  if (key.code == kPageUp) ZoomByKey();
   HandleToneKeys();
 
   const std::uint8_t c = key.character;

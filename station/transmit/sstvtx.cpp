@@ -220,40 +220,23 @@ void ShowAids() {
 }  // namespace
 
 void SetTxSstvParameters() {
-  struct Row {
-    std::uint16_t mode;
-    const char* vis;
-    std::uint16_t segment, slot_divisor;
-    std::uint8_t ticks;
-    int porch;  // -1: not set
-    std::uint16_t sync, lines;
-    double row_factor;
-    std::int16_t layout[6];
-  };
-  static constexpr Row kRows[] = {
-      {27, "$AC", 327, 1080, 16, 1, 10, 240, 1, {-3, 327, 0, 981, -3, 0}},
-      {28, "$3C", 323, 1050, 16, 10, 15, 240, 1, {0, 323, 0, 969, 0, 3}},
-      {29, "$B7", 317, 1800, 16, 0, 8, 240, 1, {-3, 317, 0, 951, -3, 0}},
-      {30, "$CC", 338, 2600, 32, 0, 10, 240, 1, {0, 338, 0, 1014, 0, 3}},
-      {33, "$48", 327, 1128, 16, -1, 10, 200, 0.83333, {0, 327, 0, 981, 0, 0}},
-      {34, "$CC", 322, 1160, 16, -1, 10, 400, 1.6666, {0, 322, 0, 966, 0, 0}},
-  };
-  for (const Row& r : kRows) {
-    if (r.mode != ModeNumber) continue;
-    VisText = r.vis;
-    VisByte = static_cast<std::uint8_t>(pc::Val(r.vis));
-    SegmentSlots = r.segment;
-    SlotDivisor = r.slot_divisor;
-    TicksPerLine = r.ticks;
-    if (r.porch >= 0) Porch = static_cast<std::uint16_t>(r.porch);
-    SyncLength = r.sync;
-    PictureLines = r.lines;
-    RowFactor = r.row_factor;
-    SetReceiveLayout(r.layout[0], r.layout[1], r.layout[2], r.layout[3], r.layout[4], r.layout[5]);
-    if (r.porch < 0) {
-      TxTimerOffset = 0;
-      ComponentOrder = 0;
-    }
+  const ModeTiming* t = FindModeTiming(ModeNumber);
+  if (!HasSstvLine(t)) return;
+  const TxLineTiming& r = t->tx;
+  VisText = r.vis;
+  VisByte = static_cast<std::uint8_t>(pc::Val(r.vis));
+  SegmentSlots = r.segment_slots;
+  SlotDivisor = r.slot_divisor;
+  TicksPerLine = r.ticks_per_line;
+  if (r.porch >= 0) Porch = static_cast<std::uint16_t>(r.porch);
+  SyncLength = r.sync_length;
+  PictureLines = r.picture_lines;
+  RowFactor = r.row_factor;
+  SetReceiveLayout(r.segment1_start, r.segment2_start, r.segment3_start, r.measured_line_length, r.line_start_offset,
+                   r.line_correction);
+  if (r.porch < 0) {
+    TxTimerOffset = 0;
+    ComponentOrder = 0;
   }
 }
 

@@ -55,6 +55,33 @@ struct Edition {
   std::int16_t m1_line_start_offset;  // LineStartOffset of mode 27
   const char* fax_label;              // the FAX picture label's program line
   const char* tx_credit_line;         // under the title of the colour SSTV transmit panel
+  // Texts of the screens.
+  const char* replay_line_start;    // the composition line of a replay, before the own call
+  const char* save_name_prompt;     // the picture saver's file name question
+  const char* gray_minimum_prompt;  // the grey-tone stretch's questions
+  const char* gray_maximum_prompt;
+  const char* picture_line_example;  // the composition editor's example of a picture line
+  const char* tx_waiting_keys;       // the colour SSTV transmit keys after which the screen waits
+  const char* slide_seconds_line;    // the slide show's question with its answer given
+  std::uint16_t slide_seconds;       // the answer given
+  // Sizes and places.
+  std::int32_t save_minimum_free;      // free bytes a picture save needs
+  std::int32_t snapshot_minimum_free;  // free bytes a snapshot needs
+  std::int32_t pixel_bytes;            // of a pixel in the picture files and readers' rows
+  int log_gray_levels;                 // entries of the FAX logarithmic grey scale
+  long top_gray;                       // the grey-tone stretch's brightest level
+  int gray_digits;                     // and the digits it shows a level with
+  int zoom_hint_rise;                  // the zoom hint of the load screen, above the foot
+  int partner_calls_top;               // the QSO partner calls of the colour SSTV panels
+  int wait_bar_width;                  // the "PLEASE WAIT" / "DISK ERROR" bar at the foot
+  int wait_text_width;                 // and its text's distance from the right edge
+  int screen_block_right;              // the last column of the screen's image blocks
+  std::int16_t viewfile_top;           // where the viewfile generator places a picture
+  // Colours the editions give differently: colour words through the colour seam, except the
+  // viewer's help ink, which goes to the driver as it is.
+  std::uint16_t fax_top_line_color;  // the FAX receive screens' top line
+  std::uint16_t fax_label_ink;       // the FAX transmit label's texts
+  unsigned viewer_help_ink;          // the viewer's help texts in a cell
 };
 
 inline constexpr Edition kEdition30 = {
@@ -77,6 +104,29 @@ inline constexpr Edition kEdition30 = {
     5,
     "VELDO 3.01",
     "SSTV/FAX station, version 3.0",
+    "1;255;5;170;230; REPLAY BY ",
+    "Input filename (Call) Max.6 Chr: ",
+    "Enter minimum graytone (00..30): ",
+    "Enter maximum graytone (00..31): ",
+    "F.ex.:  #0;0;0;E:\\PIC\\FACE.BMP",
+    " -+*cCsS",
+    "Second for every pictures ..........: 0",
+    0,
+    653600,
+    653600,
+    2,
+    32,
+    31,
+    2,
+    30,
+    430,
+    230,
+    200,
+    319,
+    0,
+    0x0100,
+    1,
+    992,
 };
 
 inline constexpr Edition kEdition14 = {
@@ -99,6 +149,29 @@ inline constexpr Edition kEdition14 = {
     6,
     "VELDO 1.41",
     "SSTV/FAX station, version 1.41",
+    "1;255;0;170;230; REPLAY BY ",
+    "Input filename (Call) Max.6 Char: ",
+    "Enter minimum graytone (000..254): ",
+    "Enter maximum graytone (000..255): ",
+    "F.ex.:  #0;0;0;D:\\PIC\\FACE.BMP",
+    " -+*!$cCsS",
+    "Second for every pictures ..........: 2",
+    2,
+    576800,
+    326800,
+    1,
+    16,
+    255,
+    3,
+    20,
+    400,
+    210,
+    220,
+    320,
+    10,
+    0x35E0,
+    6,
+    35,
 };
 
 inline constexpr const Edition& kEdition = kPaletteEdition ? kEdition14 : kEdition30;

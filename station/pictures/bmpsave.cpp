@@ -206,8 +206,7 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
     WhiteText(w / 2, h - 45, "Bytes free on disk: " + free_text);
     WhiteText(w / 2, h - 35, "Enter filename or Call without EXT:");
     pc::SetColor(DrawColor(kWhite));
-    const char* prompt = kPaletteEdition ? "Input filename (Call) Max.6 Char: " : "Input filename (Call) Max.6 Chr: ";
-    InputText = textscreen::GraphicInputLine(w / 2, h - 15, prompt).substr(0, kInputTextMax);
+    InputText = textscreen::GraphicInputLine(w / 2, h - 15, kEdition.save_name_prompt).substr(0, kInputTextMax);
     UpcaseInputText();
     const std::string answer = InputText;
 

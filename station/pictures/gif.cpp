@@ -25,7 +25,7 @@ namespace {
 
 constexpr unsigned kRowBuffer = 2048;
 // A row pixel is a colour word, or one byte, the palette index, in the 256-colour edition.
-constexpr unsigned kRowPixels = kPaletteEdition ? kRowBuffer - 4 : (kRowBuffer - 4) / 2;
+constexpr unsigned kRowPixels = (kRowBuffer - 4) / kEdition.pixel_bytes;
 
 // The pixels of a row that the driver in use can be given from the row buffer: as many as are
 // stored, or fewer when the driver reads more bytes a pixel (ImageSize) than the reader stores.

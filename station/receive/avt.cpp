@@ -118,7 +118,7 @@ void DrawTimerOffsets(int x, int y, int row_step) {
 void DrawPartnerCalls() {
   if (QsoPartnerCalls[1].empty()) return;
   // 256-colour edition: the calls two text rows higher.
-  const int y = kPaletteEdition ? 400 : 430;
+  const int y = kEdition.partner_calls_top;
   RxBlackBar(400, y, 640, y + 25);
   std::string first = " Call: ";
   for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";

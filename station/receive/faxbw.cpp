@@ -30,7 +30,7 @@ constexpr std::array<std::uint8_t, 16> kLogGray16 = {0, 2, 6, 9, 10, 11, 11, 12,
 }  // namespace
 
 const std::array<std::uint8_t, kLogGrayEntries> LogGrayTable = [] {
-  if constexpr (kPaletteEdition) {
+  if constexpr (kLogGrayEntries == 16) {
     return kLogGray16;
   } else {
     return kLogGray32;
@@ -54,7 +54,7 @@ constexpr std::uint16_t kStatusColor = 0x5EE0;
 // 256-colour edition: the caption in grey-ramp index 196, the top line in the cube index of
 // 0x35E0 (colour 256 would be no palette index).
 constexpr unsigned kGrayCaptionIndex = 196;
-constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;
+constexpr std::uint16_t kTopLineColor = kEdition.fax_top_line_color;
 constexpr std::uint16_t kGrayMarkerIndex = 128;
 constexpr std::uint16_t kWhite = 0x7FFF;
 constexpr std::uint16_t kNoaaMode = 4;  // 120 lines per minute

@@ -32,7 +32,7 @@ constexpr std::uint8_t kAltF10 = 113;
 constexpr std::uint16_t kYellow = 0x7FE0;
 constexpr std::uint16_t kGreen = 0x02E0;
 constexpr std::uint16_t kWhite = 0x7FFF;
-constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;  // 256-colour: a cube colour
+constexpr std::uint16_t kTopLineColor = kEdition.fax_top_line_color;
 constexpr std::uint16_t kStartLevel = 216;
 constexpr std::uint16_t kWrappedSaveBottom = 450;
 

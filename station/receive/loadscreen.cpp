@@ -58,7 +58,7 @@ void ContinueBar() {
 // PageUp zooms the picture (again); PageUp and Alt-P wait for the next key. 256-colour edition:
 // the hint a row lower, and one zoom or any other key ends the screen.
 void ZoomKeys() {
-  CentredText(ScreenWidth / 2, ScreenHeight - (kPaletteEdition ? 20 : 30), "PRESS <PageUp> KEY TO ZOOM PICTURE");
+  CentredText(ScreenWidth / 2, ScreenHeight - kEdition.zoom_hint_rise, "PRESS <PageUp> KEY TO ZOOM PICTURE");
   for (;;) {
     ReadKeyCode();
     const bool zoom = IsExtended(kPgUp), again = !kPaletteEdition && (zoom || IsExtended(kAltP));

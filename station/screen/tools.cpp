@@ -68,8 +68,8 @@ void SetPixel(std::uint8_t* p, std::size_t i, std::uint16_t v) {
 
 // The grey-tone stretch works on 32 grey levels, or in the 256-colour edition on the 256
 // indexes of the grey ramp.
-constexpr long kTopGray = kPaletteEdition ? 255 : 31;
-constexpr int kGrayDigits = kPaletteEdition ? 3 : 2;
+constexpr long kTopGray = kEdition.top_gray;
+constexpr int kGrayDigits = kEdition.gray_digits;
 constexpr unsigned kStretchProgressIndex = 200;
 
 // Reads the key that is waiting and tells whether it is Esc.
@@ -85,8 +85,7 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
   const int w = ScreenWidth;
   const int h = ScreenHeight;
   if constexpr (kPaletteEdition) BuildGrayRampPalette();
-  const std::string min_prompt =
-      kPaletteEdition ? "Enter minimum graytone (000..254): " : "Enter minimum graytone (00..30): ";
+  const std::string min_prompt = kEdition.gray_minimum_prompt;
   long minimum = 0;
   long maximum = kTopGray;
   {
@@ -95,8 +94,7 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
     RxBlackBar(0, h - 30, w, h);
     pc::SetColor(DrawColor(kWhite));
     pc::OutTextXY(w / 2, h - 30, min_prompt);
-    pc::OutTextXY(w / 2, h - 15,
-                  kPaletteEdition ? "Enter maximum graytone (000..255): " : "Enter maximum graytone (00..31): ");
+    pc::OutTextXY(w / 2, h - 15, kEdition.gray_maximum_prompt);
 
     // The levels allow a minimum below the top only; anything else is asked for again.
     for (;;) {
@@ -302,11 +300,7 @@ void QsoPartnerDialog() {
 
   if (!QsoPartnerCalls[1].empty() && ModeNumber > 25) {
     // 256-colour edition: the bar clears the panel line above the texts.
-    if constexpr (kPaletteEdition) {
-      RxBlackBar(350, 400, ScreenWidth, 425);
-    } else {
-      RxBlackBar(350, 430, ScreenWidth, 455);
-    }
+    RxBlackBar(350, kEdition.partner_calls_top, ScreenWidth, kEdition.partner_calls_top + 25);
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
     pc::OutTextXY(400, 445, "       " + QsoPartnerCalls[4] + " " + QsoPartnerCalls[5] + " " + QsoPartnerCalls[6] + " ");

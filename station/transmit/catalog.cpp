@@ -296,7 +296,7 @@ void LoadViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
   // The file holds one byte a pixel in the 256-colour edition, two in the 32768-colour one; the
   // block is as large as the driver in use reads it too.
-  const unsigned stored = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  const unsigned stored = static_cast<unsigned>(kEdition.pixel_bytes * w * h + 4);
   const unsigned size = std::max(stored, pc::ImageSize(0, 0, w - 1, h - 1));
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
@@ -351,7 +351,7 @@ void GenerateViewfiles(std::uint16_t index) {
     }
     const std::string entry = FileNameList[i];
     PlacementCursorX = 10;
-    PlacementCursorY = kPaletteEdition ? 10 : 0;  // 256-colour edition: from (10, 10)
+    PlacementCursorY = kEdition.viewfile_top;  // 256-colour edition: from (10, 10)
     pc::ClearDevice();
     GreenText(0, ScreenHeight - 120, "Generate viewfile");
     GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);

@@ -32,7 +32,7 @@ namespace {
 constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
 // The label texts: colour word 1; in the 256-colour edition palette index 1, which is the cube
 // index of colour word 6.
-constexpr std::uint16_t kLabelInk = kPaletteEdition ? 6 : 1;
+constexpr std::uint16_t kLabelInk = kEdition.fax_label_ink;
 constexpr std::uint8_t kF1 = 59, kF10 = 68, kPageUp = 73, kAltT = 20, kAltC = 46, kAltN = 49;
 constexpr int kPlaneStride[4] = {120, 120, 120, 250};
 

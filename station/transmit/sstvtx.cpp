@@ -315,7 +315,7 @@ void TransmitSstvColor() {
       continue;
     }
     // 256-colour edition: after "!" and "$" the screen waits too.
-    if (KeepsScreenWaiting(kPaletteEdition ? " -+*!$cCsS" : " -+*cCsS")) continue;
+    if (KeepsScreenWaiting(kEdition.tx_waiting_keys)) continue;
     if (!IsTxLeaveKey()) {
       Transmit();
       if (!pc::KeyPressed()) continue;

@@ -44,10 +44,8 @@ bool PromptScreen() {
   if (pc::DosError != 0) return false;
   for (;;) {
     // 256-colour edition: 2 seconds unless another number is given.
-    constexpr std::uint16_t kDefaultSeconds = kPaletteEdition ? 2 : 0;
-    const std::string answer = AskSlideAnswer(
-        16, kPaletteEdition ? "Second for every pictures ..........: 2" : "Second for every pictures ..........: 0");
-    SlideSeconds = answer.empty() ? kDefaultSeconds : static_cast<std::uint16_t>(pc::Val(answer));
+    const std::string answer = AskSlideAnswer(16, kEdition.slide_seconds_line);
+    SlideSeconds = answer.empty() ? kEdition.slide_seconds : static_cast<std::uint16_t>(pc::Val(answer));
     if (SlideSeconds < 30) break;
   }
   const std::string names = AskSlideAnswer(18, "Show filename in top of picture Y/N : Y");

@@ -52,7 +52,7 @@ bool ScreenImageExists() {
 constexpr int kBlockRight = kEdition.screen_block_right;
 int BlockRows() { return kPaletteEdition ? 60 : ScreenHeight / 8; }
 unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight, 59) : 640u * BlockRows() + 4; }
-void SetProgressColor() { pc::SetColor(kPaletteEdition ? 255 : DrawColor(32767)); }
+void SetProgressColor() { pc::SetColor(DrawColorReg(32767, 255)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
 
 // The image head of a block read back: width - 1 and height - 1 as GetImage wrote them. The

@@ -261,7 +261,9 @@ void Banner(const std::string& name) {
 void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
   // 256-colour edition: the colour cube first, even for a missing file.
-  if (kPaletteEdition && !turned) BuildCubePalette();
+  if constexpr (kPaletteEdition) {
+    if (!turned) BuildCubePalette();
+  }
   if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);

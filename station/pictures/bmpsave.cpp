@@ -71,7 +71,7 @@ int ProgressColumn(std::uint16_t x1) {
 void ProgressPixel(std::uint16_t x1, int row, bool picture) {
   const int w = ScreenWidth;
   if (x1 > w - 3) BlackBar(x1 - 5, row, w, row);
-  pc::PutPixel(ProgressColumn(x1), row, kPaletteEdition && picture ? 255u : PixelColor(kWhite));
+  pc::PutPixel(ProgressColumn(x1), row, picture ? PixelColorReg(kWhite, 255) : PixelColor(kWhite));
 }
 
 // 256-colour edition: the palette block after the header, PicturePalette as blue, green, red, 0
@@ -338,7 +338,11 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
   }
   SetSaveKey();
   // 256-colour edition: the lower right strip is cleared whether saved or refused.
-  if (refused || kPaletteEdition) BlackBar(w / 2, h - 60, w, h);
+  if constexpr (kPaletteEdition) {
+    BlackBar(w / 2, h - 60, w, h);
+  } else if (refused) {
+    BlackBar(w / 2, h - 60, w, h);
+  }
   BlackBar(w - 3, 0, w, h);
   if (ColorSstvMode()) BlackBar(w / 2, h - 60, w, h);
   pc::SetColor(DrawColor(kBlack));

@@ -139,7 +139,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
 // The name without its extension and the picture's bit depth over the cell.
 void Label(const std::string& name, int d, int cx, int cy) {
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::SetColor(kPaletteEdition ? kLabelIndex : DrawColor(kWhite));
+  pc::SetColor(DrawColorReg(kWhite, kLabelIndex));
   const std::size_t dot = name.find('.');
   const int p = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
   if (p > 1) g_label = name.substr(0, p - 1);

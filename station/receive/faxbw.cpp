@@ -84,7 +84,7 @@ void DrawStatus() {
   const int h = ScreenHeight;
   for (int y = h - 30; y <= h; ++y) LineColor(0, 0, y, w, y);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxInkText(1, h - 30, kPaletteEdition ? kGrayCaptionIndex : DrawColor(kStatusColor),
+  RxInkText(1, h - 30, DrawColorReg(kStatusColor, kGrayCaptionIndex),
             run.noaa ? "NOAA special mode" : ModeCaption(ModeNumber));
   RxMarkerText(201, h - 30, "   aI: Save screen   L: Load picture      C: Clear ");
   std::string label;
@@ -293,18 +293,20 @@ void ReceiveFaxBw() {
     }
     CharacterKeys();
     if (saved) SkipToNextLine();
-    if (!kPaletteEdition && LastKey.character == 0 && LastKey.code == kAltI) {
-      ListContext = 0;
-      const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
-      SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
-      TileIndex = 1;
-      ChosenFileName.clear();
-      ZoomMark = 0;
-      LastKey.character = 0;
-      LastKey.code = 0;
-      LastKey.extended = 0;
-      PictureScrolled = 0;
-      SkipToNextLine();
+    if constexpr (!kPaletteEdition) {  // 256-colour edition: Alt-I was taken above
+      if (LastKey.character == 0 && LastKey.code == kAltI) {
+        ListContext = 0;
+        const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
+        SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
+        TileIndex = 1;
+        ChosenFileName.clear();
+        ZoomMark = 0;
+        LastKey.character = 0;
+        LastKey.code = 0;
+        LastKey.extended = 0;
+        PictureScrolled = 0;
+        SkipToNextLine();
+      }
     }
     if (LastKey.character == 0 && LastKey.code == kAltE) {
       GraytoneStretch(0, 0, static_cast<std::uint16_t>(ScreenWidth - 1), static_cast<std::uint16_t>(ScreenHeight - 31));

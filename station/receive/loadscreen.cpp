@@ -61,13 +61,14 @@ void ZoomKeys() {
   CentredText(ScreenWidth / 2, ScreenHeight - kEdition.zoom_hint_rise, "PRESS <PageUp> KEY TO ZOOM PICTURE");
   for (;;) {
     ReadKeyCode();
-    const bool zoom = IsExtended(kPgUp), again = !kPaletteEdition && (zoom || IsExtended(kAltP));
+    const bool zoom = IsExtended(kPgUp);
     if (zoom) {
       ZoomMark = 240;
       ZoomPicture(0, 0, 320, 240);
       LastKey.character = kFullBlock;
     }
-    if (!again) return;
+    if constexpr (kPaletteEdition) return;  // 256-colour edition: one key ends the screen
+    if (!zoom && !IsExtended(kAltP)) return;
   }
 }
 

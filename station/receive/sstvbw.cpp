@@ -99,7 +99,7 @@ void DrawStatus() {
   const int h = ScreenHeight;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   // 256-colour edition: the caption in the marker index too.
-  RxInkText(1, h - 30, kPaletteEdition ? MarkerInk() : DrawColor(kYellow), ModeCaption(ModeNumber));
+  RxInkText(1, h - 30, DrawColorReg(kYellow, static_cast<std::uint16_t>(MarkerInk())), ModeCaption(ModeNumber));
   RxMarkerText(305, h - 30, "F9: QSO partner info      L: Load picture");
   RxMarkerText(1, h - 20, "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
   if (ContestMode == 1) {
@@ -293,7 +293,9 @@ void ReceiveSstvBw() {
       SetUp();
       continue;
     }
-    if (!kPaletteEdition && SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    if constexpr (!kPaletteEdition) {  // 256-colour edition: the screen counts as not saved
+      if (SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    }
     if (IsRxExitKey()) break;
   }
   LeaveRxLoop();

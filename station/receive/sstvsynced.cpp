@@ -196,7 +196,9 @@ void ReceiveSstvSynced() {
       ReadKeyCode();
       const bool extended = LastKey.character == 0;
       // 256-colour edition: no line offset keys.
-      if (!kPaletteEdition && extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      if constexpr (!kPaletteEdition) {
+        if (extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      }
       if (IsRxLetter('a')) DetectMode();
       if (LastKey.character == ' ') Pause();
       if (LastKey.code == kPageUp) {

@@ -142,7 +142,7 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
         pc::PutPixel(x, y, PixelColor(PackRgb15(g, g, g)));
       }
     }
-    pc::PutPixel(x, h - 1, kPaletteEdition ? kStretchProgressIndex : PixelColor(kGreen));
+    pc::PutPixel(x, h - 1, PixelColorReg(kGreen, kStretchProgressIndex));
     if (pc::KeyPressed()) {
       ReadKeyCode();
       const std::uint8_t c = LastKey.character;

@@ -71,7 +71,7 @@ void ClearCellTable() { std::memset(CatalogCellTable, 0, sizeof CatalogCellTable
 // The progress texts of the viewfile generator; in the 256-colour edition in palette index 255.
 void GreenText(int x, int y, std::string_view text) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  pc::SetColor(kPaletteEdition ? 255u : DrawColor(kGreen));
+  pc::SetColor(DrawColorReg(kGreen, 255));
   pc::OutTextXY(x, y, text);
 }
 
@@ -112,7 +112,8 @@ void BuildThumbnail() {
     for (int k = 1; k <= w; ++k) {
       // 256-colour edition: the palette index itself.
       const unsigned index = pc::GetPixel(k * sx, l * sy);
-      pc::PutPixel(ScreenWidth - 100 + k, 10 + l, kPaletteEdition ? index : PixelColor(pc::LastPixelWord()));
+      pc::PutPixel(ScreenWidth - 100 + k, 10 + l,
+                   PixelColorReg(pc::LastPixelWord(), static_cast<std::uint16_t>(index)));
     }
   }
 }

@@ -372,7 +372,7 @@ void RenderPictureLabel() {
   pc::SetColor(DrawColor(kLabelInk));
   pc::Line(a, 0, a, ItemY);
   // 256-colour edition: the drawing colour in force before the label comes back.
-  pc::SetColor(kPaletteEdition ? kept : DrawColor(kWhite));
+  pc::SetColor(DrawColorReg(kWhite, static_cast<std::uint16_t>(kept)));
 }
 
 void TransmitFaxBw() { FaxScreen(false); }

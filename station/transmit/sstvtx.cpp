@@ -168,7 +168,11 @@ void Transmit() {
       pc::Delay(500);
       SendCwId(CwAtStart);
     }
-    if (IsM1() || kPaletteEdition) AttentionBeep();  // 256-colour edition: in every mode
+    if constexpr (kPaletteEdition) {
+      AttentionBeep();  // 256-colour edition: in every mode
+    } else if (IsM1()) {
+      AttentionBeep();
+    }
     if (VisByte > 0) SendVisCode(VisByte);
     StartLineClock();
     if (!IsAvt()) SendIdHeader();

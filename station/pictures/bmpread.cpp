@@ -14,6 +14,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
@@ -92,17 +93,10 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
   }
 }
 
-// 256-colour edition: the palette index of pixel p: an 8-bit file's own index, else the
-// colour-cube index of the 16-bit word or of the top four bits of each 24-bit component.
-std::uint8_t PixelIndex(const std::uint8_t* row, std::int32_t p) {
-  switch (BmpHeader.biBitCount) {
-    case 8: return row[p];
-    case 16: return CubeIndex(Word(row + 2 * p));
-    default: {
-      const std::uint8_t* b = row + 3 * p;
-      return static_cast<std::uint8_t>((b[2] & 0xF0) / 48 * 42 + (b[1] & 0xF0) / 40 * 6 + (b[0] & 0xF0) / 48);
-    }
-  }
+// The screen colour of pixel p of a row as read: in the 256-colour edition its palette index.
+unsigned ScreenPixel(const std::uint8_t* row, std::int32_t p) {
+  if constexpr (kPaletteEdition) return BmpPixelIndex(row, p, BmpHeader.biBitCount);
+  return PixelColor(PixelWord(row, p));
 }
 
 // Pixels first, first + step, ... of the row in the buffer from byte 4 on, written there in place
@@ -114,7 +108,7 @@ void ConvertRow(std::uint8_t* buffer, std::int32_t count, std::int32_t step, std
   const std::int32_t in_bytes = (BmpHeader.biBitCount >> 3) * step;
   auto one = [&](std::int32_t j) {
     if constexpr (kPaletteEdition) {
-      const std::uint8_t index = PixelIndex(row, j * step);
+      const std::uint8_t index = BmpPixelIndex(row, j * step, BmpHeader.biBitCount);
       for (std::int32_t r = 0; r < repeat; ++r) row[j * repeat + r] = index;
     } else {
       const std::uint16_t w = PixelWord(row, j * step);
@@ -295,20 +289,22 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
         reader.ReadRow();
         if (turned) {
           for (std::int32_t p = 0; p < w; ++p) {
-            const unsigned colour =
-                kPaletteEdition ? PixelIndex(reader.buffer + 4, p) : PixelColor(PixelWord(reader.buffer + 4, p));
-            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i), colour);
+            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i),
+                         ScreenPixel(reader.buffer + 4, p));
           }
           continue;
         }
         ConvertRow(reader.buffer, static_cast<std::int32_t>(w), 1, 1);
-        // 256-colour edition: only the rows that land on the screen.
-        if (width > 0 && (!kPaletteEdition || h - i <= sh)) Put(x, y + h - i, reader.buffer, op);
+        bool put = width > 0;
+        if constexpr (kPaletteEdition) put = put && h - i <= sh;  // 256-colour edition: rows on the screen
+        if (put) Put(x, y + h - i, reader.buffer, op);
       }
     }
   }
   ZoomMark = 0;
-  if (AbortFlag == 1 && (flag != 255 || (kPaletteEdition && !turned))) {
+  bool clear = flag != 255;
+  if constexpr (kPaletteEdition) clear = clear || !turned;  // 256-colour edition: LoadPicture always
+  if (AbortFlag == 1 && clear) {
     pc::ClearDevice();
     return;
   }

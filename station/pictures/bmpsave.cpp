@@ -18,6 +18,7 @@
 #include "common/colors/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/screen/rxframe.h"
@@ -74,19 +75,6 @@ void ProgressPixel(std::uint16_t x1, int row, bool picture) {
   pc::PutPixel(ProgressColumn(x1), row, picture ? PixelColorReg(kWhite, 255) : PixelColor(kWhite));
 }
 
-// 256-colour edition: the palette block after the header, PicturePalette as blue, green, red, 0
-// in 8-bit values.
-void WritePaletteBlock(pc::File& file) {
-  std::uint8_t block[kPaletteBlockBytes];
-  for (int i = 0; i < 256; ++i) {
-    block[4 * i] = static_cast<std::uint8_t>(PicturePalette[i].blue * 4);
-    block[4 * i + 1] = static_cast<std::uint8_t>(PicturePalette[i].green * 4);
-    block[4 * i + 2] = static_cast<std::uint8_t>(PicturePalette[i].red * 4);
-    block[4 * i + 3] = 0;
-  }
-  file.BlockWrite(block, sizeof block);
-}
-
 // The strip of the free-space and progress texts, and the alarm when a save is refused.
 void RefuseSave(const char* text) {
   const int w = ScreenWidth, h = ScreenHeight;
@@ -128,7 +116,7 @@ int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t 
   const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
   file.BlockWrite(reserved, sizeof reserved);
   std::uint32_t offbits = sizeof(BmpHeaderRecord);
-  if constexpr (kPaletteEdition) {
+  if constexpr (kPaletteEdition) {  // 256-colour edition: the palette block after the header
     WritePaletteBlock(file);
     offbits += kPaletteBlockBytes;
   }

@@ -106,7 +106,9 @@ void ScrollPicture() {
   const int s = (h - 32) / 16;
   const unsigned size = pc::ImageSize(0, 0, w - 1, s - 1);
   void* block = pc::GetMem(size);
-  if (DisplayLayout == 2 && !kPaletteEdition) {
+  bool downward = DisplayLayout == 2;
+  if constexpr (kPaletteEdition) downward = false;  // 256-colour edition: layout 2 scrolls up too
+  if (downward) {
     for (int k = 11; k >= 0; --k) {
       pc::GetImage(0, k * s, w - 1, k * s + s - 1, block);
       pc::PutImage(0, (k + 4) * s, block, pc::NormalPut);

@@ -15,6 +15,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/screen/rxframe.h"
 
 namespace station {
@@ -235,10 +236,9 @@ void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
 
 void ChangePalette(std::uint16_t width, std::uint16_t last_row) {
   if constexpr (kPaletteEdition) {
-    // 256-colour edition: no pixel changes; the palette turns the other way (red from green,
-    // green from blue, blue from red), and the whole screen with it.
-    for (PaletteEntry& e : PicturePalette) e = {e.green, e.blue, e.red};
-    LoadDacPalette();
+    // 256-colour edition: no pixel changes; the palette turns the other way, and the whole
+    // screen with it.
+    TurnPicturePalette();
     return;
   }
   HeapBlock block(kWorkBlock);

@@ -19,6 +19,7 @@
 #include "station/core/settings.h"
 #include "station/core/services.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
@@ -262,12 +263,7 @@ int SaveViewfile(std::string_view name, int x, int y, int s) {
     // 256-colour edition: one grey level a pixel, (30 R + 59 G + 11 B) div 25 of the colour
     // register of its index, so that the catalogue shows the cell on the grey ramp.
     written = static_cast<unsigned>(w * h + 4);
-    auto* bytes = static_cast<std::uint8_t*>(block);
-    for (unsigned i = 4; i < written; ++i) {
-      pc::OutPort(0x3C7, bytes[i]);
-      const unsigned r = pc::InPort(0x3C9), g = pc::InPort(0x3C9), b = pc::InPort(0x3C9);
-      bytes[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 25);
-    }
+    GreysOfRegisters(static_cast<std::uint8_t*>(block) + 4, written - 4);
   }
   // Written complete under a temporary name first: a read-only viewfile, a missing folder or a
   // full disk leaves the old one as it was.

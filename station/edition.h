@@ -5,22 +5,29 @@
 //
 // - The colour model is one seam, chosen at build time. Every screen sets its colours with
 //   DrawColor, FillColor and PixelColor (common/colors/colors.h) and passes the result on to the
-//   graphics library. VELDO30 links the hi-colour routines (common/colors/colors.cpp), which put
-//   the 15-bit colour word into the driver's colour slots; VELDO14 links the palette routines
+//   graphics library; a colour that the palette model keeps in a colour register of the screen's
+//   choosing (a grey-ramp entry, the picture's brightest colour) goes through DrawColorReg,
+//   FillColorReg and PixelColorReg, the brightest colour's register comes from LightColorReg.
+//   VELDO30 links the hi-colour routines (common/colors/colors.cpp), which put the 15-bit colour
+//   word into the driver's colour slots; VELDO14 links the palette routines
 //   (station/palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex
-//   and its kin in common/colors/palette.h). The setup programs of both editions link the
-//   hi-colour routines. A screen never asks for the edition to choose a colour.
-// - The names, texts and constants that differ live in the Edition table below and nowhere else.
-// - Behaviour that differs (what a receive screen loads into the colour registers, how it turns
-//   a sample into a pixel, its extra keys) stays in the screen that owns it, as an
-//   `if constexpr (kPaletteEdition)` branch marked "256-colour edition".
+//   and its kin in common/colors/palette.h) or the register. The setup programs of both editions
+//   link the hi-colour routines. A screen never asks for the edition to choose a colour.
+// - The names, texts, sizes, places and colour words that differ live in the Edition table below.
+// - Behaviour that differs (what a screen loads into the colour registers, how it turns a sample
+//   or a pixel into a pixel or a tone, which keys it takes, what its blocks and files hold) stays
+//   in the screen that owns it, as an `if constexpr (kPaletteEdition)` branch marked "256-colour
+//   edition" (or `if constexpr (!kPaletteEdition)` for what only VELDO30 does). The routines that
+//   only the 256-colour edition calls and that need no screen's state live in the palette room
+//   (station/palette/indexed.h); VELDO30 discards every call of them at compile time.
 //
 // The tree: station/main (start-up, main loop, global keys) calls the screens; station/receive,
 // station/pictures and station/transmit are the screens; station/screen holds what the screens
 // share (RxText, RxBlackBar, the receive tools, the colour SSTV line state); station/core holds
-// the model, settings, timing and buffers that everything uses; common/ holds the setup file's
-// layout and the colour routines, which the setup programs use too. station/CMakeLists.txt lists
-// which room may use which, and the build enforces it.
+// the model, settings, timing and buffers that everything uses; station/palette the 256-colour
+// edition's side of the colour seam and its own routines; common/ holds the setup file's layout
+// and the colour routines, which the setup programs use too. station/CMakeLists.txt lists which
+// room may use which, and the build enforces it.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +75,7 @@ struct Edition {
   std::int32_t save_minimum_free;      // free bytes a picture save needs
   std::int32_t snapshot_minimum_free;  // free bytes a snapshot needs
   std::int32_t pixel_bytes;            // of a pixel in the picture files and readers' rows
+  unsigned load_row_buffer;            // bytes of the BMP loader's row buffer (not the turned one's)
   int log_gray_levels;                 // entries of the FAX logarithmic grey scale
   long top_gray;                       // the grey-tone stretch's brightest level
   int gray_digits;                     // and the digits it shows a level with
@@ -115,6 +123,7 @@ inline constexpr Edition kEdition30 = {
     653600,
     653600,
     2,
+    4096,
     32,
     31,
     2,
@@ -160,6 +169,7 @@ inline constexpr Edition kEdition14 = {
     576800,
     326800,
     1,
+    2048,
     16,
     255,
     3,

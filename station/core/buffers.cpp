@@ -50,8 +50,14 @@ bool ScreenImageExists() {
 // columns 0..319 of the top 8 x (ScreenHeight div 8) rows; the 256-colour edition columns
 // 0..320 of rows 0..479, whatever the screen height, and draws the progress in index 255.
 constexpr int kBlockRight = kEdition.screen_block_right;
-int BlockRows() { return kPaletteEdition ? 60 : ScreenHeight / 8; }
-unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight, 59) : 640u * BlockRows() + 4; }
+int BlockRows() {
+  if constexpr (kPaletteEdition) return 60;
+  return ScreenHeight / 8;
+}
+unsigned BlockBytes() {
+  if constexpr (kPaletteEdition) return pc::ImageSize(0, 0, kBlockRight, 59);
+  return 640u * BlockRows() + 4;
+}
 void SetProgressColor() { pc::SetColor(DrawColorReg(32767, 255)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
 

@@ -27,7 +27,7 @@ namespace {
 constexpr unsigned kDrawBuffer = 2048;
 constexpr unsigned kLoadBuffer = 4096;
 // 256-colour edition: LoadPicture's row buffer is the smaller one, LoadPictureTurned's the larger.
-constexpr unsigned kLoadPictureBuffer = kPaletteEdition ? kDrawBuffer : kLoadBuffer;
+constexpr unsigned kLoadPictureBuffer = kEdition.load_row_buffer;
 // Bytes of a converted pixel: a colour word, or a palette index in the 256-colour edition.
 constexpr std::int32_t kOutBytes = kEdition.pixel_bytes;
 constexpr std::uint8_t kEsc = 27;

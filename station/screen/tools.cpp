@@ -124,8 +124,8 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
   for (int x = x1; x <= x2; ++x) {
     for (int y = y1; y <= y2; ++y) {
       // 256-colour edition: the pixel's palette index is its grey.
-      const long m = kPaletteEdition ? static_cast<long>(pc::GetPixel(x, y) & 255)
-                                     : (pc::GetPixel(x, y), static_cast<long>(pc::LastPixelWord() & 31));
+      long m = static_cast<long>(pc::GetPixel(x, y) & 255);
+      if constexpr (!kPaletteEdition) m = static_cast<long>(pc::LastPixelWord() & 31);
       long o = 0;
       if (m < minimum) {
         o = 0;
@@ -133,8 +133,11 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
         o = kTopGray;
       } else {
         // 256-colour edition: in whole numbers, so that the maximum gives 255 exactly.
-        o = kPaletteEdition ? (m - minimum) * kTopGray / (maximum - minimum)
-                            : static_cast<long>(static_cast<double>(m - minimum) * factor);
+        if constexpr (kPaletteEdition) {
+          o = (m - minimum) * kTopGray / (maximum - minimum);
+        } else {
+          o = static_cast<long>(static_cast<double>(m - minimum) * factor);
+        }
       }
       const auto g = static_cast<std::uint16_t>(o);
       if constexpr (kPaletteEdition) {

@@ -77,11 +77,6 @@ std::uint16_t ReadPixel(std::uint16_t x, std::uint16_t y) {
   return pc::LastPixelWord();
 }
 
-std::uint16_t Grey(std::uint16_t w) {
-  const unsigned b = w & 31, g = (w >> 5) & 31, r = (w >> 10) & 31;
-  return static_cast<std::uint16_t>((11 * b + 59 * g + 30 * r) / 100);
-}
-
 std::uint16_t SlotDivisorFor(std::uint16_t per) {
   const std::uint32_t lines = static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute / per;
   if (lines == 0) pc::RunError(200);  // the run time's division by zero
@@ -205,10 +200,7 @@ void SendBwPicture() {
     FaxX = 0;
     LineEnded = 0;
     while (LineEnded == 0 && !pc::KeyPressed()) {
-      // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
-      const std::uint16_t pixel = ReadPixel(FaxX, FaxY);
-      SendFaxBwPixel(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel))
-                                     : static_cast<std::uint16_t>(1500 + 25 * Grey(pixel)));
+      SendFaxBwPixel(GreyTone(ReadPixel(FaxX, FaxY)));
       if (FaxX < ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));

@@ -51,11 +51,11 @@ bool ScreenImageExists() {
 // 0..320 of rows 0..479, whatever the screen height, and draws the progress in index 255.
 constexpr int kBlockRight = kEdition.screen_block_right;
 int BlockRows() {
-  if constexpr (kPaletteEdition) return 60;
+  if constexpr (kPaletteEdition) return 60;  // 256-colour edition
   return ScreenHeight / 8;
 }
 unsigned BlockBytes() {
-  if constexpr (kPaletteEdition) return pc::ImageSize(0, 0, kBlockRight, 59);
+  if constexpr (kPaletteEdition) return pc::ImageSize(0, 0, kBlockRight, 59);  // 256-colour edition
   return 640u * BlockRows() + 4;
 }
 void SetProgressColor() { pc::SetColor(DrawColorReg(32767, 255)); }

@@ -107,7 +107,7 @@ void ConvertRow(std::uint8_t* buffer, std::int32_t count, std::int32_t step, std
   std::uint8_t* row = buffer + 4;
   const std::int32_t in_bytes = (BmpHeader.biBitCount >> 3) * step;
   auto one = [&](std::int32_t j) {
-    if constexpr (kPaletteEdition) {
+    if constexpr (kPaletteEdition) {  // 256-colour edition: palette indexes
       const std::uint8_t index = BmpPixelIndex(row, j * step, BmpHeader.biBitCount);
       for (std::int32_t r = 0; r < repeat; ++r) row[j * repeat + r] = index;
     } else {
@@ -272,7 +272,7 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
     }
     {
       if constexpr (kPaletteEdition) {
-        // An 8-bit file shows in its own palette, any other depth in the colour cube.
+        // 256-colour edition: an 8-bit file shows in its own palette, any other depth in the colour cube.
         if (BmpHeader.biBitCount == 8) {
           LoadDacPalette();
         } else {

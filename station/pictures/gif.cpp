@@ -155,7 +155,7 @@ void PutGifPixelIndexed(std::uint8_t p) {
 }
 
 void PutGifPixel(std::uint8_t p) {
-  if constexpr (kPaletteEdition) {
+  if constexpr (kPaletteEdition) {  // 256-colour edition
     PutGifPixelIndexed(p);
     return;
   }

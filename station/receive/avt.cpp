@@ -334,7 +334,7 @@ Resume HandleKeys() {
     LastKey.character = 0;
     LastKey.code = kConsumedKey;
   }
-  if constexpr (!kPaletteEdition) {
+  if constexpr (!kPaletteEdition) {  // 256-colour edition: "!" is the tone key's
     if (LastKey.character == '!') TwoToneUntilKey();
   }
   if (LastKey.code == kPageUp && !FullScreen()) {

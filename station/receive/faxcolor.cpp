@@ -100,7 +100,7 @@ void SampleUntilKey() {
       b = cell[2];
     }
     WaitSlot();
-    if constexpr (kPaletteEdition) {
+    if constexpr (kPaletteEdition) {  // 256-colour edition: a cube index
       pc::PutPixel(PictureX, PictureY, CubeIndexOf4Bit(FourBitLevel(r), FourBitLevel(g), FourBitLevel(b)));
     } else {
       PixelColorRgb(r, g, b);

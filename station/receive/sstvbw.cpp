@@ -240,7 +240,7 @@ bool HandleKey() {
     LastKey.code = 0;
     LastKey.extended = 0;
   }
-  if constexpr (kPaletteEdition) HandleToneKeys();
+  if constexpr (kPaletteEdition) HandleToneKeys();  // 256-colour edition: the tone keys last
   return IsF5OrF6();
 }
 

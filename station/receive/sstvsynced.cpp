@@ -106,7 +106,7 @@ void SampleUntilKey() {
     if (SyncActive() || ForcedLineEnd == 1) {
       ++PictureY;
       EndColourLine(write_slot, read_slot);
-      if constexpr (kPaletteEdition) SyncedLineSegments();
+      if constexpr (kPaletteEdition) SyncedLineSegments();  // 256-colour edition
       PictureX = 0;
       // The samples of the line begin where the pulse ends; a very long pulse is cut short.
       SyncReadCount = 0;

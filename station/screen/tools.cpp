@@ -85,7 +85,7 @@ bool EscWaiting() {
 void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
   const int w = ScreenWidth;
   const int h = ScreenHeight;
-  if constexpr (kPaletteEdition) BuildGrayRampPalette();
+  if constexpr (kPaletteEdition) BuildGrayRampPalette();  // 256-colour edition
   const std::string min_prompt = kEdition.gray_minimum_prompt;
   long minimum = 0;
   long maximum = kTopGray;
@@ -140,7 +140,7 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
         }
       }
       const auto g = static_cast<std::uint16_t>(o);
-      if constexpr (kPaletteEdition) {
+      if constexpr (kPaletteEdition) {  // 256-colour edition: the grey-ramp index
         pc::PutPixel(x, y, g);
       } else {
         pc::PutPixel(x, y, PixelColor(PackRgb15(g, g, g)));

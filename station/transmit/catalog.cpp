@@ -180,7 +180,7 @@ void KeepCatalogTopInList() {
 // brings its own palette), not in the grey ramp of the catalogue or the palette of the picture
 // drawn before.
 void CompositionPalette() {
-  if constexpr (kPaletteEdition) BuildCubePalette();
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition
 }
 
 // Alt-P saves the catalogue's screen as a received picture; the picture numbering of the save

@@ -150,7 +150,7 @@ void ShowTransmitFiles() {
     for (int position = 0; position <= FileNameCount; ++position) {
       const std::string name = position < FileNameCount ? FileNameList[position] : std::string();
       if (!name.empty() && InRange(name)) {
-        if constexpr (kPaletteEdition) {
+        if constexpr (kPaletteEdition) {  // 256-colour edition: one composition a screen
           ShowOnScreen(name);
         } else {
           ShowInQuarter(quarter, name);

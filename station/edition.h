@@ -12,7 +12,9 @@
 //   word into the driver's colour slots; VELDO14 links the palette routines
 //   (station/palette/colors.cpp), which return the colour-cube index of the word (DrawColorIndex
 //   and its kin in common/colors/palette.h) or the register. The setup programs of both editions
-//   link the hi-colour routines. A screen never asks for the edition to choose a colour.
+//   link the hi-colour routines. A screen never asks for the edition to choose a colour, except
+//   where it loads the colour registers itself (below): the black-and-white receive screens,
+//   which load the grey ramp, take the marker texts' ramp entry in that branch.
 // - The names, texts, sizes, places and colour words that differ live in the Edition table below.
 // - Behaviour that differs (what a screen loads into the colour registers, how it turns a sample
 //   or a pixel into a pixel or a tone, which keys it takes, what its blocks and files hold) stays

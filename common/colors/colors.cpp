@@ -36,4 +36,9 @@ void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
   pc::SetRGBPalette(pc::kPixelColorSlot, r, g, b);
 }
 
+std::uint16_t DrawColorReg(std::uint16_t w, std::uint16_t) { return DrawColor(w); }
+std::uint16_t FillColorReg(std::uint16_t w, std::uint16_t) { return FillColor(w); }
+std::uint16_t PixelColorReg(std::uint16_t w, std::uint16_t) { return PixelColor(w); }
+std::uint16_t LightColorReg(std::uint16_t, std::uint16_t) { return 0; }
+
 }  // namespace station

@@ -19,6 +19,16 @@ std::uint16_t FillColor(std::uint16_t w);
 std::uint16_t PixelColor(std::uint16_t w);
 // The pixel colour from three components, passed on unchanged (hi-colour); nothing (palette).
 void PixelColorRgb(std::uint16_t r, std::uint16_t g, std::uint16_t b);
+// A colour that the palette model holds in a colour register of the screen's choosing (an entry of
+// the grey ramp, the picture palette's brightest): hi-colour, DrawColor(w), FillColor(w) and
+// PixelColor(w); palette, reg itself, and nothing goes to the driver.
+std::uint16_t DrawColorReg(std::uint16_t w, std::uint16_t reg);
+std::uint16_t FillColorReg(std::uint16_t w, std::uint16_t reg);
+std::uint16_t PixelColorReg(std::uint16_t w, std::uint16_t reg);
+// The colour register that the palette model draws the light texts of a picture's screen in:
+// BrightestScreenColor over width x height (common/colors/palette.h). Hi-colour gives its light
+// texts as colour words and reads nothing: 0.
+std::uint16_t LightColorReg(std::uint16_t width, std::uint16_t height);
 
 // r * 1024 + g * 32 + b in 16-bit arithmetic, without masking.
 constexpr std::uint16_t PackRgb15(std::uint16_t r, std::uint16_t g, std::uint16_t b) {

@@ -49,10 +49,16 @@ bool ScreenImageExists() {
 // The screen is kept as 8 image blocks one below the other. The 32768-colour edition keeps
 // columns 0..319 of the top 8 x (ScreenHeight div 8) rows; the 256-colour edition columns
 // 0..320 of rows 0..479, whatever the screen height, and draws the progress in index 255.
-constexpr int kBlockRight = kPaletteEdition ? 320 : 319;
-int BlockRows() { return kPaletteEdition ? 60 : ScreenHeight / 8; }
-unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight, 59) : 640u * BlockRows() + 4; }
-void SetProgressColor() { pc::SetColor(kPaletteEdition ? 255 : DrawColor(32767)); }
+constexpr int kBlockRight = kEdition.screen_block_right;
+int BlockRows() {
+  if constexpr (kPaletteEdition) return 60;  // 256-colour edition
+  return ScreenHeight / 8;
+}
+unsigned BlockBytes() {
+  if constexpr (kPaletteEdition) return pc::ImageSize(0, 0, kBlockRight, 59);  // 256-colour edition
+  return 640u * BlockRows() + 4;
+}
+void SetProgressColor() { pc::SetColor(DrawColorReg(32767, 255)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
 
 // The image head of a block read back: width - 1 and height - 1 as GetImage wrote them. The
@@ -70,10 +76,10 @@ bool BlockFits(const std::uint8_t* block, unsigned size) {
 void SaveScreenImage() {
   SetBlackFill();
   // 256-colour edition: a narrower bar, the text further left and in index 255.
-  pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::Bar(ScreenWidth - kEdition.wait_bar_width, ScreenHeight - 30, ScreenWidth, ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   SetProgressColor();
-  pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "PLEASE WAIT");
+  pc::OutTextXY(ScreenWidth - kEdition.wait_text_width, ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -101,9 +107,9 @@ void SaveScreenImage() {
   pc::FreeMem(buffer, size);
   if (error != 0) {
     SetBlackFill();
-    pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
+    pc::Bar(ScreenWidth - kEdition.wait_bar_width, ScreenHeight - 30, ScreenWidth, ScreenHeight);
     SetProgressColor();
-    pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "DISK ERROR");
+    pc::OutTextXY(ScreenWidth - kEdition.wait_text_width, ScreenHeight - 25, "DISK ERROR");
     pc::Write("\a");
   }
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);

@@ -93,8 +93,10 @@ std::uint8_t DetectedModeKey(std::uint16_t count) {
 
 void HandleModeKeys(std::uint8_t reprogram) {
   if (!InModeKeyRange(LastKey.code) || LastKey.character != 0) {
-    // The palette edition still refreshes the parameters for a key of the range.
-    if (kPaletteEdition && InModeKeyRange(LastKey.code)) SetModeParameters(ModeNumber);
+    // 256-colour edition: the parameters refreshed still for a key of the range.
+    if constexpr (kPaletteEdition) {
+      if (InModeKeyRange(LastKey.code)) SetModeParameters(ModeNumber);
+    }
     return;
   }
   const std::uint16_t entry_mode = ModeNumber;

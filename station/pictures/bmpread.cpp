@@ -14,6 +14,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
@@ -26,9 +27,9 @@ namespace {
 constexpr unsigned kDrawBuffer = 2048;
 constexpr unsigned kLoadBuffer = 4096;
 // 256-colour edition: LoadPicture's row buffer is the smaller one, LoadPictureTurned's the larger.
-constexpr unsigned kLoadPictureBuffer = kPaletteEdition ? kDrawBuffer : kLoadBuffer;
+constexpr unsigned kLoadPictureBuffer = kEdition.load_row_buffer;
 // Bytes of a converted pixel: a colour word, or a palette index in the 256-colour edition.
-constexpr std::int32_t kOutBytes = kPaletteEdition ? 1 : 2;
+constexpr std::int32_t kOutBytes = kEdition.pixel_bytes;
 constexpr std::uint8_t kEsc = 27;
 constexpr unsigned kNameMax = 50;
 
@@ -92,17 +93,10 @@ std::uint16_t PixelWord(const std::uint8_t* row, std::int32_t p) {
   }
 }
 
-// 256-colour edition: the palette index of pixel p: an 8-bit file's own index, else the
-// colour-cube index of the 16-bit word or of the top four bits of each 24-bit component.
-std::uint8_t PixelIndex(const std::uint8_t* row, std::int32_t p) {
-  switch (BmpHeader.biBitCount) {
-    case 8: return row[p];
-    case 16: return CubeIndex(Word(row + 2 * p));
-    default: {
-      const std::uint8_t* b = row + 3 * p;
-      return static_cast<std::uint8_t>((b[2] & 0xF0) / 48 * 42 + (b[1] & 0xF0) / 40 * 6 + (b[0] & 0xF0) / 48);
-    }
-  }
+// The screen colour of pixel p of a row as read: in the 256-colour edition its palette index.
+unsigned ScreenPixel(const std::uint8_t* row, std::int32_t p) {
+  if constexpr (kPaletteEdition) return BmpPixelIndex(row, p, BmpHeader.biBitCount);
+  return PixelColor(PixelWord(row, p));
 }
 
 // Pixels first, first + step, ... of the row in the buffer from byte 4 on, written there in place
@@ -113,8 +107,8 @@ void ConvertRow(std::uint8_t* buffer, std::int32_t count, std::int32_t step, std
   std::uint8_t* row = buffer + 4;
   const std::int32_t in_bytes = (BmpHeader.biBitCount >> 3) * step;
   auto one = [&](std::int32_t j) {
-    if constexpr (kPaletteEdition) {
-      const std::uint8_t index = PixelIndex(row, j * step);
+    if constexpr (kPaletteEdition) {  // 256-colour edition: palette indexes
+      const std::uint8_t index = BmpPixelIndex(row, j * step, BmpHeader.biBitCount);
       for (std::int32_t r = 0; r < repeat; ++r) row[j * repeat + r] = index;
     } else {
       const std::uint16_t w = PixelWord(row, j * step);
@@ -261,7 +255,9 @@ void Banner(const std::string& name) {
 void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view name_view, std::uint8_t flag) {
   const std::string name(name_view.substr(0, kNameMax));
   // 256-colour edition: the colour cube first, even for a missing file.
-  if (kPaletteEdition && !turned) BuildCubePalette();
+  if constexpr (kPaletteEdition) {
+    if (!turned) BuildCubePalette();
+  }
   if (!ReadBmpHeader(name)) return;
   AbortFlag = 0;
   if (flag == 0) Banner(name);
@@ -276,7 +272,7 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
     }
     {
       if constexpr (kPaletteEdition) {
-        // An 8-bit file shows in its own palette, any other depth in the colour cube.
+        // 256-colour edition: an 8-bit file shows in its own palette, any other depth in the colour cube.
         if (BmpHeader.biBitCount == 8) {
           LoadDacPalette();
         } else {
@@ -293,20 +289,22 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
         reader.ReadRow();
         if (turned) {
           for (std::int32_t p = 0; p < w; ++p) {
-            const unsigned colour =
-                kPaletteEdition ? PixelIndex(reader.buffer + 4, p) : PixelColor(PixelWord(reader.buffer + 4, p));
-            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i), colour);
+            pc::PutPixel(static_cast<std::int16_t>(sw - p), static_cast<std::int16_t>(i),
+                         ScreenPixel(reader.buffer + 4, p));
           }
           continue;
         }
         ConvertRow(reader.buffer, static_cast<std::int32_t>(w), 1, 1);
-        // 256-colour edition: only the rows that land on the screen.
-        if (width > 0 && (!kPaletteEdition || h - i <= sh)) Put(x, y + h - i, reader.buffer, op);
+        bool put = width > 0;
+        if constexpr (kPaletteEdition) put = put && h - i <= sh;  // 256-colour edition: rows on the screen
+        if (put) Put(x, y + h - i, reader.buffer, op);
       }
     }
   }
   ZoomMark = 0;
-  if (AbortFlag == 1 && (flag != 255 || (kPaletteEdition && !turned))) {
+  bool clear = flag != 255;
+  if constexpr (kPaletteEdition) clear = clear || !turned;  // 256-colour edition: LoadPicture always
+  if (AbortFlag == 1 && clear) {
     pc::ClearDevice();
     return;
   }

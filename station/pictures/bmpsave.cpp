@@ -18,6 +18,7 @@
 #include "common/colors/palette.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/screen/rxframe.h"
@@ -71,20 +72,7 @@ int ProgressColumn(std::uint16_t x1) {
 void ProgressPixel(std::uint16_t x1, int row, bool picture) {
   const int w = ScreenWidth;
   if (x1 > w - 3) BlackBar(x1 - 5, row, w, row);
-  pc::PutPixel(ProgressColumn(x1), row, kPaletteEdition && picture ? 255u : PixelColor(kWhite));
-}
-
-// 256-colour edition: the palette block after the header, PicturePalette as blue, green, red, 0
-// in 8-bit values.
-void WritePaletteBlock(pc::File& file) {
-  std::uint8_t block[kPaletteBlockBytes];
-  for (int i = 0; i < 256; ++i) {
-    block[4 * i] = static_cast<std::uint8_t>(PicturePalette[i].blue * 4);
-    block[4 * i + 1] = static_cast<std::uint8_t>(PicturePalette[i].green * 4);
-    block[4 * i + 2] = static_cast<std::uint8_t>(PicturePalette[i].red * 4);
-    block[4 * i + 3] = 0;
-  }
-  file.BlockWrite(block, sizeof block);
+  pc::PutPixel(ProgressColumn(x1), row, picture ? PixelColorReg(kWhite, 255) : PixelColor(kWhite));
 }
 
 // The strip of the free-space and progress texts, and the alarm when a save is refused.
@@ -128,7 +116,7 @@ int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t 
   const std::uint8_t reserved[sizeof(BmpHeaderRecord)] = {};
   file.BlockWrite(reserved, sizeof reserved);
   std::uint32_t offbits = sizeof(BmpHeaderRecord);
-  if constexpr (kPaletteEdition) {
+  if constexpr (kPaletteEdition) {  // 256-colour edition: the palette block after the header
     WritePaletteBlock(file);
     offbits += kPaletteBlockBytes;
   }
@@ -206,8 +194,7 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
     WhiteText(w / 2, h - 45, "Bytes free on disk: " + free_text);
     WhiteText(w / 2, h - 35, "Enter filename or Call without EXT:");
     pc::SetColor(DrawColor(kWhite));
-    const char* prompt = kPaletteEdition ? "Input filename (Call) Max.6 Char: " : "Input filename (Call) Max.6 Chr: ";
-    InputText = textscreen::GraphicInputLine(w / 2, h - 15, prompt).substr(0, kInputTextMax);
+    InputText = textscreen::GraphicInputLine(w / 2, h - 15, kEdition.save_name_prompt).substr(0, kInputTextMax);
     UpcaseInputText();
     const std::string answer = InputText;
 
@@ -339,7 +326,11 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
   }
   SetSaveKey();
   // 256-colour edition: the lower right strip is cleared whether saved or refused.
-  if (refused || kPaletteEdition) BlackBar(w / 2, h - 60, w, h);
+  if constexpr (kPaletteEdition) {
+    BlackBar(w / 2, h - 60, w, h);
+  } else if (refused) {
+    BlackBar(w / 2, h - 60, w, h);
+  }
   BlackBar(w - 3, 0, w, h);
   if (ColorSstvMode()) BlackBar(w / 2, h - 60, w, h);
   pc::SetColor(DrawColor(kBlack));

@@ -46,10 +46,10 @@ constexpr const char* kSaveTempFile = "IMAGE.IMG";
 constexpr const char* kSnapshotPrefix = "-SNAP-";
 // Below this many free bytes on the destination drive nothing is saved; the 256-colour edition,
 // with one byte a pixel, asks less, and less again for a snapshot.
-constexpr std::int32_t kSaveMinimumFree = kPaletteEdition ? 576800 : 653600;
-constexpr std::int32_t kSnapshotMinimumFree = kPaletteEdition ? 326800 : 653600;
+constexpr std::int32_t kSaveMinimumFree = kEdition.save_minimum_free;
+constexpr std::int32_t kSnapshotMinimumFree = kEdition.snapshot_minimum_free;
 // The 256-colour edition's files: 8 bits a pixel after the 1024-byte palette.
-constexpr std::uint16_t kSavedBits = kPaletteEdition ? 8 : 16;
+constexpr auto kSavedBits = static_cast<std::uint16_t>(8 * kEdition.pixel_bytes);
 constexpr std::uint32_t kPaletteBlockBytes = 1024;
 constexpr unsigned kSaveRowBufferBytes = 4096;
 // At most this many names are looked at by the numbering.

@@ -310,9 +310,7 @@ void KeyTurn(int count, bool& paged) {
     ChosenFileName = "#";
     ClearTxText();
     TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
-    // 256-colour edition: the text on background colour number 0.
-    const char* replay_by = kPaletteEdition ? "1;255;0;170;230; REPLAY BY " : "1;255;5;170;230; REPLAY BY ";
-    TxText[2] = (replay_by + OwnCall).substr(0, kTxTextLineMax);
+    TxText[2] = (kEdition.replay_line_start + OwnCall).substr(0, kTxTextLineMax);
   } else {
     ChosenFileName = CursorEntry();
   }

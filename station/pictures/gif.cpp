@@ -15,6 +15,7 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr unsigned kRowBuffer = 2048;
 // A row pixel is a colour word, or one byte, the palette index, in the 256-colour edition.
-constexpr unsigned kRowPixels = kPaletteEdition ? kRowBuffer - 4 : (kRowBuffer - 4) / 2;
+constexpr unsigned kRowPixels = (kRowBuffer - 4) / kEdition.pixel_bytes;
 
 // The pixels of a row that the driver in use can be given from the row buffer: as many as are
 // stored, or fewer when the driver reads more bytes a pixel (ImageSize) than the reader stores.
@@ -73,28 +74,17 @@ std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 void WritePictureMessage(std::string_view line) {
   // The graphics library reports a screen size only while graphics are on.
   const bool graphics = pc::GetMaxX() > 0;
-  if (!kPaletteEdition || !graphics) {
-    pc::Writeln(line);
-    return;
+  if constexpr (kPaletteEdition) {
+    // 256-colour edition: the teletype draws in palette indexes 0..15, whose colours the last
+    // picture's palette decides; the line is drawn again in its place to read whatever it holds.
+    if (graphics) {
+      const int x = (pc::WhereX() - 1) * 8, y = (pc::WhereY() - 1) * 8;
+      pc::Writeln(line);
+      RedrawLegibly(x, y, line);
+      return;
+    }
   }
-  // 256-colour edition: the teletype draws in palette indexes 0..15, whose colours the last
-  // picture's palette decides. The line is drawn again in its place in the palette's brightest
-  // entry on its darkest, so that it reads whatever the palette holds.
-  const int x = (pc::WhereX() - 1) * 8, y = (pc::WhereY() - 1) * 8;
   pc::Writeln(line);
-  unsigned darkest = 0, brightest = 0;
-  auto sum = [](unsigned i) { return PicturePalette[i].red + PicturePalette[i].green + PicturePalette[i].blue; };
-  for (unsigned i = 1; i < 256; ++i) {
-    if (sum(i) < sum(darkest)) darkest = i;
-    if (sum(i) > sum(brightest)) brightest = i;
-  }
-  const unsigned colour = pc::GetColor();
-  pc::SetFillStyle(pc::SolidFill, darkest);
-  pc::Bar(x, y, x + 8 * static_cast<int>(line.size()) - 1, y + 7);
-  pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  pc::SetColor(brightest);
-  pc::OutTextXY(x, y, line);
-  pc::SetColor(colour);
 }
 
 namespace {
@@ -165,7 +155,7 @@ void PutGifPixelIndexed(std::uint8_t p) {
 }
 
 void PutGifPixel(std::uint8_t p) {
-  if constexpr (kPaletteEdition) {
+  if constexpr (kPaletteEdition) {  // 256-colour edition
     PutGifPixelIndexed(p);
     return;
   }

@@ -36,9 +36,9 @@ constexpr std::uint8_t kEsc = 27, kAltR = 19, kAltD = 32;
 constexpr std::size_t kViewerTextMax = 25;
 constexpr std::size_t kRenameLineMax = 60;
 constexpr const char* kPathPrompt = "PATH to BMP files ..................: ";
-constexpr std::uint16_t kGreen = 992, kWhite = 32767;
+constexpr std::uint16_t kWhite = 32767;
 // 256-colour edition: the cells' help texts in palette index 35, the labels in index 255.
-constexpr unsigned kHelpInk = kPaletteEdition ? 35 : kGreen;
+constexpr unsigned kHelpInk = kEdition.viewer_help_ink;
 constexpr unsigned kLabelIndex = 255;
 
 int g_listed = 0;            // names taken by ListBmpFiles
@@ -132,7 +132,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
 // The name without its extension and the picture's bit depth over the cell.
 void Label(const std::string& name, int d, int cx, int cy) {
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::SetColor(kPaletteEdition ? kLabelIndex : DrawColor(kWhite));
+  pc::SetColor(DrawColorReg(kWhite, kLabelIndex));
   const std::size_t dot = name.find('.');
   const int p = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
   if (p > 1) g_label = name.substr(0, p - 1);

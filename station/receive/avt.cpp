@@ -118,7 +118,7 @@ void DrawTimerOffsets(int x, int y, int row_step) {
 void DrawPartnerCalls() {
   if (QsoPartnerCalls[1].empty()) return;
   // 256-colour edition: the calls two text rows higher.
-  const int y = kPaletteEdition ? 400 : 430;
+  const int y = kEdition.partner_calls_top;
   RxBlackBar(400, y, 640, y + 25);
   std::string first = " Call: ";
   for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
@@ -185,7 +185,7 @@ void DrawFullScreenLayout() {
     RxText(0, 410 + 10 * i, MarkerColor, kLeftColumn[i]);
     RxText(400, 410 + 10 * i, MarkerColor, kRightColumn[i]);
   }
-  pc::SetFillStyle(pc::SolidFill, kPaletteEdition ? kGreyIndex : FillColor(kGrey));
+  pc::SetFillStyle(pc::SolidFill, FillColorReg(kGrey, kGreyIndex));
   pc::Bar(0, 0, 525, 395);
 }
 
@@ -298,7 +298,9 @@ Resume HandleKeys() {
   const std::uint8_t code = LastKey.code;
   Resume resume = Resume::kPanel;
   // 256-colour edition: no line offset keys, and "!" is only the tone key's.
-  if (!kPaletteEdition && extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
+  if constexpr (!kPaletteEdition) {
+    if (extended && code >= kAlt1 && code <= kAlt5) AdjustLineOffsets();
+  }
   if (LastKey.character == ' ') Pause();
   if (IsRxLetter('n') && !FullScreen()) {
     MovePictureDown(0, 0, 320, 240);
@@ -332,7 +334,9 @@ Resume HandleKeys() {
     LastKey.character = 0;
     LastKey.code = kConsumedKey;
   }
-  if (!kPaletteEdition && LastKey.character == '!') TwoToneUntilKey();
+  if constexpr (!kPaletteEdition) {  // 256-colour edition: "!" is the tone key's
+    if (LastKey.character == '!') TwoToneUntilKey();
+  }
   if (LastKey.code == kPageUp && !FullScreen()) {
     ZoomPicture(0, 0, 320, AvtRow);
     LastKey.character = kConsumedKey;

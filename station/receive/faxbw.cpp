@@ -30,7 +30,7 @@ constexpr std::array<std::uint8_t, 16> kLogGray16 = {0, 2, 6, 9, 10, 11, 11, 12,
 }  // namespace
 
 const std::array<std::uint8_t, kLogGrayEntries> LogGrayTable = [] {
-  if constexpr (kPaletteEdition) {
+  if constexpr (kLogGrayEntries == 16) {
     return kLogGray16;
   } else {
     return kLogGray32;
@@ -54,7 +54,7 @@ constexpr std::uint16_t kStatusColor = 0x5EE0;
 // 256-colour edition: the caption in grey-ramp index 196, the top line in the cube index of
 // 0x35E0 (colour 256 would be no palette index).
 constexpr unsigned kGrayCaptionIndex = 196;
-constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;
+constexpr std::uint16_t kTopLineColor = kEdition.fax_top_line_color;
 constexpr std::uint16_t kGrayMarkerIndex = 128;
 constexpr std::uint16_t kWhite = 0x7FFF;
 constexpr std::uint16_t kNoaaMode = 4;  // 120 lines per minute
@@ -84,7 +84,7 @@ void DrawStatus() {
   const int h = ScreenHeight;
   for (int y = h - 30; y <= h; ++y) LineColor(0, 0, y, w, y);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  RxInkText(1, h - 30, kPaletteEdition ? kGrayCaptionIndex : DrawColor(kStatusColor),
+  RxInkText(1, h - 30, DrawColorReg(kStatusColor, kGrayCaptionIndex),
             run.noaa ? "NOAA special mode" : ModeCaption(ModeNumber));
   RxMarkerText(201, h - 30, "   aI: Save screen   L: Load picture      C: Clear ");
   std::string label;
@@ -106,7 +106,9 @@ void ScrollPicture() {
   const int s = (h - 32) / 16;
   const unsigned size = pc::ImageSize(0, 0, w - 1, s - 1);
   void* block = pc::GetMem(size);
-  if (DisplayLayout == 2 && !kPaletteEdition) {
+  bool downward = DisplayLayout == 2;
+  if constexpr (kPaletteEdition) downward = false;  // 256-colour edition: layout 2 scrolls up too
+  if (downward) {
     for (int k = 11; k >= 0; --k) {
       pc::GetImage(0, k * s, w - 1, k * s + s - 1, block);
       pc::PutImage(0, (k + 4) * s, block, pc::NormalPut);
@@ -293,18 +295,20 @@ void ReceiveFaxBw() {
     }
     CharacterKeys();
     if (saved) SkipToNextLine();
-    if (!kPaletteEdition && LastKey.character == 0 && LastKey.code == kAltI) {
-      ListContext = 0;
-      const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
-      SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
-      TileIndex = 1;
-      ChosenFileName.clear();
-      ZoomMark = 0;
-      LastKey.character = 0;
-      LastKey.code = 0;
-      LastKey.extended = 0;
-      PictureScrolled = 0;
-      SkipToNextLine();
+    if constexpr (!kPaletteEdition) {  // 256-colour edition: Alt-I was taken above
+      if (LastKey.character == 0 && LastKey.code == kAltI) {
+        ListContext = 0;
+        const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
+        SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
+        TileIndex = 1;
+        ChosenFileName.clear();
+        ZoomMark = 0;
+        LastKey.character = 0;
+        LastKey.code = 0;
+        LastKey.extended = 0;
+        PictureScrolled = 0;
+        SkipToNextLine();
+      }
     }
     if (LastKey.character == 0 && LastKey.code == kAltE) {
       GraytoneStretch(0, 0, static_cast<std::uint16_t>(ScreenWidth - 1), static_cast<std::uint16_t>(ScreenHeight - 31));

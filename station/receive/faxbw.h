@@ -12,7 +12,7 @@ namespace station {
 
 // The logarithmic grey scale: grey level 0..31 in, grey level 0..31 out; in the 256-colour
 // edition 4-bit level in, 4-bit level out.
-constexpr int kLogGrayEntries = kPaletteEdition ? 16 : 32;
+constexpr int kLogGrayEntries = kEdition.log_gray_levels;
 extern const std::array<std::uint8_t, kLogGrayEntries> LogGrayTable;
 
 // The receive screen of modes 1 to 8; returns when a key arrives that it leaves to the global

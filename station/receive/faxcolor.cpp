@@ -32,7 +32,7 @@ constexpr std::uint8_t kAltF10 = 113;
 constexpr std::uint16_t kYellow = 0x7FE0;
 constexpr std::uint16_t kGreen = 0x02E0;
 constexpr std::uint16_t kWhite = 0x7FFF;
-constexpr std::uint16_t kTopLineColor = kPaletteEdition ? 0x35E0 : 0x0100;  // 256-colour: a cube colour
+constexpr std::uint16_t kTopLineColor = kEdition.fax_top_line_color;
 constexpr std::uint16_t kStartLevel = 216;
 constexpr std::uint16_t kWrappedSaveBottom = 450;
 
@@ -89,7 +89,8 @@ void SampleUntilKey() {
     if (PictureX == ManualSyncColumn && ManualSyncPasses > 0) ApplyManualSync();
     ReadSample();
     // 256-colour edition: the 4-bit level as it comes, without ExtraShift.
-    const std::uint16_t v = kPaletteEdition ? Sample : static_cast<std::uint16_t>(Sample << ExtraShift);
+    std::uint16_t v = Sample;
+    if constexpr (!kPaletteEdition) v = static_cast<std::uint16_t>(Sample << ExtraShift);
     std::uint16_t r = 0, g = 0, b = 0;
     if (PictureX < kLineBufferCells) {
       std::uint8_t* cell = LineBuffer[PictureX];
@@ -99,7 +100,7 @@ void SampleUntilKey() {
       b = cell[2];
     }
     WaitSlot();
-    if constexpr (kPaletteEdition) {
+    if constexpr (kPaletteEdition) {  // 256-colour edition: a cube index
       pc::PutPixel(PictureX, PictureY, CubeIndexOf4Bit(FourBitLevel(r), FourBitLevel(g), FourBitLevel(b)));
     } else {
       PixelColorRgb(r, g, b);
@@ -146,7 +147,8 @@ void SaveKey() {
   ListContext = 0;
   if (run.wrapped == 0) {
     // 256-colour edition: a scrolled picture is saved down to H-40.
-    const std::uint16_t scrolled_bottom = kPaletteEdition ? static_cast<std::uint16_t>(h - 40) : kWrappedSaveBottom;
+    std::uint16_t scrolled_bottom = kWrappedSaveBottom;
+    if constexpr (kPaletteEdition) scrolled_bottom = static_cast<std::uint16_t>(h - 40);
     const std::uint16_t bottom = PictureScrolled == 0 ? PictureY : scrolled_bottom;
     SavePicture(0, 0, static_cast<std::uint16_t>(w), bottom);
   }

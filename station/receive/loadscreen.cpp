@@ -58,16 +58,17 @@ void ContinueBar() {
 // PageUp zooms the picture (again); PageUp and Alt-P wait for the next key. 256-colour edition:
 // the hint a row lower, and one zoom or any other key ends the screen.
 void ZoomKeys() {
-  CentredText(ScreenWidth / 2, ScreenHeight - (kPaletteEdition ? 20 : 30), "PRESS <PageUp> KEY TO ZOOM PICTURE");
+  CentredText(ScreenWidth / 2, ScreenHeight - kEdition.zoom_hint_rise, "PRESS <PageUp> KEY TO ZOOM PICTURE");
   for (;;) {
     ReadKeyCode();
-    const bool zoom = IsExtended(kPgUp), again = !kPaletteEdition && (zoom || IsExtended(kAltP));
+    const bool zoom = IsExtended(kPgUp);
     if (zoom) {
       ZoomMark = 240;
       ZoomPicture(0, 0, 320, 240);
       LastKey.character = kFullBlock;
     }
-    if (!again) return;
+    if constexpr (kPaletteEdition) return;  // 256-colour edition: one key ends the screen
+    if (!zoom && !IsExtended(kAltP)) return;
   }
 }
 

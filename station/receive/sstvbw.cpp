@@ -74,7 +74,8 @@ void SetUp() {
   SetModeParameters(ModeNumber);
   SetRxSstvParameters();
   ClearKey();
-  MarkerColor = kPaletteEdition ? kGrayMarkerIndex : 736;  // 256-colour edition: a grey-ramp index
+  MarkerColor = 736;
+  if constexpr (kPaletteEdition) MarkerColor = kGrayMarkerIndex;  // 256-colour edition: a grey-ramp index
   ModeDetected = 0;
   ZoomMark = 0;
   PictureX = 0;
@@ -99,7 +100,7 @@ void DrawStatus() {
   const int h = ScreenHeight;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   // 256-colour edition: the caption in the marker index too.
-  RxInkText(1, h - 30, kPaletteEdition ? MarkerInk() : DrawColor(kYellow), ModeCaption(ModeNumber));
+  RxInkText(1, h - 30, DrawColorReg(kYellow, MarkerColor), ModeCaption(ModeNumber));
   RxMarkerText(305, h - 30, "F9: QSO partner info      L: Load picture");
   RxMarkerText(1, h - 20, "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
   if (ContestMode == 1) {
@@ -239,7 +240,7 @@ bool HandleKey() {
     LastKey.code = 0;
     LastKey.extended = 0;
   }
-  if constexpr (kPaletteEdition) HandleToneKeys();
+  if constexpr (kPaletteEdition) HandleToneKeys();  // 256-colour edition: the tone keys last
   return IsF5OrF6();
 }
 
@@ -293,7 +294,9 @@ void ReceiveSstvBw() {
       SetUp();
       continue;
     }
-    if (!kPaletteEdition && SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    if constexpr (!kPaletteEdition) {  // 256-colour edition: the screen counts as not saved
+      if (SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    }
     if (IsRxExitKey()) break;
   }
   LeaveRxLoop();

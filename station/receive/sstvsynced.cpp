@@ -106,7 +106,7 @@ void SampleUntilKey() {
     if (SyncActive() || ForcedLineEnd == 1) {
       ++PictureY;
       EndColourLine(write_slot, read_slot);
-      if constexpr (kPaletteEdition) SyncedLineSegments();
+      if constexpr (kPaletteEdition) SyncedLineSegments();  // 256-colour edition
       PictureX = 0;
       // The samples of the line begin where the pulse ends; a very long pulse is cut short.
       SyncReadCount = 0;
@@ -196,7 +196,9 @@ void ReceiveSstvSynced() {
       ReadKeyCode();
       const bool extended = LastKey.character == 0;
       // 256-colour edition: no line offset keys.
-      if (!kPaletteEdition && extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      if constexpr (!kPaletteEdition) {
+        if (extended && LastKey.code >= kAlt1 && LastKey.code <= kAlt5) AdjustLineOffsets();
+      }
       if (IsRxLetter('a')) DetectMode();
       if (LastKey.character == ' ') Pause();
       if (LastKey.code == kPageUp) {

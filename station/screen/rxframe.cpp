@@ -45,7 +45,15 @@ void RxInkText(int x, int y, unsigned ink, const char* text) {
   pc::OutTextXY(x, y, text);
 }
 
-unsigned MarkerInk() { return kPaletteEdition && GrayRampScreen != 0 ? MarkerColor : DrawColor(MarkerColor); }
+namespace {
+// The ink of a text: the colour word w, or on a grey-ramp screen (256-colour edition) through the
+// colour seam the register reg of the ramp.
+unsigned RampInk(std::uint16_t w, std::uint16_t reg) {
+  return GrayRampScreen != 0 ? DrawColorReg(w, reg) : DrawColor(w);
+}
+}  // namespace
+
+unsigned MarkerInk() { return RampInk(MarkerColor, MarkerColor); }
 
 void RxMarkerText(int x, int y, const char* text) { RxInkText(x, y, MarkerInk(), text); }
 
@@ -68,10 +76,9 @@ void RxPause() {
   RxBlackBar(0, h - 22, w, h);
   // 256-colour edition, grey-ramp screens: the texts in the marker index and in the grey of the
   // stepped value itself.
-  const bool gray = kPaletteEdition && GrayRampScreen != 0;
-  RxInkText(500, h - 10, gray ? MarkerInk() : DrawColor(0x4000), "Space: Pause off");
+  RxInkText(500, h - 10, RampInk(0x4000, MarkerColor), "Space: Pause off");
   while (!pc::KeyPressed()) {
-    RxInkText(300, h - 10, gray ? color : DrawColor(color), "Pause = ON");
+    RxInkText(300, h - 10, RampInk(color, color), "Pause = ON");
     pc::Delay(15);
     color = color >= 250 ? 0 : static_cast<std::uint16_t>(color + 1);
   }
@@ -86,8 +93,7 @@ void RxTimerOffsetKeys() {
     RxTimerOffset = static_cast<std::int16_t>(RxTimerOffset + (LastKey.code == kRight ? -1 : 1));
   }
   RxBlackBar(0, 0, 200, 15);
-  const bool gray = kPaletteEdition && GrayRampScreen != 0;
-  RxInkText(0, 0, gray ? MarkerInk() : DrawColor(0x7FFF), ("RX timeroffset: " + pc::Str(RxTimerOffset, 5)).c_str());
+  RxInkText(0, 0, RampInk(0x7FFF, MarkerColor), ("RX timeroffset: " + pc::Str(RxTimerOffset, 5)).c_str());
   SetTimerDivisor(static_cast<std::uint16_t>(PitDivisor + RxTimerOffset));
 }
 

@@ -15,6 +15,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/screen/rxframe.h"
 
 namespace station {
@@ -68,8 +69,8 @@ void SetPixel(std::uint8_t* p, std::size_t i, std::uint16_t v) {
 
 // The grey-tone stretch works on 32 grey levels, or in the 256-colour edition on the 256
 // indexes of the grey ramp.
-constexpr long kTopGray = kPaletteEdition ? 255 : 31;
-constexpr int kGrayDigits = kPaletteEdition ? 3 : 2;
+constexpr long kTopGray = kEdition.top_gray;
+constexpr int kGrayDigits = kEdition.gray_digits;
 constexpr unsigned kStretchProgressIndex = 200;
 
 // Reads the key that is waiting and tells whether it is Esc.
@@ -84,9 +85,8 @@ bool EscWaiting() {
 void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
   const int w = ScreenWidth;
   const int h = ScreenHeight;
-  if constexpr (kPaletteEdition) BuildGrayRampPalette();
-  const std::string min_prompt =
-      kPaletteEdition ? "Enter minimum graytone (000..254): " : "Enter minimum graytone (00..30): ";
+  if constexpr (kPaletteEdition) BuildGrayRampPalette();  // 256-colour edition
+  const std::string min_prompt = kEdition.gray_minimum_prompt;
   long minimum = 0;
   long maximum = kTopGray;
   {
@@ -95,8 +95,7 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
     RxBlackBar(0, h - 30, w, h);
     pc::SetColor(DrawColor(kWhite));
     pc::OutTextXY(w / 2, h - 30, min_prompt);
-    pc::OutTextXY(w / 2, h - 15,
-                  kPaletteEdition ? "Enter maximum graytone (000..255): " : "Enter maximum graytone (00..31): ");
+    pc::OutTextXY(w / 2, h - 15, kEdition.gray_maximum_prompt);
 
     // The levels allow a minimum below the top only; anything else is asked for again.
     for (;;) {
@@ -125,8 +124,8 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
   for (int x = x1; x <= x2; ++x) {
     for (int y = y1; y <= y2; ++y) {
       // 256-colour edition: the pixel's palette index is its grey.
-      const long m = kPaletteEdition ? static_cast<long>(pc::GetPixel(x, y) & 255)
-                                     : (pc::GetPixel(x, y), static_cast<long>(pc::LastPixelWord() & 31));
+      long m = static_cast<long>(pc::GetPixel(x, y) & 255);
+      if constexpr (!kPaletteEdition) m = static_cast<long>(pc::LastPixelWord() & 31);
       long o = 0;
       if (m < minimum) {
         o = 0;
@@ -134,17 +133,20 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
         o = kTopGray;
       } else {
         // 256-colour edition: in whole numbers, so that the maximum gives 255 exactly.
-        o = kPaletteEdition ? (m - minimum) * kTopGray / (maximum - minimum)
-                            : static_cast<long>(static_cast<double>(m - minimum) * factor);
+        if constexpr (kPaletteEdition) {
+          o = (m - minimum) * kTopGray / (maximum - minimum);
+        } else {
+          o = static_cast<long>(static_cast<double>(m - minimum) * factor);
+        }
       }
       const auto g = static_cast<std::uint16_t>(o);
-      if constexpr (kPaletteEdition) {
+      if constexpr (kPaletteEdition) {  // 256-colour edition: the grey-ramp index
         pc::PutPixel(x, y, g);
       } else {
         pc::PutPixel(x, y, PixelColor(PackRgb15(g, g, g)));
       }
     }
-    pc::PutPixel(x, h - 1, kPaletteEdition ? kStretchProgressIndex : PixelColor(kGreen));
+    pc::PutPixel(x, h - 1, PixelColorReg(kGreen, kStretchProgressIndex));
     if (pc::KeyPressed()) {
       ReadKeyCode();
       const std::uint8_t c = LastKey.character;
@@ -237,10 +239,9 @@ void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
 
 void ChangePalette(std::uint16_t width, std::uint16_t last_row) {
   if constexpr (kPaletteEdition) {
-    // 256-colour edition: no pixel changes; the palette turns the other way (red from green,
-    // green from blue, blue from red), and the whole screen with it.
-    for (PaletteEntry& e : PicturePalette) e = {e.green, e.blue, e.red};
-    LoadDacPalette();
+    // 256-colour edition: no pixel changes; the palette turns the other way, and the whole
+    // screen with it.
+    TurnPicturePalette();
     return;
   }
   HeapBlock block(kWorkBlock);
@@ -302,11 +303,7 @@ void QsoPartnerDialog() {
 
   if (!QsoPartnerCalls[1].empty() && ModeNumber > 25) {
     // 256-colour edition: the bar clears the panel line above the texts.
-    if constexpr (kPaletteEdition) {
-      RxBlackBar(350, 400, ScreenWidth, 425);
-    } else {
-      RxBlackBar(350, 430, ScreenWidth, 455);
-    }
+    RxBlackBar(350, kEdition.partner_calls_top, ScreenWidth, kEdition.partner_calls_top + 25);
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
     pc::OutTextXY(400, 445, "       " + QsoPartnerCalls[4] + " " + QsoPartnerCalls[5] + " " + QsoPartnerCalls[6] + " ");

@@ -26,17 +26,17 @@ void BlackBar(int x1, int y1, int x2, int y2) {
 void ShowXYNet(std::uint16_t width, std::uint16_t height, std::uint16_t) {
   const int w = width, h = height;
   // 256-colour edition: the light lines and the labels in the brightest picture colour.
-  const unsigned light = kPaletteEdition ? BrightestScreenColor(320, 240) : 0;
+  const std::uint16_t light = LightColorReg(320, 240);
   for (int i = 0; i <= w / 50; ++i) {
     pc::SetColor(DrawColor(0));
     pc::Line(50 * i, 0, 50 * i, h);
-    pc::SetColor(kPaletteEdition ? light : DrawColor(0x7FFF));
+    pc::SetColor(DrawColorReg(0x7FFF, light));
     pc::Line(50 * i + 1, 0, 50 * i + 1, h);
   }
   for (int j = 0; j <= h / 50; ++j) {
     pc::SetColor(DrawColor(0));
     pc::Line(0, 50 * j, w, 50 * j);
-    pc::SetColor(kPaletteEdition ? light : DrawColor(0x7FFF));
+    pc::SetColor(DrawColorReg(0x7FFF, light));
     pc::Line(0, 50 * j + 1, w, 50 * j + 1);
   }
   const int label_x = w == 320 ? 330 : 613;
@@ -59,8 +59,7 @@ void ShowColorScale(std::uint16_t, std::uint16_t height, std::uint16_t) {
       if (n >= 250) red = green = blue = static_cast<std::uint16_t>(5 * (n - 249));
       const int x = 40 * column, y = h - 224 + 14 * row;
       // 256-colour edition: swatch n is palette index n, the palette in force.
-      pc::SetFillStyle(pc::SolidFill,
-                       kPaletteEdition ? static_cast<unsigned>(n) : FillColor(PackRgb15(red, green, blue)));
+      pc::SetFillStyle(pc::SolidFill, FillColorReg(PackRgb15(red, green, blue), static_cast<std::uint16_t>(n)));
       pc::Bar(x, y, x + 40, y + 15);
       blue = static_cast<std::uint16_t>(blue + 6);
       if (blue > 31) {

@@ -19,6 +19,7 @@
 #include "station/core/settings.h"
 #include "station/core/services.h"
 #include "station/edition.h"
+#include "station/palette/indexed.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/compose.h"
@@ -71,7 +72,7 @@ void ClearCellTable() { std::memset(CatalogCellTable, 0, sizeof CatalogCellTable
 // The progress texts of the viewfile generator; in the 256-colour edition in palette index 255.
 void GreenText(int x, int y, std::string_view text) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
-  pc::SetColor(kPaletteEdition ? 255u : DrawColor(kGreen));
+  pc::SetColor(DrawColorReg(kGreen, 255));
   pc::OutTextXY(x, y, text);
 }
 
@@ -111,7 +112,8 @@ void BuildThumbnail() {
     for (int k = 1; k <= w; ++k) {
       // 256-colour edition: the palette index itself.
       const unsigned index = pc::GetPixel(k * sx, l * sy);
-      pc::PutPixel(ScreenWidth - 100 + k, 10 + l, kPaletteEdition ? index : PixelColor(pc::LastPixelWord()));
+      pc::PutPixel(ScreenWidth - 100 + k, 10 + l,
+                   PixelColorReg(pc::LastPixelWord(), static_cast<std::uint16_t>(index)));
     }
   }
 }
@@ -177,7 +179,7 @@ void KeepCatalogTopInList() {
 // brings its own palette), not in the grey ramp of the catalogue or the palette of the picture
 // drawn before.
 void CompositionPalette() {
-  if constexpr (kPaletteEdition) BuildCubePalette();
+  if constexpr (kPaletteEdition) BuildCubePalette();  // 256-colour edition
 }
 
 // Alt-P saves the catalogue's screen as a received picture; the picture numbering of the save
@@ -253,12 +255,7 @@ int SaveViewfile(std::string_view name, int x, int y, int s) {
     // 256-colour edition: one grey level a pixel, (30 R + 59 G + 11 B) div 25 of the colour
     // register of its index, so that the catalogue shows the cell on the grey ramp.
     written = static_cast<unsigned>(w * h + 4);
-    auto* bytes = static_cast<std::uint8_t*>(block);
-    for (unsigned i = 4; i < written; ++i) {
-      pc::OutPort(0x3C7, bytes[i]);
-      const unsigned r = pc::InPort(0x3C9), g = pc::InPort(0x3C9), b = pc::InPort(0x3C9);
-      bytes[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 25);
-    }
+    GreysOfRegisters(static_cast<std::uint8_t*>(block) + 4, written - 4);
   }
   // A read-only viewfile, a missing folder or a full disk leaves the old one as it was.
   const int error = fileops::WriteFileReplacing(view, block, written);
@@ -270,7 +267,7 @@ void LoadViewfile(std::string_view name, int x, int y, int s) {
   const int w = ScreenWidth / s, h = ScreenHeight / s;
   // The file holds one byte a pixel in the 256-colour edition, two in the 32768-colour one; the
   // block is as large as the driver in use reads it too.
-  const unsigned stored = static_cast<unsigned>((kPaletteEdition ? 1 : 2) * w * h + 4);
+  const unsigned stored = static_cast<unsigned>(kEdition.pixel_bytes * w * h + 4);
   const unsigned size = std::max(stored, pc::ImageSize(0, 0, w - 1, h - 1));
   auto* block = static_cast<std::uint8_t*>(pc::GetMem(size));
   std::memset(block, 0, size);
@@ -325,7 +322,7 @@ void GenerateViewfiles(std::uint16_t index) {
     }
     const std::string entry = FileNameList[i];
     PlacementCursorX = 10;
-    PlacementCursorY = kPaletteEdition ? 10 : 0;  // 256-colour edition: from (10, 10)
+    PlacementCursorY = kEdition.viewfile_top;  // 256-colour edition: from (10, 10)
     pc::ClearDevice();
     GreenText(0, ScreenHeight - 120, "Generate viewfile");
     GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);

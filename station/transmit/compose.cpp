@@ -28,10 +28,9 @@ std::int16_t LastItemY = 0;
 namespace {
 
 // The driver colour of a composition colour number: the colour word of the number through the
-// seam (DrawColor or FillColor), or in the 256-colour edition the number as the palette index.
-std::uint16_t ItemColor(std::uint16_t n, std::uint16_t (*seam)(std::uint16_t)) {
-  if constexpr (kPaletteEdition) return n;
-  return seam(ColorNumberToRgb15(n));
+// seam (DrawColorReg or FillColorReg), the palette model taking the number as the register.
+std::uint16_t ItemColor(std::uint16_t n, std::uint16_t (*seam)(std::uint16_t, std::uint16_t)) {
+  return seam(ColorNumberToRgb15(n), n);
 }
 
 std::int16_t Add16(int a, int b) { return static_cast<std::int16_t>(a + b); }
@@ -63,11 +62,13 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
     ItemY = 0;
     if (!line.empty() && line[0] == '#') {
       const PictureFields p = ParsePictureFields(line);
-      if (kPaletteEdition && how == Renderer::kSlideShow) {
-        // 256-colour edition: the name as written, right-aligned at the top; the position kept.
-        if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
-        ItemX = p.x;
-        ItemY = p.y;
+      if constexpr (kPaletteEdition) {
+        if (how == Renderer::kSlideShow) {
+          // 256-colour edition: the name as written, right-aligned at the top; the position kept.
+          if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
+          ItemX = p.x;
+          ItemY = p.y;
+        }
       }
       DrawPictureItem(Add16(dx, p.x), Add16(dy, p.y), Low(p.m), p.name, 255);
     }
@@ -262,7 +263,7 @@ void DrawBarItem(std::int16_t dx, std::int16_t dy, std::string_view line) {
   const std::int16_t y1 = ParseNumberField(line, pos);
   const std::int16_t x2 = ParseNumberField(line, pos);
   const std::int16_t y2 = ParseNumberField(line, pos);
-  pc::SetFillStyle(pc::SolidFill, ItemColor(Word(c), FillColor));
+  pc::SetFillStyle(pc::SolidFill, ItemColor(Word(c), FillColorReg));
   pc::Bar(Add16(x1, dx), Add16(y1, dy), Add16(x2, dx), Add16(y2, dy));
 }
 
@@ -349,11 +350,11 @@ void DrawTextLine(std::string_view text, std::int16_t dx, std::int16_t dy, std::
   const bool bw = ModeNumber >= 1 && ModeNumber <= 16;
   if (b <= (bw ? 15 : 255)) {
     const int k = bw ? 2 : 4;
-    pc::SetFillStyle(pc::SolidFill, ItemColor(b, FillColor));
+    pc::SetFillStyle(pc::SolidFill, ItemColor(b, FillColorReg));
     pc::Bar(Add16(dx, PlacementCursorX - 4), Add16(dy, PlacementCursorY + m.top - k),
             Add16(dx, PlacementCursorX + w + 4), Add16(dy, PlacementCursorY + m.bottom + h + 4));
   }
-  pc::SetColor(ItemColor(c, DrawColor));
+  pc::SetColor(ItemColor(c, DrawColorReg));
   pc::OutTextXY(Add16(dx, PlacementCursorX), Add16(dy, PlacementCursorY), text);
   PlacementCursorY = Add16(PlacementCursorY, h + m.advance);
   PlacementCursorX = 10;

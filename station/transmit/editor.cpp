@@ -78,8 +78,7 @@ void DrawEditorScreen() {
   for (int i = 0; i < 11; ++i) WriteAt(43, 3 + i, text_help[i]);
   static const char* const picture_help[] = {"For pictures: #X;Y;M;FFF", "X   Horizontal placement in pixel",
                                              "Y   Vertical placement in pixel", "FFF Drive, path and filename",
-                                             kPaletteEdition ? "F.ex.:  #0;0;0;D:\\PIC\\FACE.BMP"  // 256-colour edition
-                                                             : "F.ex.:  #0;0;0;E:\\PIC\\FACE.BMP"};
+                                             kEdition.picture_line_example};
   for (int i = 0; i < 5; ++i) WriteAt(43, 15 + i, picture_help[i]);
   WriteAt(43, 21, "QSO partner text: S;C;B;X;Y;@C");
   WriteAt(43, 22, "Like text setting, but the");

@@ -32,7 +32,7 @@ namespace {
 constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
 // The label texts: colour word 1; in the 256-colour edition palette index 1, which is the cube
 // index of colour word 6.
-constexpr std::uint16_t kLabelInk = kPaletteEdition ? 6 : 1;
+constexpr std::uint16_t kLabelInk = kEdition.fax_label_ink;
 constexpr std::uint8_t kF1 = 59, kF10 = 68, kPageUp = 73, kAltT = 20, kAltC = 46, kAltN = 49;
 constexpr int kPlaneStride[4] = {120, 120, 120, 250};
 
@@ -75,11 +75,6 @@ std::uint16_t ReadPixel(std::uint16_t x, std::uint16_t y) {
   pc::GetPixel(x, y);
   LastReadRow = y;
   return pc::LastPixelWord();
-}
-
-std::uint16_t Grey(std::uint16_t w) {
-  const unsigned b = w & 31, g = (w >> 5) & 31, r = (w >> 10) & 31;
-  return static_cast<std::uint16_t>((11 * b + 59 * g + 30 * r) / 100);
 }
 
 std::uint16_t SlotDivisorFor(std::uint16_t per) {
@@ -205,10 +200,7 @@ void SendBwPicture() {
     FaxX = 0;
     LineEnded = 0;
     while (LineEnded == 0 && !pc::KeyPressed()) {
-      // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
-      const std::uint16_t pixel = ReadPixel(FaxX, FaxY);
-      SendFaxBwPixel(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel))
-                                     : static_cast<std::uint16_t>(1500 + 25 * Grey(pixel)));
+      SendFaxBwPixel(GreyTone(ReadPixel(FaxX, FaxY)));
       if (FaxX < ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));
@@ -372,7 +364,7 @@ void RenderPictureLabel() {
   pc::SetColor(DrawColor(kLabelInk));
   pc::Line(a, 0, a, ItemY);
   // 256-colour edition: the drawing colour in force before the label comes back.
-  pc::SetColor(kPaletteEdition ? kept : DrawColor(kWhite));
+  pc::SetColor(DrawColorReg(kWhite, static_cast<std::uint16_t>(kept)));
 }
 
 void TransmitFaxBw() { FaxScreen(false); }

@@ -34,12 +34,6 @@ void WaitSlots(std::uint16_t n) {
   for (std::uint16_t i = 0; i < n; ++i) WaitSlot();
 }
 
-// The grey level 0..31 of a colour word's 5-bit components.
-inline std::uint16_t Grey(std::uint16_t w) {
-  const unsigned b = w & 31, g = (w >> 5) & 31, r = (w >> 10) & 31;
-  return static_cast<std::uint16_t>((11 * b + 59 * g + 30 * r) / 100);
-}
-
 inline std::uint16_t RampTone(std::uint16_t x) { return static_cast<std::uint16_t>(1500 + x * 5 / 2); }
 
 // A pixel off the right edge of the screen reads black.
@@ -111,9 +105,7 @@ void Transmit() {
     for (y = 0; y < kPictureRows && !pc::KeyPressed(); y = static_cast<std::uint16_t>(y + XStep)) {
       std::uint16_t x = 0;
       do {
-        // 256-colour edition: the grey of the palette entry, 6 bits, in steps of 12 Hz.
-        ToneOn(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(PixelWord(x, y)))
-                               : static_cast<std::uint16_t>(1500 + 25 * Grey(PixelWord(x, y))));
+        ToneOn(GreyTone(PixelWord(x, y)));
         WaitSlot();
         x = static_cast<std::uint16_t>(x + XStep);
       } while (!LineTick());

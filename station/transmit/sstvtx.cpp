@@ -90,7 +90,9 @@ std::uint16_t HeaderTone(std::uint16_t k, int c, std::uint16_t i) {
 // The tone of colour c of a picture pixel: from its 5-bit component, or in the 256-colour edition
 // from the 6-bit component of its palette entry in steps of 13 Hz.
 std::uint16_t PictureTone(std::uint16_t pixel, int c) {
-  if constexpr (kPaletteEdition) return static_cast<std::uint16_t>(1500 + 13 * PaletteComponent(pixel, c));
+  if constexpr (kPaletteEdition) {  // 256-colour edition
+    return static_cast<std::uint16_t>(1500 + 13 * PaletteComponent(pixel, c));
+  }
   return static_cast<std::uint16_t>(1500 + 26 * Component(pixel, c));
 }
 
@@ -168,7 +170,11 @@ void Transmit() {
       pc::Delay(500);
       SendCwId(CwAtStart);
     }
-    if (IsM1() || kPaletteEdition) AttentionBeep();  // 256-colour edition: in every mode
+    if constexpr (kPaletteEdition) {
+      AttentionBeep();  // 256-colour edition: in every mode
+    } else if (IsM1()) {
+      AttentionBeep();
+    }
     if (VisByte > 0) SendVisCode(VisByte);
     StartLineClock();
     if (!IsAvt()) SendIdHeader();
@@ -298,7 +304,7 @@ void TransmitSstvColor() {
       continue;
     }
     // 256-colour edition: after "!" and "$" the screen waits too.
-    if (KeepsScreenWaiting(kPaletteEdition ? " -+*!$cCsS" : " -+*cCsS")) continue;
+    if (KeepsScreenWaiting(kEdition.tx_waiting_keys)) continue;
     if (!IsTxLeaveKey()) {
       Transmit();
       if (!pc::KeyPressed()) continue;

@@ -8,6 +8,7 @@
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "common/colors/colors.h"
+#include "common/colors/palette.h"
 #include "station/core/inputtext.h"
 #include "station/core/modes.h"
 #include "station/core/settings.h"
@@ -174,6 +175,12 @@ void SendCwId(std::uint8_t option) {
   pc::Bar(0, top, ScreenWidth, ScreenHeight);
   pc::PutImage(0, top, strip.data(), pc::NormalPut);
   if constexpr (kPaletteEdition) pc::Delay(500);  // 256-colour edition: a pause after the call
+}
+
+std::uint16_t GreyTone(std::uint16_t pixel) {
+  if constexpr (kPaletteEdition) return static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel));
+  const unsigned b = pixel & 31, g = (pixel >> 5) & 31, r = (pixel >> 10) & 31;
+  return static_cast<std::uint16_t>(1500 + 25 * ((11 * b + 59 * g + 30 * r) / 100));
 }
 
 }  // namespace station

@@ -23,5 +23,9 @@ void SendStartStopTone(std::uint8_t which);
 // on the bottom strip of the graphics screen as it is sent and restores the strip; InputText keeps
 // the sent text. Nothing while CwIdOn is 0 or for option 0; ends with the tone off.
 void SendCwId(std::uint8_t option);
+// The black-and-white picture tone of a screen pixel: 1500 Hz + 25 Hz a grey level 0..31 of its
+// colour word's components (30 R + 59 G + 11 B) div 100; in the 256-colour edition + 12 Hz a grey
+// level of its palette entry's 6-bit components.
+std::uint16_t GreyTone(std::uint16_t pixel);
 
 }  // namespace station

@@ -31,19 +31,11 @@ bool IsScreenInk(std::uint16_t w) { return w == kGreen || w == kYellow || w == k
 
 std::uint8_t TxScreenColor = 255;
 
-void TakeTxScreenColor() {
-  if constexpr (kPaletteEdition) TxScreenColor = BrightestScreenColor(320, 240);
-}
+void TakeTxScreenColor() { TxScreenColor = static_cast<std::uint8_t>(LightColorReg(320, 240)); }
 
-unsigned TxInk(std::uint16_t w) {
-  if (kPaletteEdition && IsScreenInk(w)) return TxScreenColor;  // 256-colour edition
-  return DrawColor(w);
-}
+unsigned TxInk(std::uint16_t w) { return IsScreenInk(w) ? DrawColorReg(w, TxScreenColor) : DrawColor(w); }
 
-unsigned TxPixelInk(std::uint16_t w) {
-  if (kPaletteEdition && IsScreenInk(w)) return TxScreenColor;  // 256-colour edition
-  return PixelColor(w);
-}
+unsigned TxPixelInk(std::uint16_t w) { return IsScreenInk(w) ? PixelColorReg(w, TxScreenColor) : PixelColor(w); }
 
 void TxScreenText(int x, int y, std::uint16_t color, std::string_view text, unsigned size) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, size);
@@ -77,7 +69,7 @@ void DrawTxFileLines() {
 
 void DrawReplayBar(std::uint16_t bar_color, std::uint8_t bar_index) {
   if (ChosenFileName != "*") return;
-  pc::SetFillStyle(pc::SolidFill, kPaletteEdition ? bar_index : FillColor(bar_color));
+  pc::SetFillStyle(pc::SolidFill, FillColorReg(bar_color, bar_index));
   pc::Bar(0, 0, 320, 16);
   TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
 }

@@ -7,12 +7,13 @@
 
 namespace station {
 
-// 256-colour edition: the brightest colour of the picture (BrightestScreenColor of 320 x 240),
-// taken on entry to a transmit screen; it stands for green, yellow and white in texts and marks.
+// The colour register of the light texts (LightColorReg of 320 x 240: in the 256-colour edition
+// the brightest colour of the picture), taken on entry to a transmit screen; it stands for green,
+// yellow and white in texts and marks.
 extern std::uint8_t TxScreenColor;
 void TakeTxScreenColor();
-// The driver colour of colour word w for texts and marks (DrawColor, PixelColor); in the
-// 256-colour edition green 736, yellow 24288 and white 0x7FFF give TxScreenColor.
+// The driver colour of colour word w for texts and marks (DrawColor, PixelColor); green 736,
+// yellow 24288 and white 0x7FFF through the colour seam as register TxScreenColor.
 unsigned TxInk(std::uint16_t w);
 unsigned TxPixelInk(std::uint16_t w);
 

@@ -37,10 +37,8 @@ bool PromptScreen() {
   if (!AskSlideFolder(14, kPathPrompt)) return false;
   for (;;) {
     // 256-colour edition: 2 seconds unless another number is given.
-    constexpr std::uint16_t kDefaultSeconds = kPaletteEdition ? 2 : 0;
-    const std::string answer = AskSlideAnswer(
-        16, kPaletteEdition ? "Second for every pictures ..........: 2" : "Second for every pictures ..........: 0");
-    SlideSeconds = answer.empty() ? kDefaultSeconds : static_cast<std::uint16_t>(pc::Val(answer));
+    const std::string answer = AskSlideAnswer(16, kEdition.slide_seconds_line);
+    SlideSeconds = answer.empty() ? kEdition.slide_seconds : static_cast<std::uint16_t>(pc::Val(answer));
     if (SlideSeconds < 30) break;
   }
   const std::string names = AskSlideAnswer(18, "Show filename in top of picture Y/N : Y");
@@ -145,7 +143,7 @@ void ShowTransmitFiles() {
     for (int position = 0; position <= FileNameCount; ++position) {
       const std::string name = position < FileNameCount ? FileNameList[position] : std::string();
       if (!name.empty() && InRange(name)) {
-        if constexpr (kPaletteEdition) {
+        if constexpr (kPaletteEdition) {  // 256-colour edition: one composition a screen
           ShowOnScreen(name);
         } else {
           ShowInQuarter(quarter, name);

@@ -50,7 +50,7 @@ bool ScreenImageExists() {
 // columns 0..319 of the top 8 x (ScreenHeight div 8) rows; the 256-colour edition columns
 // 0..320 of rows 0..479, whatever the screen height, and draws the progress in index 255.
 constexpr int kBlockRight = kPaletteEdition ? 320 : 319;
-int BlockRows() { return kPaletteEdition ? 60 : ScreenHeight / 8; }
+int BlockRows() { return kPaletteEdition ? 60 : Settings.ScreenHeight / 8; }
 unsigned BlockBytes() { return kPaletteEdition ? pc::ImageSize(0, 0, kBlockRight, 59) : 640u * BlockRows() + 4; }
 void SetProgressColor() { pc::SetColor(kPaletteEdition ? 255 : DrawColor(32767)); }
 void SetBlackFill() { pc::SetFillStyle(pc::SolidFill, FillColor(0)); }
@@ -70,10 +70,11 @@ bool BlockFits(const std::uint8_t* block, unsigned size) {
 void SaveScreenImage() {
   SetBlackFill();
   // 256-colour edition: a narrower bar, the text further left and in index 255.
-  pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::Bar(Settings.ScreenWidth - (kPaletteEdition ? 210 : 230), Settings.ScreenHeight - 30, Settings.ScreenWidth,
+          Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   SetProgressColor();
-  pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "PLEASE WAIT");
+  pc::OutTextXY(Settings.ScreenWidth - (kPaletteEdition ? 220 : 200), Settings.ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -101,9 +102,10 @@ void SaveScreenImage() {
   pc::FreeMem(buffer, size);
   if (error != 0) {
     SetBlackFill();
-    pc::Bar(ScreenWidth - (kPaletteEdition ? 210 : 230), ScreenHeight - 30, ScreenWidth, ScreenHeight);
+    pc::Bar(Settings.ScreenWidth - (kPaletteEdition ? 210 : 230), Settings.ScreenHeight - 30, Settings.ScreenWidth,
+            Settings.ScreenHeight);
     SetProgressColor();
-    pc::OutTextXY(ScreenWidth - (kPaletteEdition ? 220 : 200), ScreenHeight - 25, "DISK ERROR");
+    pc::OutTextXY(Settings.ScreenWidth - (kPaletteEdition ? 220 : 200), Settings.ScreenHeight - 25, "DISK ERROR");
     pc::Write("\a");
   }
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
@@ -114,10 +116,10 @@ void RestoreScreenImage() {
   if (!ScreenImageExists()) return;
 
   SetBlackFill();
-  pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::Bar(0, Settings.ScreenHeight - 30, Settings.ScreenWidth, Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   pc::SetColor(DrawColor(32767));
-  pc::OutTextXY(60, ScreenHeight - 25, "PLEASE WAIT");
+  pc::OutTextXY(60, Settings.ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -130,9 +132,9 @@ void RestoreScreenImage() {
     if (!BlockFits(static_cast<const std::uint8_t*>(buffer), size)) {
       // Not a block this station wrote: what is left of the file is not put on the screen.
       SetBlackFill();
-      pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+      pc::Bar(0, Settings.ScreenHeight - 30, Settings.ScreenWidth, Settings.ScreenHeight);
       SetProgressColor();
-      pc::OutTextXY(60, ScreenHeight - 25, kScreenImageDamaged);
+      pc::OutTextXY(60, Settings.ScreenHeight - 25, kScreenImageDamaged);
       break;
     }
     pc::PutImage(0, i * h, buffer, pc::NormalPut);
@@ -144,7 +146,7 @@ void RestoreScreenImage() {
   ScreenImageSaved = 0;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   SetBlackFill();
-  pc::Bar(330, 0, 330, ScreenHeight);
+  pc::Bar(330, 0, 330, Settings.ScreenHeight);
 }
 
 }  // namespace station

@@ -113,16 +113,16 @@ void SetModeParameters(std::uint16_t m) {
   }
 
   if (m >= 1 && m <= 16) {
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[m][1]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[m][2]);
-    RxTimerOffset = ModeTimingTable[m][5];
-    TxTimerOffset = ModeTimingTable[m][6];
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[m][1]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[m][2]);
+    RxTimerOffset = Settings.ModeTimingTable[m][5];
+    TxTimerOffset = Settings.ModeTimingTable[m][6];
   } else if (m >= 17 && m <= 32) {
     const int r = m - 16;
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[r][3]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[r][4]);
-    RxTimerOffset = ModeTimingTable[r][7];
-    TxTimerOffset = ModeTimingTable[r][8];
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[r][3]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[r][4]);
+    RxTimerOffset = Settings.ModeTimingTable[r][7];
+    TxTimerOffset = Settings.ModeTimingTable[r][8];
   }
 
   if (m == 2 || m == 18) {

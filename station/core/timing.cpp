@@ -58,7 +58,7 @@ bool LineTick() {
 }
 
 void FaxSampleDivisor() {
-  const std::uint32_t per_second = (static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute) / 125u;
+  const std::uint32_t per_second = (static_cast<std::uint32_t>(Settings.ScreenWidth) * LinesPerMinute) / 125u;
   if (per_second == 0) pc::RunError(200);  // the run time's division by zero
   SlotDivisor = static_cast<std::uint16_t>(kPitClock / per_second);
 }
@@ -73,12 +73,12 @@ void WaitSlot() {
 }
 
 void SetupAdConverter() {
-  if (AdResolution <= 2) {
+  if (Settings.AdResolution <= 2) {
     AdMask = 0x78;
     AdInvert = 15;
     AdShift = 3;
     ExtraShift = 1;
-  } else if (AdResolution == 3) {
+  } else if (Settings.AdResolution == 3) {
     AdMask = 0x7C;
     AdInvert = 31;
     AdShift = 2;
@@ -91,7 +91,7 @@ std::uint16_t FourBitLevel(std::uint16_t value) {
 }
 
 void ReadSample() {
-  const std::uint16_t data = PortAddress;
+  const std::uint16_t data = Settings.PortAddress;
   pc::OutPort(data, 1);
   StrobeWait();
   pc::OutPort(data, 0);
@@ -107,7 +107,7 @@ void ReadSample() {
 }
 
 bool SyncActive() {
-  const std::uint8_t value = pc::InPort(static_cast<std::uint16_t>(PortAddress + 2));
+  const std::uint8_t value = pc::InPort(static_cast<std::uint16_t>(Settings.PortAddress + 2));
   ++SyncReadCount;
   return (((value >> 1) & 1) ^ 1) != 0;
 }

@@ -242,7 +242,7 @@ void KeyTurn(int count, bool& paged) {
     TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
     // 256-colour edition: the text on background colour number 0.
     const char* replay_by = kPaletteEdition ? "1;255;0;170;230; REPLAY BY " : "1;255;5;170;230; REPLAY BY ";
-    TxText[2] = (replay_by + OwnCall).substr(0, kTxTextLineMax);
+    TxText[2] = (replay_by + Settings.OwnCall).substr(0, kTxTextLineMax);
   } else {
     ChosenFileName = CursorEntry();
   }
@@ -414,7 +414,7 @@ void EraseFileDialog(std::string_view name_in) {
   if (name.empty() || !Exists(folder + name)) return;
   AskOnRow(25, "Erase file " + name);
   if (AskKey("yYjJnNdD", false) != 'N') {
-    const std::string view = ViewfileFolder + ViewName(name);
+    const std::string view = Settings.ViewfileFolder + ViewName(name);
     if (Exists(view)) {
       AskOnRow(25, "Erase view: " + ViewName(name));
       const char answer = AskKey("yYjJnN", false);
@@ -469,9 +469,9 @@ void RenameFileDialog(std::string_view name_in) {
 
   // DOS refuses a name that exists or is not valid: the operator is told, nothing changes.
   bool refused = fileops::Quietly([&] { pc::RenameFile(folder + name, folder + answer); }) != 0;
-  const std::string old_view = ViewfileFolder + ViewName(name);
+  const std::string old_view = Settings.ViewfileFolder + ViewName(name);
   if (!refused && Exists(old_view)) {
-    refused = fileops::Quietly([&] { pc::RenameFile(old_view, ViewfileFolder + ViewName(answer)); }) != 0;
+    refused = fileops::Quietly([&] { pc::RenameFile(old_view, Settings.ViewfileFolder + ViewName(answer)); }) != 0;
   }
   if (refused) RefuseOnRow25("Cannot rename to " + answer + " !!!");
 }

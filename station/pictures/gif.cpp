@@ -183,7 +183,7 @@ void EndGifPixel() {
   ++G.x;
   if (G.x < G.width) return;
   std::int32_t shown = G.width;
-  const std::int32_t room = static_cast<std::int32_t>(ScreenWidth) - G.x0;
+  const std::int32_t room = static_cast<std::int32_t>(Settings.ScreenWidth) - G.x0;
   if (room < shown) shown = room;
   if (shown > static_cast<std::int32_t>(ShownRowPixels())) shown = static_cast<std::int32_t>(ShownRowPixels());
   if (shown > 0) {

@@ -50,7 +50,7 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 // The setup screen; false when the viewer is to return at once.
 bool SetupScreen(int& layout) {
   GraphicsOff();
-  ViewerPath = SstvColorPictureFolder.substr(0, kViewerTextMax);
+  ViewerPath = Settings.SstvColorPictureFolder.substr(0, kViewerTextMax);
   pc::ClrScr();
   textscreen::WriteLineAt(0, 1, VersionText());
   textscreen::WriteLineAt(0, 6, "Pause ON/OFF press <Space> bar");
@@ -126,7 +126,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
     return;
   }
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(cx, cy, cx + ScreenWidth / d, cy + ScreenHeight / d);
+  pc::Bar(cx, cy, cx + Settings.ScreenWidth / d, cy + Settings.ScreenHeight / d);
   pc::SetColor(kHelpInk);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   HelpTexts(layout, cx, cy);
@@ -183,8 +183,8 @@ void SlideNotice(int px, int py, const std::string& text) {
 }
 
 void RenameDialog(const std::string& name, int layout, int cx, int cy) {
-  const int px = layout == 4 ? cx : ScreenWidth / 2;
-  const int py = layout == 4 ? cy + 220 : ScreenHeight - 20;
+  const int px = layout == 4 ? cx : Settings.ScreenWidth / 2;
+  const int py = layout == 4 ? cy + 220 : Settings.ScreenHeight - 20;
   {
     KeptArea kept(px, py, px + 319, py + 19);
     pc::SetColor(DrawColor(kWhite));
@@ -204,7 +204,7 @@ void RenameDialog(const std::string& name, int layout, int cx, int cy) {
 
 void EraseShownPicture(const std::string& name, int layout, int cx, int cy) {
   if (fileops::Quietly([&] { pc::EraseFile(ViewerPath + name); }) == 0) return;
-  SlideNotice(layout == 4 ? cx : ScreenWidth / 2, layout == 4 ? cy + 220 : ScreenHeight - 20,
+  SlideNotice(layout == 4 ? cx : Settings.ScreenWidth / 2, layout == 4 ? cy + 220 : Settings.ScreenHeight - 20,
               "Cannot erase " + name + " !!!");
 }
 
@@ -221,7 +221,7 @@ void EndSlideShow() {
   });
   for (const std::string& refused : ApplyRenameList()) {
     const std::size_t semi = refused.find(';');
-    SlideNotice(ScreenWidth / 2, ScreenHeight - 20,
+    SlideNotice(Settings.ScreenWidth / 2, Settings.ScreenHeight - 20,
                 "Cannot rename " + refused.substr(0, semi) + " to " + refused.substr(semi + 1) + " !!!");
   }
 }

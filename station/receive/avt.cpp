@@ -130,8 +130,8 @@ void DrawPartnerCalls() {
 
 void DrawPanel() {
   if (FullScreen()) {
-    RxBlackBar(0, ScreenHeight - 40, 610, ScreenHeight);
-    DrawTimerOffsets(0, ScreenHeight - 30, 10);
+    RxBlackBar(0, Settings.ScreenHeight - 40, 610, Settings.ScreenHeight);
+    DrawTimerOffsets(0, Settings.ScreenHeight - 30, 10);
     PictureX = 0;
     return;
   }
@@ -160,7 +160,7 @@ void DrawPanel() {
 }
 
 void DrawFullScreenLayout() {
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   pc::ClearDevice();
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   RxText(w - 80, 1, kYellow, "VELDO");

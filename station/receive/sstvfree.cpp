@@ -148,13 +148,13 @@ bool DrawPanel() {
 
   Text(400, 130, MarkerColor, "Key commands: ");
   RxTextLines(400, 145, MarkerColor, kKeyList);
-  RxBlackBar(400, 385, ScreenWidth, 395);
-  Text(400, 385, MarkerColor, RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
+  RxBlackBar(400, 385, Settings.ScreenWidth, 395);
+  Text(400, 385, MarkerColor, Settings.RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
   Text(392, 400, MarkerColor, "PageUp: Zoom picture to fit");
   Text(400, 415, MarkerColor, "  Esc: Exit to DOS");
-  if (RxAutostart != 0) ShowAutoFlags();
+  if (Settings.RxAutostart != 0) ShowAutoFlags();
 
-  if (RxAutostart != 0 && DetectPending == 1) {
+  if (Settings.RxAutostart != 0 && DetectPending == 1) {
     SnapshotDone = 0;
     RxBlackBar(570, 160, 640, 175);
     Text(580, 160, kBlue, "ACTIVE");
@@ -177,7 +177,7 @@ bool DrawPanel() {
   }
 
   if (!QsoPartnerCalls[1].empty()) {
-    RxBlackBar(350, 430, ScreenWidth, 455);
+    RxBlackBar(350, 430, Settings.ScreenWidth, 455);
     std::string first = " Call: ";
     std::string second = "       ";
     for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
@@ -185,8 +185,8 @@ bool DrawPanel() {
     Text(400, 430, MarkerColor, first.substr(0, 60));
     Text(400, 445, MarkerColor, second.substr(0, 60));
   }
-  if (ContestMode == 1) {
-    RxBlackBar(400, 450, ScreenWidth, ScreenHeight);
+  if (Settings.ContestMode == 1) {
+    RxBlackBar(400, 450, Settings.ScreenWidth, Settings.ScreenHeight);
     Text(400, 450, MarkerColor, "    Contest qso no: " + pc::Str(ContestNumber, 5));
     Text(400, 460, MarkerColor, "    -: Decrement QSO no");
     Text(400, 470, MarkerColor, "    +: Increment QSO no");
@@ -209,7 +209,7 @@ bool PictureEnd() {
     if (RxAutosave != 0 && SnapshotDone == 0) {
       SaveSnapshot(0, 0, 320, 240, 10);
     } else {
-      Countdown(15, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+      Countdown(15, Settings.ScreenWidth - 20, Settings.ScreenHeight - 10, 0, 0);
     }
     LastKey.character = kRedrawKey;
   }
@@ -233,7 +233,7 @@ bool PictureEnd() {
 
 // The end of a line at a line tick. Returns true when the screen goes back to the top point.
 bool LineEnd() {
-  if (RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
+  if (Settings.RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
     if (PictureEnd()) return true;
   }
   LinesSinceClear = std::min(LinesSinceClear + 1, 2);
@@ -305,11 +305,11 @@ void GridView() {
     for (int k = 0; k <= 12; ++k) pc::Line(0, 40 * k + pass, 320, 40 * k + pass);
     pc::Line(0, 478 + pass, 320, 478 + pass);
   }
-  RxBlackBar(350, ScreenHeight - 30, 639, ScreenHeight);
-  Text(400, ScreenHeight - 20, kWhite, "CONTINUE PRESS <Enter> KEY");
+  RxBlackBar(350, Settings.ScreenHeight - 30, 639, Settings.ScreenHeight);
+  Text(400, Settings.ScreenHeight - 20, kWhite, "CONTINUE PRESS <Enter> KEY");
   while (!pc::KeyPressed()) {
   }
-  RxBlackBar(319, 0, 330, ScreenHeight);
+  RxBlackBar(319, 0, 330, Settings.ScreenHeight);
   RestoreScreenImage();
   LastKey.character = kRedrawKey;
 }
@@ -327,7 +327,7 @@ bool IsTransmitKey() {
 
 void Leave() {
   if (IsTransmitKey() || IsOneOf(LastKey.character, "lL") || LastKey.character == kEsc) {
-    if (SaveBeforeTransmit == 1) {
+    if (Settings.SaveBeforeTransmit == 1) {
       SavedPictureY = PictureY;
       SavedPictureLines = PictureLines;
       SaveScreenImage();
@@ -352,7 +352,7 @@ Point HandleKeys() {
   ModeDetected = 0;
 
   if (key.character == 0 && key.code >= kAlt1 && key.code <= kAlt5) AdjustLineOffsets();
-  if ((key.character == '-' || key.character == '+') && ContestMode == 1) {
+  if ((key.character == '-' || key.character == '+') && Settings.ContestMode == 1) {
     UpdateContestSerial();
     key.character = kSyncKey;
     key.code = 0;
@@ -408,7 +408,7 @@ Point HandleKeys() {
         key.character = 0;
         break;
       case kAltA:
-        RxAutostart = RxAutostart != 0 ? 0 : 1;
+        Settings.RxAutostart = Settings.RxAutostart != 0 ? 0 : 1;
         key.character = kRedrawKey;
         break;
       case kRight:
@@ -420,7 +420,7 @@ Point HandleKeys() {
       case kAltT: GridView(); break;
       case kAltV:
       case kAltW:
-        if (SaveBeforeTransmit == 1) {
+        if (Settings.SaveBeforeTransmit == 1) {
           SavedPictureY = PictureY;
           SavedPictureLines = PictureLines;
           SaveScreenImage();
@@ -447,7 +447,7 @@ Point HandleKeys() {
         DisplayLayout = 1;
         const std::uint8_t code = key.code;
         if (code == kAltI) SavePicture(0, 0, 320, 240);
-        if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
+        if (code == kAltB) SavePicture(0, 240, 320, Settings.ScreenHeight);
         if (code == kAltP) SavePicture(0, 0, 640, 480);
         DisplayLayout = layout;
         if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
@@ -466,7 +466,7 @@ Point HandleKeys() {
   }
   if (key.code == kPageUp) {
     if (RxAutosave != 0 && PictureY < PictureLines) SaveSnapshot(0, 0, 320, 240, 0);
-    if (SaveBeforeTransmit == 1) SaveScreenImage();
+    if (Settings.SaveBeforeTransmit == 1) SaveScreenImage();
     ZoomPicture(0, 0, 320, 240);
     key.character = kRestartKey;
     DetectPending = 1;
@@ -494,7 +494,7 @@ Point HandleKeys() {
 void ShowAutoFlags() {
   RxBlackBar(600, 385, 639, 395);
   Text(600, 385, kBlue, RxAutosave != 0 ? "ON " : "OFF");
-  if (RxAutostart != 0) Text(540, 160, kBlue, "ON ");
+  if (Settings.RxAutostart != 0) Text(540, 160, kBlue, "ON ");
   pc::SetColor(DrawColor(MarkerColor));
 }
 

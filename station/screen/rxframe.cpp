@@ -62,8 +62,8 @@ bool IsRxExitKey() {
 }
 
 void RxPause() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   std::uint16_t color = 0;
   RxBlackBar(0, h - 22, w, h);
   // 256-colour edition, grey-ramp screens: the texts in the marker index and in the grey of the

@@ -46,7 +46,7 @@ void PutLinePixel(std::uint16_t y, unsigned color) {
   if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
     pc::PutPixel(PictureX, y, color);
   } else {
-    pc::PutPixel(ScreenWidth, 640, color);
+    pc::PutPixel(Settings.ScreenWidth, 640, color);
   }
 }
 
@@ -77,7 +77,7 @@ void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
 
 void DrawSstvTitle(std::uint16_t call_color) {
   constexpr std::uint16_t kYellow = 24288;
-  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, call_color, OwnCall.c_str());
+  RxText(Settings.ScreenWidth - 9 * static_cast<int>(Settings.OwnCall.size()), 3, call_color, Settings.OwnCall.c_str());
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
   RxText(400, 1, kYellow, "VELDO");
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);

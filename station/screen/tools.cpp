@@ -82,8 +82,8 @@ bool EscWaiting() {
 }  // namespace
 
 void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   if constexpr (kPaletteEdition) BuildGrayRampPalette();
   const std::string min_prompt =
       kPaletteEdition ? "Enter minimum graytone (000..254): " : "Enter minimum graytone (00..30): ";
@@ -155,8 +155,8 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
 }
 
 void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   x2 = std::min<std::uint16_t>(x2, 319);
   y2 = std::min<std::uint16_t>(y2, 239);
   RxBlackBar(320, 0, w, 256);
@@ -218,7 +218,7 @@ void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
     RxBlackBar(0, 0, 280, 15);
   }
 
-  if (!stopped && ZoomMark < 240 && SaveBeforeTransmit == 0) {
+  if (!stopped && ZoomMark < 240 && Settings.SaveBeforeTransmit == 0) {
     for (int y = 0; y <= y2; ++y) {
       if (EscWaiting()) break;
       pc::GetImage(0, 2 * y, 2 * x2, 2 * y, b);
@@ -303,9 +303,9 @@ void QsoPartnerDialog() {
   if (!QsoPartnerCalls[1].empty() && ModeNumber > 25) {
     // 256-colour edition: the bar clears the panel line above the texts.
     if constexpr (kPaletteEdition) {
-      RxBlackBar(350, 400, ScreenWidth, 425);
+      RxBlackBar(350, 400, Settings.ScreenWidth, 425);
     } else {
-      RxBlackBar(350, 430, ScreenWidth, 455);
+      RxBlackBar(350, 430, Settings.ScreenWidth, 455);
     }
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
@@ -323,8 +323,8 @@ void HandleToneKeys() {
 }
 
 void TestToneDialog() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   HeapBlock saved(pc::ImageSize(w / 2, h - 60, w - 1, h - 1));
   pc::GetImage(w / 2, h - 60, w - 1, h - 1, saved.data);
   pc::SetColor(DrawColor(kWhite));

@@ -65,7 +65,7 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
       const PictureFields p = ParsePictureFields(line);
       if (kPaletteEdition && how == Renderer::kSlideShow) {
         // 256-colour edition: the name as written, right-aligned at the top; the position kept.
-        if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
+        if (ShowSlideNames == 1) pc::OutTextXY(Settings.ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
         ItemX = p.x;
         ItemY = p.y;
       }

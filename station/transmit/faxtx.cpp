@@ -71,7 +71,7 @@ bool Plane(int plane, int row, int column) { return LineBuffer[(3 + row) * kPlan
 
 // The picture's pixel word; the slots past the right edge repeat the last column.
 std::uint16_t ReadPixel(std::uint16_t x, std::uint16_t y) {
-  if (x >= ScreenWidth) x = static_cast<std::uint16_t>(ScreenWidth - 1);
+  if (x >= Settings.ScreenWidth) x = static_cast<std::uint16_t>(Settings.ScreenWidth - 1);
   pc::GetPixel(x, y);
   LastReadRow = y;
   return pc::LastPixelWord();
@@ -83,19 +83,19 @@ std::uint16_t Grey(std::uint16_t w) {
 }
 
 std::uint16_t SlotDivisorFor(std::uint16_t per) {
-  const std::uint32_t lines = static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute / per;
+  const std::uint32_t lines = static_cast<std::uint32_t>(Settings.ScreenWidth) * LinesPerMinute / per;
   if (lines == 0) pc::RunError(200);  // the run time's division by zero
   return static_cast<std::uint16_t>(1193181u / lines);
 }
 
 void DrawScreen(bool color) {
-  TxBlackBar(ScreenWidth - 2, 0, ScreenWidth, ScreenHeight);
-  TxBlackBar(0, ScreenHeight - 22, ScreenWidth, ScreenHeight);
+  TxBlackBar(Settings.ScreenWidth - 2, 0, Settings.ScreenWidth, Settings.ScreenHeight);
+  TxBlackBar(0, Settings.ScreenHeight - 22, Settings.ScreenWidth, Settings.ScreenHeight);
   TxScreenText(
-      1, ScreenHeight - 20, kGreen,
+      1, Settings.ScreenHeight - 20, kGreen,
       std::string(" ") + ModeCaption(ModeNumber) + " G: Go (Transm.) S: Stop  Q: Receive   " + "PageUp: Zoom Pict");
   const std::string label = color ? ColorFaxInterlaceLabel(Interlace) : BwFaxInterlaceLabel(Interlace);
-  TxScreenText(1, ScreenHeight - 10, kGreen,
+  TxScreenText(1, Settings.ScreenHeight - 10, kGreen,
                " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
   DrawReplayBar(color ? 23 : 5, 0);
   pc::SetColor(TxInk(kGreen));
@@ -104,7 +104,7 @@ void DrawScreen(bool color) {
 // The stop signal and, unless a key waits, the closing identification.
 void SendStop() {
   SendStartStopTone(0);
-  if (!pc::KeyPressed()) SendCwId(CwAtEnd);
+  if (!pc::KeyPressed()) SendCwId(Settings.CwAtEnd);
 }
 
 // Start signal, identification and phasing lines; false when a key interrupted them.
@@ -116,7 +116,7 @@ bool SendOpening() {
   LastLineQuotient = 0xFFFF;
   LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / SlotDivisor);
   if (pc::KeyPressed()) return false;
-  SendCwId(CwAtStart);
+  SendCwId(Settings.CwAtStart);
   if (pc::KeyPressed()) return false;
   const std::uint16_t end = static_cast<std::uint16_t>(pc::BiosTickWord() + 364);
   ToneOn(1500);
@@ -125,7 +125,7 @@ bool SendOpening() {
   while (pc::BiosTickWord() <= end) {
     if (pc::KeyPressed()) return false;
     Slots(2300, 36);
-    if (ScreenWidth >= 50) Slots(1500, static_cast<std::uint16_t>(ScreenWidth - 49));
+    if (Settings.ScreenWidth >= 50) Slots(1500, static_cast<std::uint16_t>(Settings.ScreenWidth - 49));
     ToneOn(1500);
     WaitLineTick();
   }
@@ -191,10 +191,10 @@ bool NextRow(std::uint16_t& counter) {
     counter = 0;
     --FaxY;
   }
-  pc::PutPixel(ScreenWidth - 1, FaxY, TxPixelInk(kWhite));
+  pc::PutPixel(Settings.ScreenWidth - 1, FaxY, TxPixelInk(kWhite));
   ++FaxY;
   ++counter;
-  return !pc::KeyPressed() && LastReadRow <= ScreenHeight - 23;
+  return !pc::KeyPressed() && LastReadRow <= Settings.ScreenHeight - 23;
 }
 
 void SendBwPicture() {
@@ -209,7 +209,7 @@ void SendBwPicture() {
       const std::uint16_t pixel = ReadPixel(FaxX, FaxY);
       SendFaxBwPixel(kPaletteEdition ? static_cast<std::uint16_t>(1500 + 12 * PaletteGrey(pixel))
                                      : static_cast<std::uint16_t>(1500 + 25 * Grey(pixel)));
-      if (FaxX < ScreenWidth) ++FaxX;
+      if (FaxX < Settings.ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));
 }
@@ -246,14 +246,14 @@ void Transmission(bool color) {
 
 void ShowAids(bool color) {
   if (LastKey.character != 0) return;
-  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
-  if (LastKey.code == kAltN) ShowXYNet(ScreenWidth, ScreenHeight, kGreen);
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(Settings.ScreenHeight / 2));
+  if (LastKey.code == kAltN) ShowXYNet(Settings.ScreenWidth, Settings.ScreenHeight, kGreen);
   if (LastKey.code == kPageUp) {
     ZoomMark = 250;
     ZoomPicture(0, 5, 320, 240);
     if (!color) pc::SetColor(TxInk(kGreen));
   }
-  if (LastKey.code == kAltC) ShowColorScale(ScreenWidth, ScreenHeight, 255);
+  if (LastKey.code == kAltC) ShowColorScale(Settings.ScreenWidth, Settings.ScreenHeight, 255);
 }
 
 void Leave(bool color) {
@@ -338,11 +338,11 @@ void SendFaxColorPixel(std::uint16_t hz) {
   }
   ToneOn(hz);
   WaitSlot();
-  if (FaxX < ScreenWidth) ++FaxX;
+  if (FaxX < Settings.ScreenWidth) ++FaxX;
 }
 
 void RenderPictureLabel() {
-  const int w = ScreenWidth, h = ScreenHeight, x0 = w / 2;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight, x0 = w / 2;
   const unsigned kept = pc::GetColor();
   ReadRtc();
   for (auto& cell : LineBuffer) cell[0] = cell[1] = cell[2] = cell[3] = 0;
@@ -352,7 +352,7 @@ void RenderPictureLabel() {
   const bool bw = ModeNumber < 16;
   const std::string caption = std::string(ModeCaption(ModeNumber)).substr(0, 12) + (bw ? "B/W" : "COLOR");
   TxScreenText(x0 + 8, h - 60, kLabelInk, kEdition.fax_label);
-  TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
+  TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + Settings.OwnCall);
   TxScreenText(x0 + 8, h - 20, kLabelInk, RtcDateText);
   TxScreenText(x0 + 170, h - 60, kLabelInk, caption);
   struct Sampled {
@@ -368,7 +368,7 @@ void RenderPictureLabel() {
     }
   }
   pc::PutImage(x0, h - 60, saved.data(), pc::NormalPut);
-  const int a = ItemX > static_cast<int>(ScreenWidth) ? ItemX - 2 : ItemX + 15;
+  const int a = ItemX > static_cast<int>(Settings.ScreenWidth) ? ItemX - 2 : ItemX + 15;
   pc::SetColor(DrawColor(kLabelInk));
   pc::Line(a, 0, a, ItemY);
   // 256-colour edition: the drawing colour in force before the label comes back.

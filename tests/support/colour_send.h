@@ -35,8 +35,8 @@ inline bool g_sent_cw = false;
 
 inline void DrawCardAndTransmit() {
   using namespace station;
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kPaletteEdition ? "PAL256" : "HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
@@ -54,10 +54,10 @@ inline void DrawCardAndTransmit() {
   }
   ModeNumber = g_sent_mode;
   LastLineQuotient = 0;  // as the program's start-up leaves it, whatever ran before in this process
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = g_sent_cw ? 1 : 0;
-  CwAtStart = g_sent_cw ? 1 : 0;
-  CwAtEnd = 0;
+  Settings.CwAtStart = g_sent_cw ? 1 : 0;
+  Settings.CwAtEnd = 0;
   ChosenFileName = "#";
   TransmitSstvColor();
 }

@@ -90,8 +90,8 @@ void StartGraphics() {
   int mode = 0;
   pc::InitGraph(driver, mode, "");
   ASSERT_EQ(pc::GraphResult(), pc::grOk);
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
 }
 
 void DrawPattern() {

@@ -298,7 +298,7 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
                                      [] {
                                        Station(27);
                                        station::ListContext = 1;
-                                       station::ViewfileFolder = "NOVIEW\\";
+                                       station::Settings.ViewfileFolder = "NOVIEW\\";
                                        station::ClearFileNameList();
                                        station::FileNameList[0] = "AB.STX";
                                        station::FileNameCount = 1;

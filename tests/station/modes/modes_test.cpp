@@ -20,7 +20,7 @@ constexpr std::int16_t kUntouchedOffset = -4321;
 void FillTimingTable() {
   for (int r = 1; r <= kModeTimingRows; ++r) {
     for (int c = 1; c <= kModeTimingColumns; ++c) {
-      ModeTimingTable[r][c] = static_cast<std::int16_t>(c >= 5 ? -(r * 100 + c) : r * 100 + c);
+      Settings.ModeTimingTable[r][c] = static_cast<std::int16_t>(c >= 5 ? -(r * 100 + c) : r * 100 + c);
     }
   }
 }
@@ -90,7 +90,7 @@ TEST(SetModeParameters, ToneRatesAndOffsetsComeFromTheModesRowAndColumns) {
 }
 
 TEST(SetModeParameters, NegativeToneRateIsKeptAsItsSixteenBits) {
-  ModeTimingTable[3][1] = -1;
+  Settings.ModeTimingTable[3][1] = -1;
   SetModeParameters(3);
   EXPECT_EQ(StartToneRate, 0xFFFF);
 }

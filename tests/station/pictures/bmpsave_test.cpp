@@ -153,7 +153,7 @@ TEST(SavePicture, RefusesBelowTheFreeSpaceMinimumAndWithoutAFolder) {
                                       [&] {
                                         ResetStationTexts();
                                         pictures::StartGraphics();
-                                        station::FaxBwPictureFolder = c.folder;
+                                        station::Settings.FaxBwPictureFolder = c.folder;
                                         station::SavePicture(0, 0, 320, 240);
                                         key = station::LastKey;
                                       },

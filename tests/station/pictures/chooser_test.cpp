@@ -107,7 +107,7 @@ TEST(FileChooser, ListsSortedNamesAndAnswersItsKeys) {
                                      [&] {
                                        pictures::SetFolders();
                                        ResetChooser();
-                                       station::OwnCall = "DL1ABC";
+                                       station::Settings.OwnCall = "DL1ABC";
                                        station::CurrentPictureName = "PICS\\CUR.BMP";
                                        station::ListContext = c.context;
                                        station::FileMask = c.mask;

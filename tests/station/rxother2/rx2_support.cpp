@@ -121,7 +121,7 @@ void ScreenProgram() {
   spine::StartGraphics();
   station::ModeNumber = g_mode;
   station::SetModeParameters(g_mode);
-  station::AdResolution = 3;  // a 5-bit converter
+  station::Settings.AdResolution = 3;  // a 5-bit converter
   station::SetupAdConverter();
   station::LastKey = {};
   if (g_prepare) g_prepare();

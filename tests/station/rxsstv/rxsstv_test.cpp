@@ -101,9 +101,9 @@ TEST(ColourLine, ComponentsComeFromTheThreeSegmentsInTheModesOrder) {
 void (*g_body)() = nullptr;
 
 void Program() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
-  PortAddress = 0x378;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
+  Settings.PortAddress = 0x378;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   g_body();

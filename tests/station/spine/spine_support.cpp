@@ -97,9 +97,9 @@ void PrepareFolder(const testsupport::TempStationFolder& folder) {
 }
 
 void StartGraphics() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.PortAddress = 0x378;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriverName, nullptr));
   station::GraphMode = kDriverMode;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);

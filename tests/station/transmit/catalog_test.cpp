@@ -59,7 +59,7 @@ class CatalogTest : public ::testing::Test {
     return transmit::RunInMachine(folder_, keys, [&] {
       transmit::StartGraphics();
       ModeNumber = 27;
-      ViewfileFolder = "VIEW\\";
+      Settings.ViewfileFolder = "VIEW\\";
       ClearFileNameList();
       for (int i = 1; i <= count; ++i) FileNameList[i] = Name(i);
       FileNameCount = static_cast<std::uint16_t>(count);

@@ -75,8 +75,8 @@ class SectionsTest : public ::testing::Test {
       GraphicsOff();
       ModeNumber = c.mode;
       ListContext = c.list_context;
-      ViewfileFolder = "VIEW\\";
-      OwnCall = "TX1TST";
+      Settings.ViewfileFolder = "VIEW\\";
+      Settings.OwnCall = "TX1TST";
       CwIdOn = 0;
       ChooserCursor = ChooserCursorRecord{};
       ChooserPage = 0;
@@ -153,7 +153,7 @@ TEST_F(SectionsTest, TheChooserAfterTheGenerationIsOnTheTextScreen) {
   const int code = transmit::RunInMachine(folder_, "key Alt-G; key S; wait 1 text " + listed + "; key Esc", [&] {
     transmit::StartGraphics();
     ModeNumber = 27;
-    ViewfileFolder = "VIEW\\";
+    Settings.ViewfileFolder = "VIEW\\";
     ChooserCursor = ChooserCursorRecord{};
     ChooserPage = 0;
     LastKey = Ext(kF1);
@@ -202,7 +202,7 @@ TEST_F(SectionsTest, SectionsEndWithZoomMarkBackAtZero) {
       transmit::StartGraphics();
       ModeNumber = w.mode;
       ListContext = w.list_context;
-      ViewfileFolder = "VIEW\\";
+      Settings.ViewfileFolder = "VIEW\\";
       CwIdOn = 0;
       ZoomMark = 250;
       if (w.section == Section::kFax) {

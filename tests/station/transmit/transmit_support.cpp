@@ -33,10 +33,10 @@ int RunInMachine(const testsupport::TempStationFolder& folder, const std::string
 }
 
 void StartGraphics() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
-      "TEXT\\";
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.FaxBwTextFolder = station::Settings.FaxColorTextFolder = station::Settings.SstvBwTextFolder =
+      station::Settings.SstvColorTextFolder = "TEXT\\";
   station::ModeNumber = 1;
   station::ListContext = 1;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));

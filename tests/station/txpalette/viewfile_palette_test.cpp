@@ -46,10 +46,11 @@ int RunOnPaletteScreen(const testsupport::TempStationFolder& folder, const std::
   if (!keys.empty()) o.Set("keys", keys);
   g_body = &body;
   return pc::RunProgramWith(o, {"VELDO14.EXE"}, [] {
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    FaxBwTextFolder = FaxColorTextFolder = SstvBwTextFolder = SstvColorTextFolder = "TEXT\\";
-    ViewfileFolder = "VIEW\\";
+    Settings.ScreenWidth = 640;
+    Settings.ScreenHeight = 480;
+    Settings.FaxBwTextFolder = Settings.FaxColorTextFolder = Settings.SstvBwTextFolder = Settings.SstvColorTextFolder =
+        "TEXT\\";
+    Settings.ViewfileFolder = "VIEW\\";
     ModeNumber = 27;
     ListContext = 1;
     GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));

@@ -41,19 +41,19 @@ std::uint16_t g_colour = 0;
 KeyRecord g_last_key;
 
 void SendUniformPicture() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
   pc::SetFillStyle(pc::SolidFill, FillColor(g_colour));
   pc::Bar(0, 0, 319, 239);
   ModeNumber = g_mode;
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = 0;
-  CwAtStart = 0;
-  CwAtEnd = 0;
-  ContestMode = 0;
+  Settings.CwAtStart = 0;
+  Settings.CwAtEnd = 0;
+  Settings.ContestMode = 0;
   ChooserAutoSelect = 0;
   ChosenFileName = "#";
   if (g_mode == 15 || g_mode == 16) {
@@ -412,14 +412,14 @@ ChooserCursorRecord g_cursor_after;
 std::uint8_t g_auto_select = 0;
 
 void ContestScreen() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
   ModeNumber = 27;
   CwIdOn = 0;
-  ContestMode = 1;
+  Settings.ContestMode = 1;
   ChooserPage = 0;
   ChooserCursor.index = g_cursor_index;
   ChooserCursor.row = g_cursor_index;

@@ -14,11 +14,6 @@
 
 namespace station {
 
-std::uint8_t LineBuffer[kLineBufferCells][4] = {};
-std::string TxText[kTxTextLines + 1];
-std::uint16_t PictureX = 0, PictureY = 0;
-std::uint8_t ScreenImageSaved = 0;
-
 void ResetPicture(std::uint16_t x, std::uint16_t y, std::uint16_t /*extra*/, std::uint16_t clear) {
   if (clear == 1) std::memset(LineBuffer, 0, sizeof LineBuffer);
   PictureY = y;

@@ -7,22 +7,6 @@
 
 namespace station {
 
-std::uint16_t ModeNumber = 0;
-
-std::uint8_t TicksPerLine = 16;
-std::uint16_t LinesPerMinute = 0;
-std::uint16_t PitDivisor = 0;
-std::uint16_t EffectiveDivisor = 0;
-std::int16_t RxTimerOffset = 0;
-std::int16_t TxTimerOffset = 0;
-std::uint16_t StartToneRate = 0;
-std::uint16_t StopToneRate = 0;
-std::uint16_t SlotDivisor = 0;
-std::int16_t LineStartOffset = 0;
-std::int16_t LineCorrection = 0;
-std::uint16_t DisplayLayout = 0;
-std::uint16_t TileIndex = 0, TileWidth = 0, TileHeight = 0, TileOriginX = 0, TileOriginY = 0;
-
 namespace {
 constexpr const char* kUnusedFaxCaption = kEdition.unused_fax_caption;
 constexpr std::uint16_t kAvt94Divisor = kEdition.avt94_divisor;

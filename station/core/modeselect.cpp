@@ -20,10 +20,6 @@
 
 namespace station {
 
-std::uint8_t PreviousLayout = 0;
-std::uint16_t DetectCount = 0;
-std::uint8_t ModeDetected = 0;
-
 namespace {
 
 // Extended key codes.

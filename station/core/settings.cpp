@@ -18,11 +18,6 @@ SetupData SettingsAtStart() {
   return d;
 }
 
-SetupData Settings = SettingsAtStart();
-std::uint8_t CwIdOn = 1;
-std::uint16_t ContestNumber = 0;
-std::uint8_t ListContext = 0;
-
 namespace {
 
 // A folder or driver name as the station keeps it: the field's text upper-cased through InputText.

@@ -9,17 +9,6 @@
 
 namespace station {
 
-std::uint16_t LastLineQuotient = 0;
-std::uint16_t LastSlot = 0;
-std::uint16_t SyncReadCount = 0;
-
-std::uint16_t StrobeDelay = 10;
-std::uint16_t Sample = 0;
-std::uint8_t AdMask = 0x78;
-std::uint8_t AdInvert = 15;
-std::uint8_t AdShift = 3;
-std::uint8_t ExtraShift = 0;
-
 namespace {
 constexpr std::uint16_t kPitControl = 0x43;
 constexpr std::uint16_t kPitChannel0 = 0x40;

@@ -26,8 +26,6 @@
 
 namespace station {
 
-BmpHeaderRecord BmpHeader;
-
 namespace {
 
 constexpr std::uint16_t kWhite = 32767;

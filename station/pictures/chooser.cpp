@@ -15,6 +15,7 @@
 #include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/lastsaved.h"
+#include "station/pictures/state.h"
 
 namespace station {
 
@@ -475,5 +476,7 @@ void RenameFileDialog(std::string_view name_in) {
   }
   if (refused) RefuseOnRow25("Cannot rename to " + answer + " !!!");
 }
+
+void ResetChooserState() { g_cursor = ChooserCursorRecord{}; }
 
 }  // namespace station

@@ -2,6 +2,7 @@
 #include "station/pictures/gif.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/state.h"
 
 namespace station {
 
@@ -368,6 +370,13 @@ void DrawGifFile(std::int16_t x0, std::int16_t y0, std::string_view name_view) {
     LastKey.code = kF1;
     LastKey.extended = 1;
   }
+}
+
+void ResetGifState() {
+  G = GifState{};
+  std::fill(std::begin(Prefix), std::end(Prefix), 0);
+  std::fill(std::begin(Suffix), std::end(Suffix), 0);
+  std::fill(std::begin(Stack), std::end(Stack), 0);
 }
 
 }  // namespace station

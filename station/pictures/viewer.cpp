@@ -21,14 +21,9 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/state.h"
 
 namespace station {
-
-std::string ViewerPath;
-std::uint16_t SlideSeconds = 0;
-std::string SlideStartName = "-";
-std::string SlideStopName = "Z";
-std::uint8_t ShowSlideNames = 1;
 
 namespace {
 
@@ -367,6 +362,11 @@ std::vector<std::string> ApplyRenameList() {
   list.Close();
   fileops::Quietly([] { pc::EraseFile(kRenameListFile); });
   return refused;
+}
+
+void ResetViewerState() {
+  g_listed = 0;
+  g_label.clear();
 }
 
 }  // namespace station

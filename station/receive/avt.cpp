@@ -21,13 +21,12 @@
 #include "station/pictures/viewer.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
 
 namespace station {
-
-std::uint16_t AvtRow = 0;
 
 namespace {
 
@@ -378,6 +377,11 @@ void ReceiveAvt() {
       return;
     }
   }
+}
+
+void ResetAvtState() {
+  run = AvtRun{};
+  slide_show_asked = false;
 }
 
 }  // namespace station

@@ -1,6 +1,7 @@
 #include "station/receive/faxbw.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "pc/graph.h"
@@ -18,6 +19,7 @@
 #include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
 
@@ -398,6 +400,11 @@ void ApplyManualSync() {
     LastLineQuotient = 0;
   }
   --ManualSyncPasses;
+}
+
+void ResetFaxBwState() {
+  run = FaxRun{};
+  std::fill(std::begin(phase_buffer), std::end(phase_buffer), 0);
 }
 
 }  // namespace station

@@ -17,6 +17,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/faxbw.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
 
@@ -242,5 +243,7 @@ void ReceiveFaxColor() {
   if (LastKey.code == kAltF10) LastKey.code = kShiftF10;
   LeaveRxLoop();
 }
+
+void ResetFaxColorState() { run = ColorRun{}; }
 
 }  // namespace station

@@ -19,6 +19,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/sstvfree.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
@@ -298,5 +299,7 @@ void ReceiveSstvBw() {
   }
   LeaveRxLoop();
 }
+
+void ResetSstvBwState() { run = BwRun{}; }
 
 }  // namespace station

@@ -22,15 +22,12 @@
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
 #include "station/receive/sstvsynced.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
 
 namespace station {
-
-std::uint8_t DetectPending = 0;
-std::uint8_t GreySkip = 0;
-std::uint16_t GreySkipCount = 0;
 
 namespace {
 
@@ -591,6 +588,13 @@ void ReceiveSstvFreeRun() {
       return;
     }
   }
+}
+
+void ResetSstvFreeState() {
+  slide_show_asked = false;
+  WriteSlot = 0;
+  ReadSlot = 0;
+  LinesSinceClear = 0;
 }
 
 }  // namespace station

@@ -12,19 +12,6 @@
 
 namespace station {
 
-std::int16_t Segment1Start = 2;
-std::int16_t Segment2Start = 0;
-std::int16_t Segment3Start = 0;
-std::int16_t MeasuredLineLength = 630;
-std::uint8_t ComponentOrder = 1;
-std::uint8_t ForcedLineEnd = 0;
-std::uint8_t SnapshotDone = 0;
-std::uint8_t RxAutosave = 0;
-std::uint16_t PictureLines = 240;
-std::uint16_t PictureWidth = 320;
-std::uint16_t SavedPictureY = 0;
-std::uint16_t SavedPictureLines = 0;
-
 std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot) {
   const auto cell = static_cast<std::int16_t>(start + static_cast<std::int16_t>(PictureX));
   if (cell < 0 || cell >= kLineBufferCells) return 0;

@@ -19,10 +19,6 @@
 
 namespace station {
 
-std::uint16_t ZoomMark = 0;
-std::string QsoPartnerCalls[kQsoPartners + 1];
-std::uint8_t QsoPartnerCount = 1;
-
 namespace {
 
 constexpr std::uint8_t kEsc = 27;

@@ -25,11 +25,6 @@
 
 namespace station {
 
-std::uint16_t CatalogTop = 0;
-CatalogCursorRecord CatalogCursor;
-std::uint16_t CatalogCellTable[289] = {};
-std::uint16_t ViewfileCount = 0;
-
 namespace {
 
 constexpr std::uint8_t kEsc = 27, kEnter = 13;

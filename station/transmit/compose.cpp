@@ -20,11 +20,6 @@
 
 namespace station {
 
-std::string TxPictureName;
-std::int16_t ItemX = 0, ItemY = 0;
-std::int16_t PlacementCursorX = 10, PlacementCursorY = 10;
-std::int16_t LastItemY = 0;
-
 namespace {
 
 // The driver colour of a composition colour number: the colour word of the number through the

@@ -22,6 +22,7 @@
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/compose.h"
+#include "station/transmit/state.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -378,5 +379,13 @@ void RenderPictureLabel() {
 void TransmitFaxBw() { FaxScreen(false); }
 
 void TransmitFaxColor() { FaxScreen(true); }
+
+void ResetFaxTxState() {
+  FaxX = 0;
+  FaxY = 0;
+  ColorLine = 0;
+  LineEnded = 0;
+  LastReadRow = 0;
+}
 
 }  // namespace station

@@ -15,6 +15,7 @@
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/sstvtx.h"
+#include "station/transmit/state.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -170,6 +171,11 @@ void TransmitSstvBw() {
     if (IsTxLeaveKey()) break;
   }
   LeaveTxScreen();
+}
+
+void ResetSstvBwTxState() {
+  BwDivisor = 0;
+  XStep = 1;
 }
 
 }  // namespace station

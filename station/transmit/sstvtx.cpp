@@ -25,13 +25,6 @@
 
 namespace station {
 
-std::string VisText;
-std::uint8_t VisByte = 0;
-std::uint16_t SegmentSlots = 0;
-std::uint16_t Porch = 0;
-std::uint16_t SyncLength = 10;
-double RowFactor = 1;
-
 namespace {
 
 constexpr std::uint16_t kGreen = 736, kYellow = 24288, kWhite = 0x7FFF, kBlack = 0;

@@ -29,8 +29,6 @@ bool IsScreenInk(std::uint16_t w) { return w == kGreen || w == kYellow || w == k
 
 }  // namespace
 
-std::uint8_t TxScreenColor = 255;
-
 void TakeTxScreenColor() {
   if constexpr (kPaletteEdition) TxScreenColor = BrightestScreenColor(320, 240);
 }

@@ -25,6 +25,7 @@
 #include "station/core/settings.h"
 #include "station/core/services.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
@@ -140,11 +141,20 @@ std::int16_t X(Point p) { return static_cast<std::int16_t>(p.x); }
 std::int16_t Y(Point p) { return static_cast<std::int16_t>(p.y); }
 
 // The station state that the readers read or leave behind, as a station in FAX mode 1 with a
-// 640 x 480 screen of its edition's driver has it.
+// 640 x 480 screen of its edition's driver has it: the start state, and the screen that stays
+// open from one input to the next with what the station knows of it.
 void ResetStation() {
   std::uint8_t c = 0, s = 0;
   while (pc::TakeKey(c, s)) {
   }
+  const std::uint16_t driver = station::GraphDriver, mode = station::GraphMode;
+  const std::uint16_t max_color = station::MaxColor, max_x = station::MaxX, max_y = station::MaxY;
+  station::ResetStationState();
+  station::GraphDriver = driver;
+  station::GraphMode = mode;
+  station::MaxColor = max_color;
+  station::MaxX = max_x;
+  station::MaxY = max_y;
   station::Settings.ScreenWidth = 640;
   station::Settings.ScreenHeight = 480;
   station::Settings.FaxBwPictureFolder = station::Settings.FaxColorPictureFolder =
@@ -156,13 +166,6 @@ void ResetStation() {
   station::ModeNumber = 1;
   station::DisplayLayout = 1;
   station::ListContext = 1;
-  station::AbortFlag = 0;
-  station::ZoomMark = 0;
-  station::TransmitDone = 0;
-  station::ChooserAutoSelect = 0;
-  station::Settings.ContestMode = 0;
-  station::LastKey = station::KeyRecord{};
-  station::ClearTxText();
   if (g_current != nullptr && g_current->own_screen) return;
   UseMode(0);
 }

@@ -151,8 +151,6 @@ void SetStartValues() {
 
 }  // namespace
 
-void ResetCoreState() {
-  SetStartValues();
-}
+void ResetCoreState() { SetStartValues(); }
 
 }  // namespace station

@@ -23,6 +23,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/main/dispatch.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/avt.h"
@@ -166,6 +167,8 @@ void InitDefaults() {
 }
 
 void MainProgram() {
+  // A run in a process that ran the station before (tests, benchmarks) starts as a fresh load.
+  ResetStationState();
   SetTimerDivisor(65535);
   TitleScreen();
   ToneOff();

@@ -79,8 +79,6 @@ void SetStartValues() {
 
 }  // namespace
 
-void ResetScreenState() {
-  SetStartValues();
-}
+void ResetScreenState() { SetStartValues(); }
 
 }  // namespace station

@@ -22,6 +22,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/signalgen/signalgen.h"
@@ -35,6 +36,8 @@ inline bool g_sent_cw = false;
 
 inline void DrawCardAndTransmit() {
   using namespace station;
+  // As a fresh load of the program starts, whatever ran before in this process.
+  ResetStationState();
   Settings.ScreenWidth = 640;
   Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kPaletteEdition ? "PAL256" : "HICOL32", nullptr));
@@ -53,11 +56,9 @@ inline void DrawCardAndTransmit() {
     }
   }
   ModeNumber = g_sent_mode;
-  LastLineQuotient = 0;  // as the program's start-up leaves it, whatever ran before in this process
   Settings.OwnCall = "TX1TST";
   CwIdOn = g_sent_cw ? 1 : 0;
   Settings.CwAtStart = g_sent_cw ? 1 : 0;
-  Settings.CwAtEnd = 0;
   ChosenFileName = "#";
   TransmitSstvColor();
 }

@@ -15,12 +15,17 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 
 namespace pictures {
 
 namespace {
 const std::function<void()>* g_body = nullptr;
-void Body() { (*g_body)(); }
+// Each run begins as a fresh load of the program does, whatever the runs before it left.
+void Body() {
+  station::ResetStationState();
+  (*g_body)();
+}
 
 std::string Capture(const std::string& command) {
   std::string out;

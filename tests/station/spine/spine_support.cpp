@@ -16,6 +16,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/screen_rows.h"
@@ -71,6 +72,8 @@ KeyFeeder* g_feeder = nullptr;
 void (*g_body)() = nullptr;
 
 void FedProgram() {
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  station::ResetStationState();
   pc::AddEventSource(g_feeder);
   try {
     g_body();

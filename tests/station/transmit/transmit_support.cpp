@@ -7,13 +7,18 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 
 namespace transmit {
 
 namespace {
 const std::function<void()>* g_body = nullptr;
-void Body() { (*g_body)(); }
+// Each run begins as a fresh load of the program does, whatever the runs before it left.
+void Body() {
+  station::ResetStationState();
+  (*g_body)();
+}
 }  // namespace
 
 void PrepareFolder(const testsupport::TempStationFolder& folder) {

@@ -117,7 +117,6 @@ void SaveClearRestore() {
   StartGraphics();
   DrawPattern();
   g_before = GrabScreen(0, 0, 319, 479);
-  ScreenImageSaved = 0;
   SaveScreenImage();
   g_saved_after_save = ScreenImageSaved;
   pc::ClearDevice();

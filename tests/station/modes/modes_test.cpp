@@ -8,6 +8,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 
 namespace station {
 namespace {
@@ -121,10 +122,8 @@ TEST(SetRxSstvParameters, LineGeometryAndSlotDivisorOfTheFreeRunningModes) {
       {30, 6, -3, 2541, 39164, 32}, {33, 3, -3, 1410, 34963, 16},  {34, 4, -3, 699, 34963, 32},
   };
   for (const Case& c : cases) {
+    ResetStationState();
     ModeNumber = c.mode;
-    LineStartOffset = 0;
-    LineCorrection = 0;
-    SlotDivisor = 0;
     SetRxSstvParameters();
     EXPECT_EQ(LineStartOffset, c.start) << c.mode;
     EXPECT_EQ(LineCorrection, c.correction) << c.mode;

@@ -79,7 +79,6 @@ TEST(PaletteFaxGrey, SampleToRampIndex) {
     EXPECT_EQ(FaxGrayIndex(c.sample, c.log), c.index)
         << c.sample << (c.log ? " log" : "") << (c.negative ? " neg" : "");
   }
-  NegativeMode = 0;
   EXPECT_EQ(LogGrayTable.size(), 16u);
   EXPECT_EQ(LogGrayTable[1], 2);
 }

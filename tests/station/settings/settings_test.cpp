@@ -10,6 +10,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/timing.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
@@ -355,7 +356,7 @@ struct ContestCase {
 ContestCase g_contest;
 
 void StepContest() {
-  LastKey = KeyRecord{};
+  ResetStationState();
   LastKey.character = g_contest.key;
   UpdateContestSerial();
 }

@@ -30,10 +30,6 @@ class TimingTest : public ::testing::Test {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
     pc::RegisterPorts(0x378, 0x37A, &port_);
     Settings.PortAddress = 0x378;
-    StrobeDelay = 10;
-    LastLineQuotient = 0;
-    LastSlot = 0;
-    SyncReadCount = 0;
   }
   void TearDown() override { pc::UnregisterPorts(0x378, 0x37A); }
   FixedPort port_;

@@ -63,10 +63,6 @@ class CatalogTest : public ::testing::Test {
       ClearFileNameList();
       for (int i = 1; i <= count; ++i) FileNameList[i] = Name(i);
       FileNameCount = static_cast<std::uint16_t>(count);
-      CatalogTop = 0;
-      CatalogCursor = CatalogCursorRecord{};
-      ChooserResult = 0;
-      LastKey = KeyRecord{};
       body();
     });
   }

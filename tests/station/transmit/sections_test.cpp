@@ -78,12 +78,6 @@ class SectionsTest : public ::testing::Test {
       Settings.ViewfileFolder = "VIEW\\";
       Settings.OwnCall = "TX1TST";
       CwIdOn = 0;
-      ChooserCursor = ChooserCursorRecord{};
-      ChooserPage = 0;
-      CatalogTop = 0;
-      CatalogCursor = CatalogCursorRecord{};
-      ClearTxText();
-      TransmitDone = 0;  // as after start-up: no transmission yet
       LastKey = c.pending;
       if (c.section == Section::kFax) {
         FaxSectionLoop();
@@ -154,8 +148,6 @@ TEST_F(SectionsTest, TheChooserAfterTheGenerationIsOnTheTextScreen) {
     transmit::StartGraphics();
     ModeNumber = 27;
     Settings.ViewfileFolder = "VIEW\\";
-    ChooserCursor = ChooserCursorRecord{};
-    ChooserPage = 0;
     LastKey = Ext(kF1);
     SstvSectionLoop();  // Alt-G, S: the viewfile of AA.STX, F1 pending
     SstvSectionLoop();  // the chooser again, left with Esc

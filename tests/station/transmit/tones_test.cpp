@@ -1,3 +1,4 @@
+#include "station/main/state.h"
 #include "station/transmit/tones.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,6 @@ class TonesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
-    LastLineQuotient = 0;
-    LastSlot = 0;
     TicksPerLine = 7;
   }
 };
@@ -71,7 +70,7 @@ TEST_F(TonesTest, AttentionBeepAlternatesFourTonesOf100Ms) {
 TEST_F(TonesTest, VisCodesOfEveryModeAreSentBitByBitAtTheirTickLengths) {
   for (std::uint8_t code : {0xAC, 0x3C, 0xB7, 0xCC, 0x48, 0x12, 0x1E}) {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
-    LastLineQuotient = 0;
+    ResetStationState();
     TicksPerLine = 7;
     std::vector<std::pair<std::uint32_t, int>> steps = {{1200, 1}, {1900, 29}, {1200, 1}, {1900, 29}, {1200, 3}};
     for (int bit = 0; bit < 8; ++bit) steps.push_back({(code >> bit & 1) ? 1100u : 1300u, 3});

@@ -21,6 +21,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvbwtx.h"
 #include "station/transmit/sstvtx.h"
@@ -52,6 +53,7 @@ struct Picture {
 Picture g_picture;
 
 void DrawAndTransmit() {
+  ResetStationState();
   Settings.ScreenWidth = 640;
   Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
@@ -64,13 +66,9 @@ void DrawAndTransmit() {
   pc::SetFillStyle(pc::SolidFill, g_picture.index);
   pc::Bar(0, 0, 319, 239);
   ModeNumber = g_picture.mode;
-  LastLineQuotient = 0;
   Settings.OwnCall = "TX1TST";
   CwIdOn = g_picture.cw ? 1 : 0;
   Settings.CwAtStart = g_picture.cw ? 1 : 0;
-  Settings.CwAtEnd = 0;
-  Settings.ContestMode = 0;
-  ChooserAutoSelect = 0;
   ChosenFileName = g_picture.chosen;
   if (g_picture.mode == 15 || g_picture.mode == 16) {
     TransmitSstvBw();

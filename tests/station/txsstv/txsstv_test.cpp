@@ -17,6 +17,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvbwtx.h"
 #include "station/transmit/sstvtx.h"
@@ -41,6 +42,7 @@ std::uint16_t g_colour = 0;
 KeyRecord g_last_key;
 
 void SendUniformPicture() {
+  ResetStationState();
   Settings.ScreenWidth = 640;
   Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
@@ -51,10 +53,6 @@ void SendUniformPicture() {
   ModeNumber = g_mode;
   Settings.OwnCall = "TX1TST";
   CwIdOn = 0;
-  Settings.CwAtStart = 0;
-  Settings.CwAtEnd = 0;
-  Settings.ContestMode = 0;
-  ChooserAutoSelect = 0;
   ChosenFileName = "#";
   if (g_mode == 15 || g_mode == 16) {
     TransmitSstvBw();
@@ -412,6 +410,7 @@ ChooserCursorRecord g_cursor_after;
 std::uint8_t g_auto_select = 0;
 
 void ContestScreen() {
+  ResetStationState();
   Settings.ScreenWidth = 640;
   Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
@@ -420,10 +419,8 @@ void ContestScreen() {
   ModeNumber = 27;
   CwIdOn = 0;
   Settings.ContestMode = 1;
-  ChooserPage = 0;
   ChooserCursor.index = g_cursor_index;
   ChooserCursor.row = g_cursor_index;
-  ChooserAutoSelect = 0;
   TransmitSstvColor();
   g_last_key = LastKey;
   g_cursor_after = ChooserCursor;

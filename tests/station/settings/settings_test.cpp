@@ -41,7 +41,7 @@ void LoadOnly() {
   LoadSetupData();
 }
 
-// Loads a setup file written from the given description; the settings stay in the globals.
+// Loads a setup file written from the given description; the settings stay in Settings.
 RunOutcome Load(const SetupFile& file) {
   TempStationFolder folder;
   file.WriteTo(folder);

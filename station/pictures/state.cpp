@@ -2,9 +2,6 @@
 // start values, set before main and again by ResetPicturesState.
 #include "station/pictures/state.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"

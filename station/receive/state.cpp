@@ -2,9 +2,6 @@
 // start values, set before main and again by ResetReceiveState.
 #include "station/receive/state.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "station/receive/avt.h"
 #include "station/receive/sstvfree.h"
 

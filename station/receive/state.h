@@ -6,7 +6,7 @@ namespace station {
 // Sets every variable of the room to its start value, as the program starts with it.
 void ResetReceiveState();
 
-// The file-local state of the room's modules, each reset in its own file by ResetReceiveState.
+// The file-local state of the room's modules: each module resets its own, for ResetReceiveState.
 void ResetAvtState();
 void ResetFaxBwState();
 void ResetFaxColorState();

@@ -2,9 +2,6 @@
 // start values, set before main and again by ResetScreenState.
 #include "station/screen/state.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"

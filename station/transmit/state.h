@@ -6,7 +6,7 @@ namespace station {
 // Sets every variable of the room to its start value, as the program starts with it.
 void ResetTransmitState();
 
-// The file-local state of the room's modules, each reset in its own file by ResetTransmitState.
+// The file-local state of the room's modules: each module resets its own, for ResetTransmitState.
 void ResetFaxTxState();
 void ResetSstvBwTxState();
 

@@ -27,10 +27,8 @@ namespace {
 
 constexpr double kLead = 4.0;
 
+// MainProgram begins each run from the station's start state, whatever the run before left.
 void Station() {
-  // A fresh load of the program starts with its variables zeroed; a run in the same process
-  // must not see the slot quotient that the run before left.
-  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::MainProgram();
 }

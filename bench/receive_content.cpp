@@ -32,8 +32,8 @@
 
 namespace {
 
+// MainProgram begins each run from the station's start state, whatever the run before left.
 void Station() {
-  station::LastSlot = 0;
   pc::AddEventSource(bench::g_grab);
   station::MainProgram();
 }

@@ -21,6 +21,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/main/startup.h"
+#include "station/main/state.h"
 #include "station/receive/faxcolor.h"
 #include "station/receive/sstvbw.h"
 #include "tests/signalgen/signalgen.h"
@@ -45,9 +46,8 @@ const Setup kSetups[] = {
 const Setup* g_setup = nullptr;
 
 void Receive() {
-  // A fresh load of the program starts with its variables zeroed; a run in the same process
-  // must not see the slot quotient that the run before left.
-  station::LastSlot = 0;
+  // Each run begins as a fresh load of the program does, whatever the run before left.
+  station::ResetStationState();
   pc::AddEventSource(bench::g_grab);
   station::InitDefaults();
   testsupport::SetUpReceiverScreen();

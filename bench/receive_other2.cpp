@@ -20,6 +20,7 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/main/state.h"
 #include "station/receive/avt.h"
 #include "station/receive/sstvsynced.h"
 #include "station/screen/sstvline.h"
@@ -46,9 +47,8 @@ const Setup kSetups[] = {
 std::uint16_t g_mode = 0;
 
 void Receive() {
-  // A fresh load of the program starts with its variables zeroed; a run in the same process
-  // must not see the slot quotient that the run before left.
-  station::LastSlot = 0;
+  // Each run begins as a fresh load of the program does, whatever the run before left.
+  station::ResetStationState();
   pc::AddEventSource(bench::g_grab);
   testsupport::SetUpReceiverScreen();
   station::ModeNumber = g_mode;

@@ -20,7 +20,8 @@ function(station_library name dir)
 endfunction()
 
 # station_test(NAME DIR [DEPS ...]): a GoogleTest executable from every .cpp in DIR,
-# its tests registered with CTest. Tests run with the source tree and the shared
+# its tests registered with CTest; with a station edition among DEPS every test begins from the
+# station's start state (ResetStationState). Tests run with the source tree and the shared
 # fixtures known through the environment.
 function(station_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -29,6 +30,10 @@ function(station_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  # A test program of the station begins every test from the station's start state.
+  if("station30" IN_LIST ARGN OR "station14" IN_LIST ARGN)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/station/fresh_state.cpp)
+  endif()
   target_compile_definitions(${name} PRIVATE
     STATION_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     STATION_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -25,6 +25,7 @@
 #include "station/core/settings.h"
 #include "station/core/services.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/gif.h"
@@ -113,8 +114,8 @@ void StartGraphics(int mode) {
 // The screen of a display mode, with the setup file's screen size that goes with it.
 void UseMode(int mode) {
   if (!pc::graph::g_screen.open || g_open_mode != mode) StartGraphics(mode);
-  station::ScreenWidth = static_cast<std::uint16_t>(pc::GetMaxX() + 1);
-  station::ScreenHeight = static_cast<std::uint16_t>(pc::GetMaxY() + 1);
+  station::Settings.ScreenWidth = static_cast<std::uint16_t>(pc::GetMaxX() + 1);
+  station::Settings.ScreenHeight = static_cast<std::uint16_t>(pc::GetMaxY() + 1);
   pc::SetColor(kWhite);
 }
 
@@ -126,7 +127,7 @@ struct Point {
 // and far outside them, as compositions place pictures anywhere in 16 bits.
 constexpr int kPlaces = 6;
 Point Place(int k, Point own) {
-  const int sw = station::ScreenWidth, sh = station::ScreenHeight;
+  const int sw = station::Settings.ScreenWidth, sh = station::Settings.ScreenHeight;
   switch (k % kPlaces) {
     case 0: return own;
     case 1: return {-2000, -3};
@@ -140,29 +141,31 @@ std::int16_t X(Point p) { return static_cast<std::int16_t>(p.x); }
 std::int16_t Y(Point p) { return static_cast<std::int16_t>(p.y); }
 
 // The station state that the readers read or leave behind, as a station in FAX mode 1 with a
-// 640 x 480 screen of its edition's driver has it.
+// 640 x 480 screen of its edition's driver has it: the start state, and the screen that stays
+// open from one input to the next with what the station knows of it.
 void ResetStation() {
   std::uint8_t c = 0, s = 0;
   while (pc::TakeKey(c, s)) {
   }
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::FaxBwPictureFolder = station::FaxColorPictureFolder = station::SstvBwPictureFolder =
-      station::SstvColorPictureFolder = kWork;
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
-      kText;
-  station::ViewfileFolder = kWork;
+  const std::uint16_t driver = station::GraphDriver, mode = station::GraphMode;
+  const std::uint16_t max_color = station::MaxColor, max_x = station::MaxX, max_y = station::MaxY;
+  station::ResetStationState();
+  station::GraphDriver = driver;
+  station::GraphMode = mode;
+  station::MaxColor = max_color;
+  station::MaxX = max_x;
+  station::MaxY = max_y;
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.FaxBwPictureFolder = station::Settings.FaxColorPictureFolder =
+      station::Settings.SstvBwPictureFolder = station::Settings.SstvColorPictureFolder = kWork;
+  station::Settings.FaxBwTextFolder = station::Settings.FaxColorTextFolder = station::Settings.SstvBwTextFolder =
+      station::Settings.SstvColorTextFolder = kText;
+  station::Settings.ViewfileFolder = kWork;
   station::ViewerPath = kWork;
   station::ModeNumber = 1;
   station::DisplayLayout = 1;
   station::ListContext = 1;
-  station::AbortFlag = 0;
-  station::ZoomMark = 0;
-  station::TransmitDone = 0;
-  station::ChooserAutoSelect = 0;
-  station::ContestMode = 0;
-  station::LastKey = station::KeyRecord{};
-  station::ClearTxText();
   if (g_current != nullptr && g_current->own_screen) return;
   UseMode(0);
 }
@@ -285,8 +288,8 @@ void TypeSaveName() {
 // that the numbering does not fill the folder. A screen setting of 160 x 120 keeps the save
 // small (160 x 90 pixels).
 void BmpTurned() {
-  station::ScreenWidth = 160;
-  station::ScreenHeight = 120;
+  station::Settings.ScreenWidth = 160;
+  station::Settings.ScreenHeight = 120;
   g_typed = 0;
   pc::SetKeyboardPollHook(TypeSaveName);
   station::LoadPictureTurned(0, 0, pc::NormalPut, kBmp, 0);
@@ -351,7 +354,7 @@ void Contest() {
 
 // A screen of 48 rows keeps blocks of 6 rows (3844 bytes): small files for the fuzzer.
 void ScreenImage() {
-  station::ScreenHeight = 48;
+  station::Settings.ScreenHeight = 48;
   station::RestoreScreenImage();
 }
 
@@ -399,7 +402,7 @@ void Audio() {
 std::uint8_t g_view_mode = 0, g_view_column = 0, g_view_row = 0;
 void Viewfile() {
   UseMode(g_view_mode % kModes);
-  const int w = station::ScreenWidth / 12, h = station::ScreenHeight / 12;
+  const int w = station::Settings.ScreenWidth / 12, h = station::Settings.ScreenHeight / 12;
   station::LoadViewfile("WORK\\FUZZ.ST!", g_view_column % 12 * w, g_view_row % 12 * h, 12);
 }
 
@@ -408,12 +411,12 @@ void Viewfile() {
 // (mod the driver's modes).
 void SetupDraw() {
   station::LoadSetupData();
-  const std::uint16_t sw = station::ScreenWidth, sh = station::ScreenHeight;
-  UseMode(station::GraphicsMode % kModes);
-  station::ScreenWidth = sw;
-  station::ScreenHeight = sh;
+  const std::uint16_t sw = station::Settings.ScreenWidth, sh = station::Settings.ScreenHeight;
+  UseMode(station::Settings.GraphicsMode % kModes);
+  station::Settings.ScreenWidth = sw;
+  station::Settings.ScreenHeight = sh;
   station::AbortFlag = 0;
-  station::ViewfileFolder = kWork;
+  station::Settings.ViewfileFolder = kWork;
   for (const char* name : {"WORK\\PIC.BMP", "ONE.BMP"}) {
     station::DrawBmpDouble(name);
     station::DrawBmpFull(static_cast<std::int16_t>(sw / 2), 0, name);

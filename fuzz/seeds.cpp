@@ -59,9 +59,9 @@ void Pattern(int w, int h) {
 }
 
 void Body() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 48;
-  station::SstvColorPictureFolder = "PICS\\";
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 48;
+  station::Settings.SstvColorPictureFolder = "PICS\\";
   station::ModeNumber = 25;
   station::DisplayLayout = 1;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriver, nullptr));
@@ -80,7 +80,7 @@ void Body() {
   station::UpdateContestSerial();
   station::UpdateContestSerial();
   Copy(station::ContestSerialFile, "contest", "contest.cst");
-  station::ScreenHeight = 480;
+  station::Settings.ScreenHeight = 480;
   station::SaveViewfile("PICS\\A.STX", 0, 0, 12);
   Copy("PICS/A.ST!", "viewfile", "a.st!");
   station::SaveViewfile("PICS\\B.STX", 3, 2, 6);

@@ -14,11 +14,6 @@
 
 namespace station {
 
-std::uint8_t LineBuffer[kLineBufferCells][4] = {};
-std::string TxText[kTxTextLines + 1];
-std::uint16_t PictureX = 0, PictureY = 0;
-std::uint8_t ScreenImageSaved = 0;
-
 void ResetPicture(std::uint16_t x, std::uint16_t y, std::uint16_t /*extra*/, std::uint16_t clear) {
   if (clear == 1) std::memset(LineBuffer, 0, sizeof LineBuffer);
   PictureY = y;
@@ -52,7 +47,7 @@ bool ScreenImageExists() {
 constexpr int kBlockRight = kEdition.screen_block_right;
 int BlockRows() {
   if constexpr (kPaletteEdition) return 60;  // 256-colour edition
-  return ScreenHeight / 8;
+  return Settings.ScreenHeight / 8;
 }
 unsigned BlockBytes() {
   if constexpr (kPaletteEdition) return pc::ImageSize(0, 0, kBlockRight, 59);  // 256-colour edition
@@ -76,10 +71,11 @@ bool BlockFits(const std::uint8_t* block, unsigned size) {
 void SaveScreenImage() {
   SetBlackFill();
   // 256-colour edition: a narrower bar, the text further left and in index 255.
-  pc::Bar(ScreenWidth - kEdition.wait_bar_width, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::Bar(Settings.ScreenWidth - kEdition.wait_bar_width, Settings.ScreenHeight - 30, Settings.ScreenWidth,
+          Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   SetProgressColor();
-  pc::OutTextXY(ScreenWidth - kEdition.wait_text_width, ScreenHeight - 25, "PLEASE WAIT");
+  pc::OutTextXY(Settings.ScreenWidth - kEdition.wait_text_width, Settings.ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -107,9 +103,10 @@ void SaveScreenImage() {
   pc::FreeMem(buffer, size);
   if (error != 0) {
     SetBlackFill();
-    pc::Bar(ScreenWidth - kEdition.wait_bar_width, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+    pc::Bar(Settings.ScreenWidth - kEdition.wait_bar_width, Settings.ScreenHeight - 30, Settings.ScreenWidth,
+            Settings.ScreenHeight);
     SetProgressColor();
-    pc::OutTextXY(ScreenWidth - kEdition.wait_text_width, ScreenHeight - 25, "DISK ERROR");
+    pc::OutTextXY(Settings.ScreenWidth - kEdition.wait_text_width, Settings.ScreenHeight - 25, "DISK ERROR");
     pc::Write("\a");
   }
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
@@ -120,10 +117,10 @@ void RestoreScreenImage() {
   if (!ScreenImageExists()) return;
 
   SetBlackFill();
-  pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+  pc::Bar(0, Settings.ScreenHeight - 30, Settings.ScreenWidth, Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   pc::SetColor(DrawColor(32767));
-  pc::OutTextXY(60, ScreenHeight - 25, "PLEASE WAIT");
+  pc::OutTextXY(60, Settings.ScreenHeight - 25, "PLEASE WAIT");
 
   const int h = BlockRows();
   const unsigned size = BlockBytes();
@@ -136,9 +133,9 @@ void RestoreScreenImage() {
     if (!BlockFits(static_cast<const std::uint8_t*>(buffer), size)) {
       // Not a block this station wrote: what is left of the file is not put on the screen.
       SetBlackFill();
-      pc::Bar(0, ScreenHeight - 30, ScreenWidth, ScreenHeight);
+      pc::Bar(0, Settings.ScreenHeight - 30, Settings.ScreenWidth, Settings.ScreenHeight);
       SetProgressColor();
-      pc::OutTextXY(60, ScreenHeight - 25, kScreenImageDamaged);
+      pc::OutTextXY(60, Settings.ScreenHeight - 25, kScreenImageDamaged);
       break;
     }
     pc::PutImage(0, i * h, buffer, pc::NormalPut);
@@ -150,7 +147,7 @@ void RestoreScreenImage() {
   ScreenImageSaved = 0;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   SetBlackFill();
-  pc::Bar(330, 0, 330, ScreenHeight);
+  pc::Bar(330, 0, 330, Settings.ScreenHeight);
 }
 
 }  // namespace station

@@ -4,8 +4,6 @@
 
 namespace station {
 
-std::string InputText;
-
 void UpcaseInputText() { InputText = textscreen::UpcaseName(InputText); }
 
 }  // namespace station

@@ -7,22 +7,6 @@
 
 namespace station {
 
-std::uint16_t ModeNumber = 0;
-
-std::uint8_t TicksPerLine = 16;
-std::uint16_t LinesPerMinute = 0;
-std::uint16_t PitDivisor = 0;
-std::uint16_t EffectiveDivisor = 0;
-std::int16_t RxTimerOffset = 0;
-std::int16_t TxTimerOffset = 0;
-std::uint16_t StartToneRate = 0;
-std::uint16_t StopToneRate = 0;
-std::uint16_t SlotDivisor = 0;
-std::int16_t LineStartOffset = 0;
-std::int16_t LineCorrection = 0;
-std::uint16_t DisplayLayout = 0;
-std::uint16_t TileIndex = 0, TileWidth = 0, TileHeight = 0, TileOriginX = 0, TileOriginY = 0;
-
 namespace {
 
 constexpr const char* kUnusedFaxCaption = kEdition.unused_fax_caption;
@@ -119,16 +103,16 @@ void SetModeParameters(std::uint16_t m) {
   if (t != nullptr) PitDivisor = t->pit_divisor;
 
   if (m >= 1 && m <= 16) {
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[m][1]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[m][2]);
-    RxTimerOffset = ModeTimingTable[m][5];
-    TxTimerOffset = ModeTimingTable[m][6];
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[m][1]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[m][2]);
+    RxTimerOffset = Settings.ModeTimingTable[m][5];
+    TxTimerOffset = Settings.ModeTimingTable[m][6];
   } else if (m >= 17 && m <= 32) {
     const int r = m - 16;
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[r][3]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[r][4]);
-    RxTimerOffset = ModeTimingTable[r][7];
-    TxTimerOffset = ModeTimingTable[r][8];
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[r][3]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[r][4]);
+    RxTimerOffset = Settings.ModeTimingTable[r][7];
+    TxTimerOffset = Settings.ModeTimingTable[r][8];
   }
 }
 

@@ -20,10 +20,6 @@
 
 namespace station {
 
-std::uint8_t PreviousLayout = 0;
-std::uint16_t DetectCount = 0;
-std::uint8_t ModeDetected = 0;
-
 namespace {
 
 // Extended key codes.
@@ -140,7 +136,7 @@ void HandleModeKeys(std::uint8_t reprogram) {
     PictureY = 0;
     SetRxSstvParameters();
     pc::SetFillStyle(pc::SolidFill, FillColor(kBlack));
-    pc::Bar(ScreenWidth / 2, 0, ScreenWidth, ScreenHeight);
+    pc::Bar(Settings.ScreenWidth / 2, 0, Settings.ScreenWidth, Settings.ScreenHeight);
   }
   SetModeParameters(ModeNumber);
 }
@@ -153,14 +149,14 @@ void DetectMode() {
   if (ModeNumber > 16) {
     pc::OutTextXY(590, 145, "ON");
   } else {
-    pc::OutTextXY(200, ScreenHeight - 30, "AUTOMODE ON");
+    pc::OutTextXY(200, Settings.ScreenHeight - 30, "AUTOMODE ON");
   }
 
   do {
     DetectCount = 0;
     ModeDetected = 0;
     while (!SyncActive() && !pc::KeyPressed()) {
-      SyncReadCount = static_cast<std::uint16_t>(SyncReadCount + pc::SkipPortPolls(PortAddress + 2));
+      SyncReadCount = static_cast<std::uint16_t>(SyncReadCount + pc::SkipPortPolls(Settings.PortAddress + 2));
     }
     while (SyncActive() && !pc::KeyPressed()) CountDetectSlot();
     while (!SyncActive() && !pc::KeyPressed()) CountDetectSlot();
@@ -180,9 +176,9 @@ void DetectMode() {
 
   pc::SetFillStyle(pc::SolidFill, FillColor(kBlack));
   if (ModeNumber > 16) {
-    pc::Bar(590, 145, ScreenWidth, 155);
+    pc::Bar(590, 145, Settings.ScreenWidth, 155);
   } else {
-    pc::Bar(200, ScreenHeight - 30, 300, ScreenHeight - 20);
+    pc::Bar(200, Settings.ScreenHeight - 30, 300, Settings.ScreenHeight - 20);
   }
 }
 

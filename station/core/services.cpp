@@ -20,18 +20,6 @@
 
 namespace station {
 
-KeyRecord LastKey;
-
-std::uint16_t GraphDriver = 0;
-std::uint16_t GraphMode = 0;
-std::uint16_t MaxColor = 0;
-std::uint16_t MaxX = 0;
-std::uint16_t MaxY = 0;
-
-std::string RtcDateText;
-std::uint16_t RtcHour = 0, RtcMinute = 0, RtcSecond = 0, RtcHundredths = 0;
-std::uint16_t RtcYear = 0, RtcMonth = 0, RtcDay = 0;
-
 namespace {
 
 constexpr const char* kCreditText = "   SSTV and FAX for radio amateurs";

@@ -13,27 +13,11 @@
 
 namespace station {
 
-std::int16_t ClockMhz = 0;
-std::uint16_t AdResolution = 0;
-std::int16_t ModeTimingTable[kModeTimingRows + 1][kModeTimingColumns + 1] = {};
-std::uint16_t PortAddress = 0;
-std::string DriverName;
-std::string ViewfileFolder;
-std::uint8_t GraphicsMode = 0;
-std::uint16_t ScreenWidth = 0;
-std::uint16_t ScreenHeight = 0;
-std::string FaxBwTextFolder, FaxColorTextFolder, SstvBwTextFolder, SstvColorTextFolder;
-std::string FaxBwPictureFolder, FaxColorPictureFolder, SstvBwPictureFolder, SstvColorPictureFolder;
-std::string OwnCall;
-std::uint8_t CwAtStart = 0, CwAtEnd = 0;
-std::uint8_t StartMode = 0;
-std::uint16_t CwToneHz = 800;
-std::uint8_t ContestMode = 0;
-std::uint8_t SaveBeforeTransmit = 0;
-std::uint8_t RxAutostart = 0;
-std::uint8_t CwIdOn = 1;
-std::uint16_t ContestNumber = 0;
-std::uint8_t ListContext = 0;
+SetupData SettingsAtStart() {
+  SetupData d = DecodeSetupData(SetupImage{});
+  d.CwToneHz = 800;
+  return d;
+}
 
 namespace {
 
@@ -67,18 +51,11 @@ void LoadSetupData() {
   SetupImage image{};
   if (!ReadSetupImage(kSetupFileName, image)) RunSetupFirst();
 
-  const SetupData d = DecodeSetupData(image);
-  ClockMhz = d.ClockMhz;
+  SetupData d = DecodeSetupData(image);
   StrobeDelay = static_cast<std::uint16_t>(static_cast<std::int16_t>(d.ClockMhz / 3) + 1);
-  AdResolution = d.AdResolution;
-  for (int r = 1; r <= kModeTimingRows; ++r) {
-    for (int c = 1; c <= kModeTimingColumns; ++c) ModeTimingTable[r][c] = d.ModeTimingTable[r][c];
-  }
-  PortAddress = d.PortAddress;
-  DriverName = UpcasedThroughInputText(d.DriverName);
-  ViewfileFolder = UpcasedThroughInputText(d.ViewfileFolder);
-  if (ViewfileFolder.find('*') != std::string::npos) ViewfileFolder.clear();
-  GraphicsMode = d.GraphicsMode;
+  d.DriverName = UpcasedThroughInputText(d.DriverName);
+  d.ViewfileFolder = UpcasedThroughInputText(d.ViewfileFolder);
+  if (d.ViewfileFolder.find('*') != std::string::npos) d.ViewfileFolder.clear();
   // The screen size must be one the station can draw on: narrower or lower than the catalogue's
   // 12 cells leaves cells without a pixel and FAX lines without slots, larger than the largest
   // display of the drivers (1024 x 768) asks for screen blocks no heap block holds. Any other
@@ -86,43 +63,34 @@ void LoadSetupData() {
   constexpr std::uint16_t kSmallestScreen = 12, kWidestScreen = 1024, kHighestScreen = 768;
   const bool usable = d.ScreenWidth >= kSmallestScreen && d.ScreenHeight >= kSmallestScreen &&
                       d.ScreenWidth <= kWidestScreen && d.ScreenHeight <= kHighestScreen;
-  ScreenWidth = usable ? d.ScreenWidth : SetupData{}.ScreenWidth;
-  ScreenHeight = usable ? d.ScreenHeight : SetupData{}.ScreenHeight;
-  FaxBwTextFolder = UpcasedThroughInputText(d.FaxBwTextFolder);
-  FaxColorTextFolder = UpcasedThroughInputText(d.FaxColorTextFolder);
-  SstvBwTextFolder = UpcasedThroughInputText(d.SstvBwTextFolder);
-  SstvColorTextFolder = UpcasedThroughInputText(d.SstvColorTextFolder);
-  FaxBwPictureFolder = UpcasedThroughInputText(d.FaxBwPictureFolder);
-  FaxColorPictureFolder = UpcasedThroughInputText(d.FaxColorPictureFolder);
-  SstvBwPictureFolder = UpcasedThroughInputText(d.SstvBwPictureFolder);
-  SstvColorPictureFolder = UpcasedThroughInputText(d.SstvColorPictureFolder);
-  OwnCall = d.OwnCall;  // kept as typed
-  CwIdOn = 1;
-  CwAtStart = d.CwAtStart;
-  CwAtEnd = d.CwAtEnd;
-  StartMode = d.StartMode;
-  CwToneHz = d.CwToneHz;
-  ContestMode = d.ContestMode;
-  SaveBeforeTransmit = d.SaveBeforeTransmit;
-  RxAutostart = d.RxAutostart != 0 ? 1 : 0;
-  if (OwnCall.empty()) {
-    OwnCall = kCreditCall;
-    CwIdOn = 0;
-    CwAtStart = 0;
-    CwAtEnd = 0;
+  if (!usable) {
+    d.ScreenWidth = SetupData{}.ScreenWidth;
+    d.ScreenHeight = SetupData{}.ScreenHeight;
   }
+  for (std::string* folder : SetupFolders(d)) *folder = UpcasedThroughInputText(*folder);
+  // OwnCall is kept as typed.
+  CwIdOn = 1;
+  d.RxAutostart = d.RxAutostart != 0 ? 1 : 0;
+  if (d.OwnCall.empty()) {
+    d.OwnCall = kCreditCall;
+    CwIdOn = 0;
+    d.CwAtStart = 0;
+    d.CwAtEnd = 0;
+  }
+  Settings = d;
 
   SetupAdConverter();
-  if (ContestMode == 1) UpdateContestSerial();
+  if (Settings.ContestMode == 1) UpdateContestSerial();
 }
 
 std::string FolderForMode() {
   const std::uint16_t m = ModeNumber;
   const bool pictures = ListContext == 0 || ListContext == 5;
-  if (m >= 1 && m <= 8) return pictures ? FaxBwPictureFolder : FaxBwTextFolder;
-  if (m >= 17 && m <= 24) return pictures ? FaxColorPictureFolder : FaxColorTextFolder;
-  if (m == 15 || m == 16) return pictures ? SstvBwPictureFolder : SstvBwTextFolder;
-  if ((m >= 25 && m <= 30) || (m >= 33 && m <= 48)) return pictures ? SstvColorPictureFolder : SstvColorTextFolder;
+  if (m >= 1 && m <= 8) return pictures ? Settings.FaxBwPictureFolder : Settings.FaxBwTextFolder;
+  if (m >= 17 && m <= 24) return pictures ? Settings.FaxColorPictureFolder : Settings.FaxColorTextFolder;
+  if (m == 15 || m == 16) return pictures ? Settings.SstvBwPictureFolder : Settings.SstvBwTextFolder;
+  if ((m >= 25 && m <= 30) || (m >= 33 && m <= 48))
+    return pictures ? Settings.SstvColorPictureFolder : Settings.SstvColorTextFolder;
   return {};
 }
 

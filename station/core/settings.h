@@ -14,26 +14,17 @@ constexpr const char* ContestSerialFile = kEdition.contest_serial_file;
 // Stands for an empty OwnCall (Morse identification is then off).
 constexpr const char* kCreditCall = "NOCALL";
 
-// SetupData fields as the station holds them.
-extern std::int16_t ClockMhz;
-extern std::uint16_t AdResolution;  // 1, 2: 4-bit converter; 3: 5-bit converter
-// ModeTimingTable[row 1..16][column 1..8]; index 0 unused.
-extern std::int16_t ModeTimingTable[kModeTimingRows + 1][kModeTimingColumns + 1];
-extern std::uint16_t PortAddress;
-extern std::string DriverName;      // at most 50 characters
-extern std::string ViewfileFolder;  // at most 25
-extern std::uint8_t GraphicsMode;
-extern std::uint16_t ScreenWidth;
-extern std::uint16_t ScreenHeight;
-extern std::string FaxBwTextFolder, FaxColorTextFolder, SstvBwTextFolder, SstvColorTextFolder;
-extern std::string FaxBwPictureFolder, FaxColorPictureFolder, SstvBwPictureFolder, SstvColorPictureFolder;
-extern std::string OwnCall;  // at most 10
-extern std::uint8_t CwAtStart, CwAtEnd;
-extern std::uint8_t StartMode;
-extern std::uint16_t CwToneHz;
-extern std::uint8_t ContestMode;
-extern std::uint8_t SaveBeforeTransmit;
-extern std::uint8_t RxAutostart;  // the receive autostart flag (1 when the file's byte is not 0)
+// The settings the station runs with: the setup file's record as LoadSetupData takes it (folder
+// and driver names upper-cased, a usable screen size, RxAutostart 0 or 1, OwnCall kCreditCall and
+// the Morse options off when the file holds no call sign). Before the setup file is read every
+// field is 0 or empty but CwToneHz (800): the record of an all-zero file with the default tone.
+// Of its fields the station uses ClockMhz, AdResolution (1, 2: 4-bit converter; 3: 5-bit
+// converter), ModeTimingTable, PortAddress, DriverName, ViewfileFolder, GraphicsMode, ScreenWidth,
+// ScreenHeight, the eight folders, OwnCall, CwAtStart, CwAtEnd, StartMode, CwToneHz, ContestMode,
+// SaveBeforeTransmit and RxAutostart (which Alt-A toggles).
+extern SetupData Settings;
+// Settings as the program starts with them.
+SetupData SettingsAtStart();
 
 // Morse identification enabled; cleared when the setup file holds no call sign.
 extern std::uint8_t CwIdOn;

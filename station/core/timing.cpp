@@ -9,17 +9,6 @@
 
 namespace station {
 
-std::uint16_t LastLineQuotient = 0;
-std::uint16_t LastSlot = 0;
-std::uint16_t SyncReadCount = 0;
-
-std::uint16_t StrobeDelay = 10;
-std::uint16_t Sample = 0;
-std::uint8_t AdMask = 0x78;
-std::uint8_t AdInvert = 15;
-std::uint8_t AdShift = 3;
-std::uint8_t ExtraShift = 0;
-
 namespace {
 constexpr std::uint16_t kPitControl = 0x43;
 constexpr std::uint16_t kPitChannel0 = 0x40;
@@ -58,7 +47,7 @@ bool LineTick() {
 }
 
 void FaxSampleDivisor() {
-  const std::uint32_t per_second = (static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute) / 125u;
+  const std::uint32_t per_second = (static_cast<std::uint32_t>(Settings.ScreenWidth) * LinesPerMinute) / 125u;
   if (per_second == 0) pc::RunError(200);  // the run time's division by zero
   SlotDivisor = static_cast<std::uint16_t>(kPitClock / per_second);
 }
@@ -73,12 +62,12 @@ void WaitSlot() {
 }
 
 void SetupAdConverter() {
-  if (AdResolution <= 2) {
+  if (Settings.AdResolution <= 2) {
     AdMask = 0x78;
     AdInvert = 15;
     AdShift = 3;
     ExtraShift = 1;
-  } else if (AdResolution == 3) {
+  } else if (Settings.AdResolution == 3) {
     AdMask = 0x7C;
     AdInvert = 31;
     AdShift = 2;
@@ -91,7 +80,7 @@ std::uint16_t FourBitLevel(std::uint16_t value) {
 }
 
 void ReadSample() {
-  const std::uint16_t data = PortAddress;
+  const std::uint16_t data = Settings.PortAddress;
   pc::OutPort(data, 1);
   StrobeWait();
   pc::OutPort(data, 0);
@@ -107,7 +96,7 @@ void ReadSample() {
 }
 
 bool SyncActive() {
-  const std::uint8_t value = pc::InPort(static_cast<std::uint16_t>(PortAddress + 2));
+  const std::uint8_t value = pc::InPort(static_cast<std::uint16_t>(Settings.PortAddress + 2));
   ++SyncReadCount;
   return (((value >> 1) & 1) ^ 1) != 0;
 }

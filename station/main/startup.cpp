@@ -23,6 +23,7 @@
 #include "station/core/timing.h"
 #include "station/edition.h"
 #include "station/main/dispatch.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/lastsaved.h"
 #include "station/receive/avt.h"
@@ -140,18 +141,18 @@ void InitDefaults() {
   StrobeDelay = 10;
   TicksPerLine = 16;
   CwIdOn = 1;
-  CwToneHz = 800;
+  Settings.CwToneHz = 800;
   LastKey = KeyRecord{};
   ListContext = 0;
   AbortFlag = 0;
-  RxAutostart = 0;
-  SaveBeforeTransmit = 0;
-  ContestMode = 0;
+  Settings.RxAutostart = 0;
+  Settings.SaveBeforeTransmit = 0;
+  Settings.ContestMode = 0;
   ContestNumber = 0;
   ExtraShift = 0;
   ChosenFileName.clear();
   FileMask.clear();
-  DriverName.clear();
+  Settings.DriverName.clear();
   ClearTxText();
   ResetPicture(0, 0, 0, 1);
   ScreenImageSaved = 0;
@@ -166,6 +167,8 @@ void InitDefaults() {
 }
 
 void MainProgram() {
+  // A run in a process that ran the station before (tests, benchmarks) starts as a fresh load.
+  ResetStationState();
   SetTimerDivisor(65535);
   TitleScreen();
   ToneOff();
@@ -173,14 +176,14 @@ void MainProgram() {
   SetupAdConverter();
   LoadSetupData();
 
-  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(DriverName, nullptr));
-  GraphMode = GraphicsMode;
+  GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(Settings.DriverName, nullptr));
+  GraphMode = Settings.GraphicsMode;
 
   DisplayLayout = 1;
   PictureX = 0;
   PictureY = 0;
 
-  ModeNumber = StartMode;
+  ModeNumber = Settings.StartMode;
   LastLineQuotient = 0;
   SetModeParameters(ModeNumber);
 
@@ -190,7 +193,7 @@ void MainProgram() {
   DisplayLayout = 1;
   EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
   SetTimerDivisor(EffectiveDivisor);
-  if (SaveBeforeTransmit == 1) LoadLastSaved();
+  if (Settings.SaveBeforeTransmit == 1) LoadLastSaved();
 
   do {
     RunReceiveLoops();

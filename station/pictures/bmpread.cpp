@@ -199,7 +199,7 @@ void DrawScaled(Scale scale, std::int64_t x, std::int64_t y, int op, std::string
   // Row arithmetic in 64 bits: a hostile height near the 32-bit limits must not overflow; the
   // coordinates keep their low 16 bits as with 32-bit arithmetic.
   const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
-  const std::int64_t sw = ScreenWidth, sh = ScreenHeight;
+  const std::int64_t sw = Settings.ScreenWidth, sh = Settings.ScreenHeight;
   const std::int32_t step = scale == Scale::Half ? 2 : scale == Scale::Third ? 3 : 1;
   const std::int32_t repeat = scale == Scale::Double ? 2 : 1;
   const std::int64_t wide_block = scale == Scale::Double ? 2 * w : w / step;
@@ -262,7 +262,7 @@ void Load(bool turned, std::int64_t x, std::int64_t y, int op, std::string_view 
   AbortFlag = 0;
   if (flag == 0) Banner(name);
   const std::int64_t h = BmpHeader.biHeight, w = BmpHeader.biWidth;
-  const std::int64_t sw = ScreenWidth, sh = ScreenHeight;
+  const std::int64_t sw = Settings.ScreenWidth, sh = Settings.ScreenHeight;
   {
     Reader reader;
     ZoomMark = 2;

@@ -27,8 +27,6 @@
 
 namespace station {
 
-BmpHeaderRecord BmpHeader;
-
 namespace {
 
 constexpr std::uint16_t kWhite = 32767;
@@ -64,20 +62,20 @@ bool Exists(const std::string& name) {
 
 // The column of the progress pixels beside the saved rows.
 int ProgressColumn(std::uint16_t x1) {
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   return x1 <= w - 3 ? x1 + 15 : x1 - 2;
 }
 
 // The progress pixel: white; in the 256-colour edition palette index 255 for SavePicture.
 void ProgressPixel(std::uint16_t x1, int row, bool picture) {
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   if (x1 > w - 3) BlackBar(x1 - 5, row, w, row);
   pc::PutPixel(ProgressColumn(x1), row, picture ? PixelColorReg(kWhite, 255) : PixelColor(kWhite));
 }
 
 // The strip of the free-space and progress texts, and the alarm when a save is refused.
 void RefuseSave(const char* text) {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   BlackBar(w / 2, h - 20, w, h);
   WhiteText(w / 2 + 30, h - 20, text);
   SweepToneTwice();
@@ -91,7 +89,7 @@ int WriteTempPicture(const std::string& folder, std::uint16_t x0, std::uint16_t 
                      bool turned_layout_allowed) {
   const std::uint32_t width = static_cast<std::uint16_t>(x1 - x0);
   const std::uint32_t height = static_cast<std::uint16_t>(y1 - y0);
-  const int h = ScreenHeight;
+  const int h = Settings.ScreenHeight;
 
   // The row buffer counts against the heap as the 4096-byte block does; a wider area than it
   // holds gets a larger one instead of overrunning it.
@@ -170,7 +168,7 @@ bool RenameTempPicture(const std::string& folder, const std::string& target) {
 }
 
 void ShowFreeSpace(const std::string& free_text) {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   BlackBar(w / 2, h - 20, w, h);
   WhiteText(w / 2 + 30, h - 20, "Please wait  -  saving picture");
   WhiteText(w / 2 + 30, h - 10, "Bytes free on disk: " + free_text);
@@ -178,7 +176,7 @@ void ShowFreeSpace(const std::string& free_text) {
 
 // A name DOS would not take: the operator is told and asked again.
 void RefusedName() {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   pc::Write("\a");
   BlackBar(w / 2, h - 60, w, h - 40);
   WhiteText(w / 2, h - 45, "Invalid filename !!!");
@@ -188,7 +186,7 @@ void RefusedName() {
 
 // The name dialog: asks until the picture carries a name the operator chose.
 void NameDialog(const std::string& folder, const std::string& free_text) {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   for (;;) {
     BlackBar(w / 2, h - 60, w, h);
     WhiteText(w / 2, h - 45, "Bytes free on disk: " + free_text);
@@ -237,7 +235,7 @@ void NameDialog(const std::string& folder, const std::string& free_text) {
 
 // The end of both saves: the dialog strip, the right edge and the progress column cleared.
 void ClearSaveMarks(std::uint16_t x1, std::uint16_t y1, int strip_top) {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   BlackBar(w / 2, strip_top, w, h);
   BlackBar(w - 3, 0, w, h);
   pc::SetColor(DrawColor(kBlack));
@@ -302,7 +300,7 @@ std::string CallsignNumbering(std::string_view folder, std::string_view prefix) 
 }
 
 void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1) {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   const std::string folder = FolderForMode();
   const std::int32_t free = FreeSpaceOfFolder(folder);
   bool refused = false;
@@ -340,8 +338,8 @@ void SavePicture(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint
 }
 
 void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uint16_t y1, std::uint16_t seconds) {
-  const int w = ScreenWidth, h = ScreenHeight;
-  const std::string folder = SstvColorPictureFolder;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
+  const std::string folder = Settings.SstvColorPictureFolder;
   const std::int32_t free = FreeSpaceOfFolder(folder);
   if (free < kSnapshotMinimumFree) {
     RefuseSave(free == -1 ? "Disk Error" : "Insufficient disk space !!!");
@@ -380,7 +378,7 @@ void SaveSnapshot(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1, std::uin
 }
 
 void ReportRecordNotWritten() {
-  const int w = ScreenWidth, h = ScreenHeight;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight;
   BlackBar(w / 2, h - 20, w, h);
   WhiteText(w / 2 + 30, h - 20, std::string(LastSavedFileList) + " not written");
   SweepToneTwice();

@@ -15,6 +15,7 @@
 #include "station/edition.h"
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/lastsaved.h"
+#include "station/pictures/state.h"
 
 namespace station {
 
@@ -310,7 +311,7 @@ void KeyTurn(int count, bool& paged) {
     ChosenFileName = "#";
     ClearTxText();
     TxText[1] = ("#0;0;0;" + folder + CursorEntry()).substr(0, kTxTextLineMax);
-    TxText[2] = (kEdition.replay_line_start + OwnCall).substr(0, kTxTextLineMax);
+    TxText[2] = (kEdition.replay_line_start + Settings.OwnCall).substr(0, kTxTextLineMax);
   } else {
     ChosenFileName = CursorEntry();
   }
@@ -440,7 +441,7 @@ void EraseFileDialog(std::string_view name_in) {
   if (name.empty() || !Exists(folder + name)) return;
   AskOnRow(25, "Erase file " + name);
   if (AskKey("yYjJnNdD", false) != 'N') {
-    const std::string view = ViewfileFolder + ViewName(name);
+    const std::string view = Settings.ViewfileFolder + ViewName(name);
     if (Exists(view)) {
       AskOnRow(25, "Erase view: " + ViewName(name));
       const char answer = AskKey("yYjJnN", false);
@@ -495,11 +496,13 @@ void RenameFileDialog(std::string_view name_in) {
 
   // DOS refuses a name that exists or is not valid: the operator is told, nothing changes.
   bool refused = fileops::Quietly([&] { pc::RenameFile(folder + name, folder + answer); }) != 0;
-  const std::string old_view = ViewfileFolder + ViewName(name);
+  const std::string old_view = Settings.ViewfileFolder + ViewName(name);
   if (!refused && Exists(old_view)) {
-    refused = fileops::Quietly([&] { pc::RenameFile(old_view, ViewfileFolder + ViewName(answer)); }) != 0;
+    refused = fileops::Quietly([&] { pc::RenameFile(old_view, Settings.ViewfileFolder + ViewName(answer)); }) != 0;
   }
   if (refused) RefuseOnRow25("Cannot rename to " + answer + " !!!");
 }
+
+void ResetChooserState() { g_cursor = ChooserCursorRecord{}; }
 
 }  // namespace station

@@ -2,6 +2,7 @@
 #include "station/pictures/gif.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "station/pictures/bmpconvert.h"
 #include "station/pictures/bmpread.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/state.h"
 
 namespace station {
 
@@ -173,7 +175,7 @@ void EndGifPixel() {
   ++G.x;
   if (G.x < G.width) return;
   std::int32_t shown = G.width;
-  const std::int32_t room = static_cast<std::int32_t>(ScreenWidth) - G.x0;
+  const std::int32_t room = static_cast<std::int32_t>(Settings.ScreenWidth) - G.x0;
   if (room < shown) shown = room;
   if (shown > static_cast<std::int32_t>(ShownRowPixels())) shown = static_cast<std::int32_t>(ShownRowPixels());
   if (shown > 0) {
@@ -360,6 +362,13 @@ void DrawGifFile(std::int16_t x0, std::int16_t y0, std::string_view name_view) {
     LastKey.code = kF1;
     LastKey.extended = 1;
   }
+}
+
+void ResetGifState() {
+  G = GifState{};
+  std::fill(std::begin(Prefix), std::end(Prefix), 0);
+  std::fill(std::begin(Suffix), std::end(Suffix), 0);
+  std::fill(std::begin(Stack), std::end(Stack), 0);
 }
 
 }  // namespace station

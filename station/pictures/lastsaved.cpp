@@ -10,9 +10,6 @@
 
 namespace station {
 
-std::string LastSavedName;
-std::string CurrentPictureName;
-
 namespace {
 
 // The record as a file (a folder of its name is none).

@@ -21,14 +21,9 @@
 #include "station/pictures/bmpread.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/pictures/state.h"
 
 namespace station {
-
-std::string ViewerPath;
-std::uint16_t SlideSeconds = 0;
-std::string SlideStartName = "-";
-std::string SlideStopName = "Z";
-std::uint8_t ShowSlideNames = 1;
 
 namespace {
 
@@ -50,7 +45,7 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 // The setup screen; false when the viewer is to return at once.
 bool SetupScreen(int& layout) {
   GraphicsOff();
-  ViewerPath = SstvColorPictureFolder.substr(0, kViewerTextMax);
+  ViewerPath = Settings.SstvColorPictureFolder.substr(0, kViewerTextMax);
   pc::ClrScr();
   textscreen::WriteLineAt(0, 1, VersionText());
   textscreen::WriteLineAt(0, 6, "Pause ON/OFF press <Space> bar");
@@ -119,7 +114,7 @@ void DrawCell(int layout, int d, int n, const std::string& path, int& cx, int& c
     return;
   }
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(cx, cy, cx + ScreenWidth / d, cy + ScreenHeight / d);
+  pc::Bar(cx, cy, cx + Settings.ScreenWidth / d, cy + Settings.ScreenHeight / d);
   pc::SetColor(kHelpInk);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   HelpTexts(layout, cx, cy);
@@ -176,8 +171,8 @@ void SlideNotice(int px, int py, const std::string& text) {
 }
 
 void RenameDialog(const std::string& name, int layout, int cx, int cy) {
-  const int px = layout == 4 ? cx : ScreenWidth / 2;
-  const int py = layout == 4 ? cy + 220 : ScreenHeight - 20;
+  const int px = layout == 4 ? cx : Settings.ScreenWidth / 2;
+  const int py = layout == 4 ? cy + 220 : Settings.ScreenHeight - 20;
   {
     KeptArea kept(px, py, px + 319, py + 19);
     pc::SetColor(DrawColor(kWhite));
@@ -197,7 +192,7 @@ void RenameDialog(const std::string& name, int layout, int cx, int cy) {
 
 void EraseShownPicture(const std::string& name, int layout, int cx, int cy) {
   if (fileops::Quietly([&] { pc::EraseFile(ViewerPath + name); }) == 0) return;
-  SlideNotice(layout == 4 ? cx : ScreenWidth / 2, layout == 4 ? cy + 220 : ScreenHeight - 20,
+  SlideNotice(layout == 4 ? cx : Settings.ScreenWidth / 2, layout == 4 ? cy + 220 : Settings.ScreenHeight - 20,
               "Cannot erase " + name + " !!!");
 }
 
@@ -214,7 +209,7 @@ void EndSlideShow() {
   });
   for (const std::string& refused : ApplyRenameList()) {
     const std::size_t semi = refused.find(';');
-    SlideNotice(ScreenWidth / 2, ScreenHeight - 20,
+    SlideNotice(Settings.ScreenWidth / 2, Settings.ScreenHeight - 20,
                 "Cannot rename " + refused.substr(0, semi) + " to " + refused.substr(semi + 1) + " !!!");
   }
 }
@@ -371,6 +366,11 @@ std::vector<std::string> ApplyRenameList() {
   list.Close();
   fileops::Quietly([] { pc::EraseFile(kRenameListFile); });
   return refused;
+}
+
+void ResetViewerState() {
+  g_listed = 0;
+  g_label.clear();
 }
 
 }  // namespace station

@@ -21,13 +21,12 @@
 #include "station/pictures/viewer.h"
 #include "station/receive/sstvfree.h"
 #include "station/receive/sstvsynced.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
 
 namespace station {
-
-std::uint16_t AvtRow = 0;
 
 namespace {
 
@@ -130,8 +129,8 @@ void DrawPartnerCalls() {
 
 void DrawPanel() {
   if (FullScreen()) {
-    RxBlackBar(0, ScreenHeight - 40, 610, ScreenHeight);
-    DrawTimerOffsets(0, ScreenHeight - 30, 10);
+    RxBlackBar(0, Settings.ScreenHeight - 40, 610, Settings.ScreenHeight);
+    DrawTimerOffsets(0, Settings.ScreenHeight - 30, 10);
     PictureX = 0;
     return;
   }
@@ -160,7 +159,7 @@ void DrawPanel() {
 }
 
 void DrawFullScreenLayout() {
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   pc::ClearDevice();
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 2);
   RxText(w - 80, 1, kYellow, "VELDO");
@@ -382,6 +381,11 @@ void ReceiveAvt() {
       return;
     }
   }
+}
+
+void ResetAvtState() {
+  run = AvtRun{};
+  slide_show_asked = false;
 }
 
 }  // namespace station

@@ -1,6 +1,7 @@
 #include "station/receive/faxbw.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "pc/graph.h"
@@ -18,6 +19,7 @@
 #include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
 
@@ -77,11 +79,11 @@ void LineColor(std::uint16_t color, int x1, int y1, int x2, int y2) {
   pc::Line(x1, y1, x2, y2);
 }
 
-void TopLine() { LineColor(kTopLineColor, 0, 0, ScreenWidth, 0); }
+void TopLine() { LineColor(kTopLineColor, 0, 0, Settings.ScreenWidth, 0); }
 
 void DrawStatus() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   for (int y = h - 30; y <= h; ++y) LineColor(0, 0, y, w, y);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   RxInkText(1, h - 30, DrawColorReg(kStatusColor, kGrayCaptionIndex),
@@ -101,8 +103,8 @@ void DrawStatus() {
 // Moves the picture by four of its sixteen strips (up in layout 1, down in layout 2; always up
 // in the 256-colour edition) and clears the band that comes free.
 void ScrollPicture() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   const int s = (h - 32) / 16;
   const unsigned size = pc::ImageSize(0, 0, w - 1, s - 1);
   void* block = pc::GetMem(size);
@@ -229,7 +231,7 @@ void CharacterKeys() {
 void SaveAndPause() {
   ListContext = 0;
   const std::uint16_t bottom = PictureScrolled == 0 ? PictureY : 450;
-  SavePicture(0, 0, ScreenWidth, bottom);
+  SavePicture(0, 0, Settings.ScreenWidth, bottom);
   TileIndex = 1;
   ChosenFileName.clear();
   ZoomMark = 0;
@@ -298,8 +300,8 @@ void ReceiveFaxBw() {
     if constexpr (!kPaletteEdition) {  // 256-colour edition: Alt-I was taken above
       if (LastKey.character == 0 && LastKey.code == kAltI) {
         ListContext = 0;
-        const int h = PictureScrolled == 0 ? PictureY : ScreenHeight - 35;
-        SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(h));
+        const int h = PictureScrolled == 0 ? PictureY : Settings.ScreenHeight - 35;
+        SavePicture(0, 0, Settings.ScreenWidth, static_cast<std::uint16_t>(h));
         TileIndex = 1;
         ChosenFileName.clear();
         ZoomMark = 0;
@@ -311,7 +313,8 @@ void ReceiveFaxBw() {
       }
     }
     if (LastKey.character == 0 && LastKey.code == kAltE) {
-      GraytoneStretch(0, 0, static_cast<std::uint16_t>(ScreenWidth - 1), static_cast<std::uint16_t>(ScreenHeight - 31));
+      GraytoneStretch(0, 0, static_cast<std::uint16_t>(Settings.ScreenWidth - 1),
+                      static_cast<std::uint16_t>(Settings.ScreenHeight - 31));
     }
     RxTimerOffsetKeys();
     if (LastKey.character == 0 && LastKey.code == kAltY) {
@@ -331,7 +334,7 @@ void ReceiveFaxBw() {
       LastKey.extended = 0;
     }
     HandleToneKeys();
-    if (SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+    if (Settings.SaveBeforeTransmit == 1) ScreenImageSaved = 1;
     if (IsRxExitKey() || (LastKey.character == 0 && LastKey.code == kAltT)) break;
   }
 
@@ -371,7 +374,7 @@ void AutoPhase() {
 
 void ManualSync() {
   if (DisplayLayout > 10) return;
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   const int y = PictureY;
   int marker = MaxX / 2;
   RxBlackBar(0, y, w, y + 6);
@@ -401,6 +404,11 @@ void ApplyManualSync() {
     LastLineQuotient = 0;
   }
   --ManualSyncPasses;
+}
+
+void ResetFaxBwState() {
+  run = FaxRun{};
+  std::fill(std::begin(phase_buffer), std::end(phase_buffer), 0);
 }
 
 }  // namespace station

@@ -17,6 +17,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/faxbw.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/tools.h"
 
@@ -56,8 +57,8 @@ std::string InterlaceText() {
 
 // The status start: colour order from green, cursor home, the three status lines.
 void StatusStart() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   run.component = 1;
   run.wrapped = 0;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
@@ -84,7 +85,7 @@ void SkipToNextLine() {
 
 // One sample per slot into the component of its column; the column is drawn from all three.
 void SampleUntilKey() {
-  const int h = ScreenHeight;
+  const int h = Settings.ScreenHeight;
   for (;;) {
     if (PictureX == ManualSyncColumn && ManualSyncPasses > 0) ApplyManualSync();
     ReadSample();
@@ -141,8 +142,8 @@ void ClearKey() {
 
 // Alt-I: saves the picture unless it has wrapped, then pauses (the key becomes Space).
 void SaveKey() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   RxBlackBar(w - 5, 0, w, h - 30);
   ListContext = 0;
   if (run.wrapped == 0) {
@@ -159,7 +160,7 @@ void SaveKey() {
 }
 
 void InterlaceKey() {
-  const int h = ScreenHeight;
+  const int h = Settings.ScreenHeight;
   RxText(1, h - 10, 0, InterlaceText().c_str());
   Interlace = Interlace >= 6 ? 1 : static_cast<std::uint16_t>(Interlace + 1);
   RxText(1, h - 10, kWhite, InterlaceText().c_str());
@@ -175,7 +176,7 @@ Next HandleKey() {
     if constexpr (kPaletteEdition) {
       // 256-colour edition: on from just above the wrap point; the file name and zoom mark stay.
       PictureX = 0;
-      PictureY = static_cast<std::uint16_t>(ScreenHeight - 40);
+      PictureY = static_cast<std::uint16_t>(Settings.ScreenHeight - 40);
     } else {
       ChosenFileName.clear();
       ZoomMark = 0;
@@ -191,7 +192,8 @@ Next HandleKey() {
     case 'b': InterlaceKey(); break;
     case 'P':
     case 'p':
-      ChangePalette(static_cast<std::uint16_t>(ScreenWidth), static_cast<std::uint16_t>(ScreenHeight - 42));
+      ChangePalette(static_cast<std::uint16_t>(Settings.ScreenWidth),
+                    static_cast<std::uint16_t>(Settings.ScreenHeight - 42));
       break;
     case 'R':
     case 'r': ManualSync(); break;
@@ -243,5 +245,7 @@ void ReceiveFaxColor() {
   if (LastKey.code == kAltF10) LastKey.code = kShiftF10;
   LeaveRxLoop();
 }
+
+void ResetFaxColorState() { run = ColorRun{}; }
 
 }  // namespace station

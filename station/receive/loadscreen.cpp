@@ -51,14 +51,15 @@ void ContinueBar() {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::SetColor(DrawColor(255));
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(0, ScreenHeight - 15, 320, ScreenHeight);
-  CentredText(MaxX / 2, ScreenHeight - 10, "Press any key to continue");
+  pc::Bar(0, Settings.ScreenHeight - 15, 320, Settings.ScreenHeight);
+  CentredText(MaxX / 2, Settings.ScreenHeight - 10, "Press any key to continue");
 }
 
 // PageUp zooms the picture (again); PageUp and Alt-P wait for the next key. 256-colour edition:
 // the hint a row lower, and one zoom or any other key ends the screen.
 void ZoomKeys() {
-  CentredText(ScreenWidth / 2, ScreenHeight - kEdition.zoom_hint_rise, "PRESS <PageUp> KEY TO ZOOM PICTURE");
+  CentredText(Settings.ScreenWidth / 2, Settings.ScreenHeight - kEdition.zoom_hint_rise,
+              "PRESS <PageUp> KEY TO ZOOM PICTURE");
   for (;;) {
     ReadKeyCode();
     const bool zoom = IsExtended(kPgUp);
@@ -78,17 +79,17 @@ void FaxKeys() {
     ReadKeyCode();
     const bool stretch = IsExtended(kAltE);
     if (stretch) {
-      GraytoneStretch(0, 0, ScreenWidth, ScreenHeight);
+      GraytoneStretch(0, 0, Settings.ScreenWidth, Settings.ScreenHeight);
       LastKey.character = 255;
     }
     if (IsExtended(kAltI)) {
       ListContext = 0;
-      SavePicture(0, 0, ScreenWidth, static_cast<std::uint16_t>(ScreenHeight - 30));
+      SavePicture(0, 0, Settings.ScreenWidth, static_cast<std::uint16_t>(Settings.ScreenHeight - 30));
       LastKey = KeyRecord{};
     }
     pc::SetFillStyle(pc::SolidFill, FillColor(0));
-    pc::Bar(0, ScreenHeight - 5, ScreenWidth, ScreenHeight);
-    CentredText(MaxX / 2, ScreenHeight - 10, "Press any key to continue or <Alt> + <I> dump pict. on disk");
+    pc::Bar(0, Settings.ScreenHeight - 5, Settings.ScreenWidth, Settings.ScreenHeight);
+    CentredText(MaxX / 2, Settings.ScreenHeight - 10, "Press any key to continue or <Alt> + <I> dump pict. on disk");
     if (!stretch) return;
   }
 }
@@ -99,7 +100,7 @@ bool LoadBmp(const std::string& path, std::uint8_t flag, bool turned) {
   if (!ReadBmpHeader(path)) {
     pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
     pc::SetColor(DrawColor(255));
-    CentredText(ScreenWidth / 2, ScreenHeight / 2, "NOT A BMP PICTURE: " + path);
+    CentredText(Settings.ScreenWidth / 2, Settings.ScreenHeight / 2, "NOT A BMP PICTURE: " + path);
     return false;
   }
   if (turned) {

@@ -19,6 +19,7 @@
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/sstvfree.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
@@ -96,14 +97,14 @@ void SetUp() {
 }
 
 void DrawStatus() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   // 256-colour edition: the caption in the marker index too.
   RxInkText(1, h - 30, DrawColorReg(kYellow, MarkerColor), ModeCaption(ModeNumber));
   RxMarkerText(305, h - 30, "F9: QSO partner info      L: Load picture");
   RxMarkerText(1, h - 20, "aF10: TX mode     F5: 8 Sec mode BW   F6: 32 Sec mode BW    Space: Pause");
-  if (ContestMode == 1) {
+  if (Settings.ContestMode == 1) {
     RxBlackBar(w - 200, h - 10, w, h);
     const std::string line =
         "aI: Save screen    C: Clear screen     N: Next picture    Contest qso no: " + pc::Str(ContestNumber, 5);
@@ -115,7 +116,7 @@ void DrawStatus() {
 
 // A frame sync: on to the next place, cleared first.
 void NextPicture() {
-  const int w = ScreenWidth;
+  const int w = Settings.ScreenWidth;
   ClearNextTile(TileIndex);
   PictureY = 0;
   InterlaceCount = 0;
@@ -137,7 +138,7 @@ void NextPicture() {
 
 // No line end for about ten seconds: with autostart, detect the mode of the signal.
 void AutostartCheck() {
-  if (pc::BiosTickWord() > static_cast<std::uint16_t>(run.last_tick + kAutostartTicks) && RxAutostart != 0) {
+  if (pc::BiosTickWord() > static_cast<std::uint16_t>(run.last_tick + kAutostartTicks) && Settings.RxAutostart != 0) {
     DetectMode();
     if (!pc::KeyPressed()) {
       HandleModeKeys(1);
@@ -186,7 +187,7 @@ void SaveKey() {
   const std::uint16_t layout = DisplayLayout;
   DisplayLayout = 1;
   ListContext = 0;
-  const std::uint16_t bottom = ModeNumber == 16 ? 260 : static_cast<std::uint16_t>(ScreenHeight - 30);
+  const std::uint16_t bottom = ModeNumber == 16 ? 260 : static_cast<std::uint16_t>(Settings.ScreenHeight - 30);
   SavePicture(0, 0, 640, bottom);
   TileIndex = 1;
   ChosenFileName.clear();
@@ -203,7 +204,7 @@ bool HandleKey() {
     case ' ': RxPause(); break;
     case '+':
     case '-':
-      if (ContestMode == 1) UpdateContestSerial();
+      if (Settings.ContestMode == 1) UpdateContestSerial();
       ClearKey();
       break;
     case 'A':
@@ -295,11 +296,13 @@ void ReceiveSstvBw() {
       continue;
     }
     if constexpr (!kPaletteEdition) {  // 256-colour edition: the screen counts as not saved
-      if (SaveBeforeTransmit == 1) ScreenImageSaved = 1;
+      if (Settings.SaveBeforeTransmit == 1) ScreenImageSaved = 1;
     }
     if (IsRxExitKey()) break;
   }
   LeaveRxLoop();
 }
+
+void ResetSstvBwState() { run = BwRun{}; }
 
 }  // namespace station

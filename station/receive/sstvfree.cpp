@@ -22,15 +22,12 @@
 #include "station/pictures/lastsaved.h"
 #include "station/pictures/viewer.h"
 #include "station/receive/sstvsynced.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
 
 namespace station {
-
-std::uint8_t DetectPending = 0;
-std::uint8_t GreySkip = 0;
-std::uint16_t GreySkipCount = 0;
 
 namespace {
 
@@ -148,13 +145,13 @@ bool DrawPanel() {
 
   Text(400, 130, MarkerColor, "Key commands: ");
   RxTextLines(400, 145, MarkerColor, kKeyList);
-  RxBlackBar(400, 385, ScreenWidth, 395);
-  Text(400, 385, MarkerColor, RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
+  RxBlackBar(400, 385, Settings.ScreenWidth, 395);
+  Text(400, 385, MarkerColor, Settings.RxAutostart != 0 ? "   aS: Autosave picture" : "   aB: Dump bot. pict. on disk");
   Text(392, 400, MarkerColor, "PageUp: Zoom picture to fit");
   Text(400, 415, MarkerColor, "  Esc: Exit to DOS");
-  if (RxAutostart != 0) ShowAutoFlags();
+  if (Settings.RxAutostart != 0) ShowAutoFlags();
 
-  if (RxAutostart != 0 && DetectPending == 1) {
+  if (Settings.RxAutostart != 0 && DetectPending == 1) {
     SnapshotDone = 0;
     RxBlackBar(570, 160, 640, 175);
     Text(580, 160, kBlue, "ACTIVE");
@@ -177,7 +174,7 @@ bool DrawPanel() {
   }
 
   if (!QsoPartnerCalls[1].empty()) {
-    RxBlackBar(350, 430, ScreenWidth, 455);
+    RxBlackBar(350, 430, Settings.ScreenWidth, 455);
     std::string first = " Call: ";
     std::string second = "       ";
     for (int i = 1; i <= 3; ++i) first += QsoPartnerCalls[i] + " ";
@@ -185,8 +182,8 @@ bool DrawPanel() {
     Text(400, 430, MarkerColor, first.substr(0, 60));
     Text(400, 445, MarkerColor, second.substr(0, 60));
   }
-  if (ContestMode == 1) {
-    RxBlackBar(400, 450, ScreenWidth, ScreenHeight);
+  if (Settings.ContestMode == 1) {
+    RxBlackBar(400, 450, Settings.ScreenWidth, Settings.ScreenHeight);
     Text(400, 450, MarkerColor, "    Contest qso no: " + pc::Str(ContestNumber, 5));
     Text(400, 460, MarkerColor, "    -: Decrement QSO no");
     Text(400, 470, MarkerColor, "    +: Increment QSO no");
@@ -209,7 +206,7 @@ bool PictureEnd() {
     if (RxAutosave != 0 && SnapshotDone == 0) {
       SaveSnapshot(0, 0, 320, 240, 10);
     } else {
-      Countdown(15, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+      Countdown(15, Settings.ScreenWidth - 20, Settings.ScreenHeight - 10, 0, 0);
     }
     LastKey.character = kRedrawKey;
   }
@@ -233,7 +230,7 @@ bool PictureEnd() {
 
 // The end of a line at a line tick. Returns true when the screen goes back to the top point.
 bool LineEnd() {
-  if (RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
+  if (Settings.RxAutostart != 0 && PictureY >= PictureLines && ScreenImageSaved == 0) {
     if (PictureEnd()) return true;
   }
   LinesSinceClear = std::min(LinesSinceClear + 1, 2);
@@ -305,11 +302,11 @@ void GridView() {
     for (int k = 0; k <= 12; ++k) pc::Line(0, 40 * k + pass, 320, 40 * k + pass);
     pc::Line(0, 478 + pass, 320, 478 + pass);
   }
-  RxBlackBar(350, ScreenHeight - 30, 639, ScreenHeight);
-  Text(400, ScreenHeight - 20, kWhite, "CONTINUE PRESS <Enter> KEY");
+  RxBlackBar(350, Settings.ScreenHeight - 30, 639, Settings.ScreenHeight);
+  Text(400, Settings.ScreenHeight - 20, kWhite, "CONTINUE PRESS <Enter> KEY");
   while (!pc::KeyPressed()) {
   }
-  RxBlackBar(319, 0, 330, ScreenHeight);
+  RxBlackBar(319, 0, 330, Settings.ScreenHeight);
   RestoreScreenImage();
   LastKey.character = kRedrawKey;
 }
@@ -327,7 +324,7 @@ bool IsTransmitKey() {
 
 // Before the screen is left for another: the screen image is kept when the setup asks for it.
 void KeepScreenImage() {
-  if (SaveBeforeTransmit == 1) {
+  if (Settings.SaveBeforeTransmit == 1) {
     SavedPictureY = PictureY;
     SavedPictureLines = PictureLines;
     SaveScreenImage();
@@ -394,7 +391,7 @@ void EndPicture() {
 }
 
 void ToggleAutostart() {
-  RxAutostart = RxAutostart != 0 ? 0 : 1;
+  Settings.RxAutostart = Settings.RxAutostart != 0 ? 0 : 1;
   LastKey.character = kRedrawKey;
 }
 
@@ -420,7 +417,7 @@ void SaveByKey() {
   DisplayLayout = 1;
   const std::uint8_t code = LastKey.code;
   if (code == kAltI) SavePicture(0, 0, 320, 240);
-  if (code == kAltB) SavePicture(0, 240, 320, ScreenHeight);
+  if (code == kAltB) SavePicture(0, 240, 320, Settings.ScreenHeight);
   if (code == kAltP) SavePicture(0, 0, 640, 480);
   DisplayLayout = layout;
   if (code != kAltP && !UpdateLastSaved()) ReportRecordNotWritten();
@@ -438,7 +435,7 @@ void PartnerDialog() {
 // PageUp: the picture zoomed to fit (a snapshot first with autosave), then started again.
 void ZoomByKey() {
   if (RxAutosave != 0 && PictureY < PictureLines) SaveSnapshot(0, 0, 320, 240, 0);
-  if (SaveBeforeTransmit == 1) SaveScreenImage();
+  if (Settings.SaveBeforeTransmit == 1) SaveScreenImage();
   ZoomPicture(0, 0, 320, 240);
   LastKey.character = kRestartKey;
   DetectPending = 1;
@@ -459,7 +456,7 @@ Point HandleKeys() {
   ModeDetected = 0;
 
   if (key.character == 0 && key.code >= kAlt1 && key.code <= kAlt5) AdjustLineOffsets();
-  if ((key.character == '-' || key.character == '+') && ContestMode == 1) {
+  if ((key.character == '-' || key.character == '+') && Settings.ContestMode == 1) {
     UpdateContestSerial();
     key.character = kSyncKey;
     key.code = 0;
@@ -524,7 +521,7 @@ Point HandleKeys() {
 void ShowAutoFlags() {
   RxBlackBar(600, 385, 639, 395);
   Text(600, 385, kBlue, RxAutosave != 0 ? "ON " : "OFF");
-  if (RxAutostart != 0) Text(540, 160, kBlue, "ON ");
+  if (Settings.RxAutostart != 0) Text(540, 160, kBlue, "ON ");
   pc::SetColor(DrawColor(MarkerColor));
 }
 
@@ -621,6 +618,13 @@ void ReceiveSstvFreeRun() {
       return;
     }
   }
+}
+
+void ResetSstvFreeState() {
+  slide_show_asked = false;
+  WriteSlot = 0;
+  ReadSlot = 0;
+  LinesSinceClear = 0;
 }
 
 }  // namespace station

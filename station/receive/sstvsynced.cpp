@@ -17,6 +17,7 @@
 #include "station/edition.h"
 #include "station/pictures/bmpsave.h"
 #include "station/pictures/chooserstate.h"
+#include "station/receive/state.h"
 #include "station/screen/rxframe.h"
 #include "station/screen/sstvline.h"
 #include "station/screen/tools.h"
@@ -227,6 +228,11 @@ void ReceiveSstvSynced() {
       }
     }
   }
+}
+
+void ResetSstvSyncedState() {
+  write_slot = 1;
+  read_slot = 0;
 }
 
 }  // namespace station

@@ -14,15 +14,6 @@
 
 namespace station {
 
-std::uint16_t MarkerColor = 736;
-std::uint8_t NegativeMode = 0;
-std::uint8_t PictureScrolled = 0;
-std::uint16_t Interlace = kEdition.start_interlace;
-std::uint16_t InterlaceCount = 0;
-std::uint16_t ManualSyncColumn = 0;
-std::uint8_t ManualSyncPasses = 0;
-std::uint8_t GrayRampScreen = 0;
-
 namespace {
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kConsumedKey = 219;
@@ -70,8 +61,8 @@ bool IsRxExitKey() {
 }
 
 void RxPause() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   std::uint16_t color = 0;
   RxBlackBar(0, h - 22, w, h);
   // 256-colour edition, grey-ramp screens: the texts in the marker index and in the grey of the

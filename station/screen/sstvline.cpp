@@ -12,19 +12,6 @@
 
 namespace station {
 
-std::int16_t Segment1Start = 2;
-std::int16_t Segment2Start = 0;
-std::int16_t Segment3Start = 0;
-std::int16_t MeasuredLineLength = 630;
-std::uint8_t ComponentOrder = 1;
-std::uint8_t ForcedLineEnd = 0;
-std::uint8_t SnapshotDone = 0;
-std::uint8_t RxAutosave = 0;
-std::uint16_t PictureLines = 240;
-std::uint16_t PictureWidth = 320;
-std::uint16_t SavedPictureY = 0;
-std::uint16_t SavedPictureLines = 0;
-
 std::uint16_t PreviousLineSample(std::int16_t start, std::uint8_t read_slot) {
   const auto cell = static_cast<std::int16_t>(start + static_cast<std::int16_t>(PictureX));
   if (cell < 0 || cell >= kLineBufferCells) return 0;
@@ -46,7 +33,7 @@ void PutLinePixel(std::uint16_t y, unsigned color) {
   if (Segment2Start >= 0 && PictureX < static_cast<std::uint16_t>(Segment2Start) && PictureX < PictureWidth) {
     pc::PutPixel(PictureX, y, color);
   } else {
-    pc::PutPixel(ScreenWidth, 640, color);
+    pc::PutPixel(Settings.ScreenWidth, 640, color);
   }
 }
 
@@ -77,7 +64,7 @@ void EndColourLine(std::uint8_t& write_slot, std::uint8_t& read_slot) {
 
 void DrawSstvTitle(std::uint16_t call_color) {
   constexpr std::uint16_t kYellow = 24288;
-  RxText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 3, call_color, OwnCall.c_str());
+  RxText(Settings.ScreenWidth - 9 * static_cast<int>(Settings.OwnCall.size()), 3, call_color, Settings.OwnCall.c_str());
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 3);
   RxText(400, 1, kYellow, "VELDO");
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);

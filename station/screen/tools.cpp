@@ -20,10 +20,6 @@
 
 namespace station {
 
-std::uint16_t ZoomMark = 0;
-std::string QsoPartnerCalls[kQsoPartners + 1];
-std::uint8_t QsoPartnerCount = 1;
-
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
@@ -83,8 +79,8 @@ bool EscWaiting() {
 }  // namespace
 
 void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   if constexpr (kPaletteEdition) BuildGrayRampPalette();  // 256-colour edition
   const std::string min_prompt = kEdition.gray_minimum_prompt;
   long minimum = 0;
@@ -157,8 +153,8 @@ void GraytoneStretch(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::
 }
 
 void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   x2 = std::min<std::uint16_t>(x2, 319);
   y2 = std::min<std::uint16_t>(y2, 239);
   RxBlackBar(320, 0, w, 256);
@@ -220,7 +216,7 @@ void ZoomPicture(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
     RxBlackBar(0, 0, 280, 15);
   }
 
-  if (!stopped && ZoomMark < 240 && SaveBeforeTransmit == 0) {
+  if (!stopped && ZoomMark < 240 && Settings.SaveBeforeTransmit == 0) {
     for (int y = 0; y <= y2; ++y) {
       if (EscWaiting()) break;
       pc::GetImage(0, 2 * y, 2 * x2, 2 * y, b);
@@ -303,7 +299,7 @@ void QsoPartnerDialog() {
 
   if (!QsoPartnerCalls[1].empty() && ModeNumber > 25) {
     // 256-colour edition: the bar clears the panel line above the texts.
-    RxBlackBar(350, kEdition.partner_calls_top, ScreenWidth, kEdition.partner_calls_top + 25);
+    RxBlackBar(350, kEdition.partner_calls_top, Settings.ScreenWidth, kEdition.partner_calls_top + 25);
     pc::SetColor(DrawColor(MarkerColor));
     pc::OutTextXY(400, 430, " Call: " + QsoPartnerCalls[1] + " " + QsoPartnerCalls[2] + " " + QsoPartnerCalls[3] + " ");
     pc::OutTextXY(400, 445, "       " + QsoPartnerCalls[4] + " " + QsoPartnerCalls[5] + " " + QsoPartnerCalls[6] + " ");
@@ -320,8 +316,8 @@ void HandleToneKeys() {
 }
 
 void TestToneDialog() {
-  const int w = ScreenWidth;
-  const int h = ScreenHeight;
+  const int w = Settings.ScreenWidth;
+  const int h = Settings.ScreenHeight;
   HeapBlock saved(pc::ImageSize(w / 2, h - 60, w - 1, h - 1));
   pc::GetImage(w / 2, h - 60, w - 1, h - 1, saved.data);
   pc::SetColor(DrawColor(kWhite));

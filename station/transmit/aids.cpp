@@ -80,7 +80,7 @@ void ShowColorScale(std::uint16_t, std::uint16_t height, std::uint16_t) {
 }
 
 void ShowTextFonts(std::int16_t x, std::int16_t top) {
-  BlackBar(0, top, ScreenWidth, ScreenHeight);
+  BlackBar(0, top, Settings.ScreenWidth, Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::OutTextXY(400, top + 40, "First ciffer in textfont is");
   pc::OutTextXY(400, top + 50, "font number and second ciffer");
@@ -95,7 +95,7 @@ void ShowTextFonts(std::int16_t x, std::int16_t top) {
   pc::SetTextStyle(pc::BoldFont, pc::HorizDir, 1);
   pc::OutTextXY(x, top + 170, "31..39  Bold Font");
   WaitForKey();
-  BlackBar(0, top, ScreenWidth, ScreenHeight);
+  BlackBar(0, top, Settings.ScreenWidth, Settings.ScreenHeight);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
 }
 

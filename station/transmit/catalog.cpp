@@ -26,11 +26,6 @@
 
 namespace station {
 
-std::uint16_t CatalogTop = 0;
-CatalogCursorRecord CatalogCursor;
-std::uint16_t CatalogCellTable[289] = {};
-std::uint16_t ViewfileCount = 0;
-
 namespace {
 
 constexpr std::uint8_t kEsc = 27, kEnter = 13;
@@ -40,8 +35,8 @@ constexpr std::uint16_t kGreen = 736, kWhite = 0x7FFF;
 constexpr int kGridSide = 12;
 constexpr int kListEnd = 288;
 
-int CellWidth() { return ScreenWidth / kGridSide; }
-int CellHeight() { return ScreenHeight / kGridSide; }
+int CellWidth() { return Settings.ScreenWidth / kGridSide; }
+int CellHeight() { return Settings.ScreenHeight / kGridSide; }
 
 void SetKey(std::uint8_t character, std::uint8_t code) {
   LastKey.character = character;
@@ -95,7 +90,7 @@ void DrawForViewfile() {
       const std::string name(p.name);
       const std::string_view tail = std::string_view(line).substr(1);
       if ((Holds(tail, ".BMP") || Holds(tail, ".GIF")) && !name.empty() && Exists(name)) {
-        GreenText(0, ScreenHeight - 60, "Picture filename: " + name);
+        GreenText(0, Settings.ScreenHeight - 60, "Picture filename: " + name);
         DrawPictureItem(p.x, p.y, static_cast<std::uint8_t>(p.m & 0xFF), name, 255);
       }
     }
@@ -107,12 +102,12 @@ void DrawForViewfile() {
 // Every sixth pixel (at 640 x 480) of the top-left quarter, plotted beside the picture.
 void BuildThumbnail() {
   const int w = CellWidth(), h = CellHeight();
-  const int sx = (ScreenWidth / w) / 2, sy = (ScreenHeight / h) / 2;
+  const int sx = (Settings.ScreenWidth / w) / 2, sy = (Settings.ScreenHeight / h) / 2;
   for (int l = 1; l <= h; ++l) {
     for (int k = 1; k <= w; ++k) {
       // 256-colour edition: the palette index itself.
       const unsigned index = pc::GetPixel(k * sx, l * sy);
-      pc::PutPixel(ScreenWidth - 100 + k, 10 + l,
+      pc::PutPixel(Settings.ScreenWidth - 100 + k, 10 + l,
                    PixelColorReg(pc::LastPixelWord(), static_cast<std::uint16_t>(index)));
     }
   }
@@ -125,16 +120,16 @@ void BoxAt(int x, int y, int w, int h) {
 
 void ShowPleaseWait() {
   const int w = CellWidth(), h = CellHeight();
-  BoxAt(ScreenWidth - w, ScreenHeight - h, w, h);
+  BoxAt(Settings.ScreenWidth - w, Settings.ScreenHeight - h, w, h);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::SetColor(DrawColor(kWhite));
-  pc::OutTextXY(ScreenWidth - 50, ScreenHeight - 30, "PLEASE");
-  pc::OutTextXY(ScreenWidth - 50, ScreenHeight - 20, " WAIT");
+  pc::OutTextXY(Settings.ScreenWidth - 50, Settings.ScreenHeight - 30, "PLEASE");
+  pc::OutTextXY(Settings.ScreenWidth - 50, Settings.ScreenHeight - 20, " WAIT");
 }
 
 void ClearPleaseWait() {
   const int w = CellWidth(), h = CellHeight();
-  BoxAt(ScreenWidth - w, ScreenHeight - h, w, h);
+  BoxAt(Settings.ScreenWidth - w, Settings.ScreenHeight - h, w, h);
 }
 
 void DrawCellBox(int column, int row, std::uint16_t colour) {
@@ -158,7 +153,7 @@ void MoveCatalogCursor() {
 int CountViewfiles() {
   int count = 0;
   pc::SearchRec rec;
-  pc::FindFirst(ViewfileFolder + "*.st!", pc::kAnyFile, rec);
+  pc::FindFirst(Settings.ViewfileFolder + "*.st!", pc::kAnyFile, rec);
   while (pc::DosError == 0) {
     if ((rec.attr & pc::kDirectory) == 0) ++count;
     pc::FindNext(rec);
@@ -227,7 +222,7 @@ bool LoadPage(int& cells) {
     const std::string& entry = FileNameList[index];
     ChosenFileName = entry;
     ClearTxText();
-    TxPictureName = ViewfileFolder + ViewName(entry);
+    TxPictureName = Settings.ViewfileFolder + ViewName(entry);
     if (Exists(TxPictureName)) {
       LoadViewfile(TxPictureName, (cells % kGridSide) * w, (cells / kGridSide) * h, kGridSide);
       CatalogCellTable[cells] = static_cast<std::uint16_t>(index);
@@ -245,7 +240,7 @@ void DrawViewfileCallPlaceholders(std::string_view line) {
 }
 
 int SaveViewfile(std::string_view name, int x, int y, int s) {
-  const int w = ScreenWidth / s, h = ScreenHeight / s;
+  const int w = Settings.ScreenWidth / s, h = Settings.ScreenHeight / s;
   const std::string view = ViewName(name.substr(0, kTxTextLineMax));
   const unsigned size = pc::ImageSize(x + 1, y + 1, x + w, y + h);
   void* block = pc::GetMem(size);
@@ -264,7 +259,7 @@ int SaveViewfile(std::string_view name, int x, int y, int s) {
 }
 
 void LoadViewfile(std::string_view name, int x, int y, int s) {
-  const int w = ScreenWidth / s, h = ScreenHeight / s;
+  const int w = Settings.ScreenWidth / s, h = Settings.ScreenHeight / s;
   // The file holds one byte a pixel in the 256-colour edition, two in the 32768-colour one; the
   // block is as large as the driver in use reads it too.
   const unsigned stored = static_cast<unsigned>(kEdition.pixel_bytes * w * h + 4);
@@ -324,9 +319,9 @@ void GenerateViewfiles(std::uint16_t index) {
     PlacementCursorX = 10;
     PlacementCursorY = kEdition.viewfile_top;  // 256-colour edition: from (10, 10)
     pc::ClearDevice();
-    GreenText(0, ScreenHeight - 120, "Generate viewfile");
-    GreenText(0, ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);
-    GreenText(0, ScreenHeight - 30, "View filename ..: " + ViewfileFolder + ViewName(entry));
+    GreenText(0, Settings.ScreenHeight - 120, "Generate viewfile");
+    GreenText(0, Settings.ScreenHeight - 90, "STX filename ...: " + FolderForMode() + entry);
+    GreenText(0, Settings.ScreenHeight - 30, "View filename ..: " + Settings.ViewfileFolder + ViewName(entry));
     ChosenFileName = entry;
     if (!Exists(FolderForMode() + entry)) break;  // F1 pending: the chooser opens again
     ReadStxLines(FolderForMode() + entry);
@@ -334,11 +329,12 @@ void GenerateViewfiles(std::uint16_t index) {
     DrawForViewfile();
     if (AbortFlag != 1) {
       BuildThumbnail();
-      if (const int error = SaveViewfile(ViewfileFolder + entry, ScreenWidth - 100, 10, kGridSide); error != 0) {
+      if (const int error = SaveViewfile(Settings.ViewfileFolder + entry, Settings.ScreenWidth - 100, 10, kGridSide);
+          error != 0) {
         // The rest would fail alike (a missing or read-only folder, a full disk): said, and ended.
-        GreenText(
-            0, ScreenHeight - 15,
-            "Cannot write " + ViewfileFolder + ViewName(entry) + " (" + std::string(pc::RunErrorText(error)) + ") !!!");
+        GreenText(0, Settings.ScreenHeight - 15,
+                  "Cannot write " + Settings.ViewfileFolder + ViewName(entry) + " (" +
+                      std::string(pc::RunErrorText(error)) + ") !!!");
         pc::Write("\a");
         textscreen::WaitSecondsOrKey(3);
         if (pc::KeyPressed()) ReadKeyCode();

@@ -20,11 +20,6 @@
 
 namespace station {
 
-std::string TxPictureName;
-std::int16_t ItemX = 0, ItemY = 0;
-std::int16_t PlacementCursorX = 10, PlacementCursorY = 10;
-std::int16_t LastItemY = 0;
-
 namespace {
 
 // The driver colour of a composition colour number: the colour word of the number through the
@@ -65,7 +60,7 @@ void RenderLines(std::int16_t dx, std::int16_t dy, Renderer how) {
       if constexpr (kPaletteEdition) {
         if (how == Renderer::kSlideShow) {
           // 256-colour edition: the name as written, right-aligned at the top; the position kept.
-          if (ShowSlideNames == 1) pc::OutTextXY(ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
+          if (ShowSlideNames == 1) pc::OutTextXY(Settings.ScreenWidth / 2 - pc::TextWidth(p.name) - 8, 4, p.name);
           ItemX = p.x;
           ItemY = p.y;
         }

@@ -21,10 +21,6 @@
 
 namespace station {
 
-std::uint8_t EditKey = 0;
-std::uint8_t EditCaret = 0;
-std::uint8_t InsertMode = 0;
-
 namespace {
 
 constexpr int kFieldWidth = 40;

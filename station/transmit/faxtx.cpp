@@ -22,6 +22,7 @@
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/compose.h"
+#include "station/transmit/state.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -71,26 +72,26 @@ bool Plane(int plane, int row, int column) { return LineBuffer[(3 + row) * kPlan
 
 // The picture's pixel word; the slots past the right edge repeat the last column.
 std::uint16_t ReadPixel(std::uint16_t x, std::uint16_t y) {
-  if (x >= ScreenWidth) x = static_cast<std::uint16_t>(ScreenWidth - 1);
+  if (x >= Settings.ScreenWidth) x = static_cast<std::uint16_t>(Settings.ScreenWidth - 1);
   pc::GetPixel(x, y);
   LastReadRow = y;
   return pc::LastPixelWord();
 }
 
 std::uint16_t SlotDivisorFor(std::uint16_t per) {
-  const std::uint32_t lines = static_cast<std::uint32_t>(ScreenWidth) * LinesPerMinute / per;
+  const std::uint32_t lines = static_cast<std::uint32_t>(Settings.ScreenWidth) * LinesPerMinute / per;
   if (lines == 0) pc::RunError(200);  // the run time's division by zero
   return static_cast<std::uint16_t>(1193181u / lines);
 }
 
 void DrawScreen(bool color) {
-  TxBlackBar(ScreenWidth - 2, 0, ScreenWidth, ScreenHeight);
-  TxBlackBar(0, ScreenHeight - 22, ScreenWidth, ScreenHeight);
+  TxBlackBar(Settings.ScreenWidth - 2, 0, Settings.ScreenWidth, Settings.ScreenHeight);
+  TxBlackBar(0, Settings.ScreenHeight - 22, Settings.ScreenWidth, Settings.ScreenHeight);
   TxScreenText(
-      1, ScreenHeight - 20, kGreen,
+      1, Settings.ScreenHeight - 20, kGreen,
       std::string(" ") + ModeCaption(ModeNumber) + " G: Go (Transm.) S: Stop  Q: Receive   " + "PageUp: Zoom Pict");
   const std::string label = color ? ColorFaxInterlaceLabel(Interlace) : BwFaxInterlaceLabel(Interlace);
-  TxScreenText(1, ScreenHeight - 10, kGreen,
+  TxScreenText(1, Settings.ScreenHeight - 10, kGreen,
                " Interlace: " + label + "        " + "F1: Load file  F10: Edit  B: Interlace ");
   DrawReplayBar(color ? 23 : 5, 0);
   pc::SetColor(TxInk(kGreen));
@@ -99,7 +100,7 @@ void DrawScreen(bool color) {
 // The stop signal and, unless a key waits, the closing identification.
 void SendStop() {
   SendStartStopTone(0);
-  if (!pc::KeyPressed()) SendCwId(CwAtEnd);
+  if (!pc::KeyPressed()) SendCwId(Settings.CwAtEnd);
 }
 
 // Start signal, identification and phasing lines; false when a key interrupted them.
@@ -111,7 +112,7 @@ bool SendOpening() {
   LastLineQuotient = 0xFFFF;
   LastSlot = static_cast<std::uint16_t>(ReadTimerCount() / SlotDivisor);
   if (pc::KeyPressed()) return false;
-  SendCwId(CwAtStart);
+  SendCwId(Settings.CwAtStart);
   if (pc::KeyPressed()) return false;
   const std::uint16_t end = static_cast<std::uint16_t>(pc::BiosTickWord() + 364);
   ToneOn(1500);
@@ -120,7 +121,7 @@ bool SendOpening() {
   while (pc::BiosTickWord() <= end) {
     if (pc::KeyPressed()) return false;
     Slots(2300, 36);
-    if (ScreenWidth >= 50) Slots(1500, static_cast<std::uint16_t>(ScreenWidth - 49));
+    if (Settings.ScreenWidth >= 50) Slots(1500, static_cast<std::uint16_t>(Settings.ScreenWidth - 49));
     ToneOn(1500);
     WaitLineTick();
   }
@@ -186,10 +187,10 @@ bool NextRow(std::uint16_t& counter) {
     counter = 0;
     --FaxY;
   }
-  pc::PutPixel(ScreenWidth - 1, FaxY, TxPixelInk(kWhite));
+  pc::PutPixel(Settings.ScreenWidth - 1, FaxY, TxPixelInk(kWhite));
   ++FaxY;
   ++counter;
-  return !pc::KeyPressed() && LastReadRow <= ScreenHeight - 23;
+  return !pc::KeyPressed() && LastReadRow <= Settings.ScreenHeight - 23;
 }
 
 void SendBwPicture() {
@@ -201,7 +202,7 @@ void SendBwPicture() {
     LineEnded = 0;
     while (LineEnded == 0 && !pc::KeyPressed()) {
       SendFaxBwPixel(GreyTone(ReadPixel(FaxX, FaxY)));
-      if (FaxX < ScreenWidth) ++FaxX;
+      if (FaxX < Settings.ScreenWidth) ++FaxX;
     }
   } while (NextRow(counter));
 }
@@ -238,14 +239,14 @@ void Transmission(bool color) {
 
 void ShowAids(bool color) {
   if (LastKey.character != 0) return;
-  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
-  if (LastKey.code == kAltN) ShowXYNet(ScreenWidth, ScreenHeight, kGreen);
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(Settings.ScreenHeight / 2));
+  if (LastKey.code == kAltN) ShowXYNet(Settings.ScreenWidth, Settings.ScreenHeight, kGreen);
   if (LastKey.code == kPageUp) {
     ZoomMark = 250;
     ZoomPicture(0, 5, 320, 240);
     if (!color) pc::SetColor(TxInk(kGreen));
   }
-  if (LastKey.code == kAltC) ShowColorScale(ScreenWidth, ScreenHeight, 255);
+  if (LastKey.code == kAltC) ShowColorScale(Settings.ScreenWidth, Settings.ScreenHeight, 255);
 }
 
 void Leave(bool color) {
@@ -330,11 +331,11 @@ void SendFaxColorPixel(std::uint16_t hz) {
   }
   ToneOn(hz);
   WaitSlot();
-  if (FaxX < ScreenWidth) ++FaxX;
+  if (FaxX < Settings.ScreenWidth) ++FaxX;
 }
 
 void RenderPictureLabel() {
-  const int w = ScreenWidth, h = ScreenHeight, x0 = w / 2;
+  const int w = Settings.ScreenWidth, h = Settings.ScreenHeight, x0 = w / 2;
   const unsigned kept = pc::GetColor();
   ReadRtc();
   for (auto& cell : LineBuffer) cell[0] = cell[1] = cell[2] = cell[3] = 0;
@@ -344,7 +345,7 @@ void RenderPictureLabel() {
   const bool bw = ModeNumber < 16;
   const std::string caption = std::string(ModeCaption(ModeNumber)).substr(0, 12) + (bw ? "B/W" : "COLOR");
   TxScreenText(x0 + 8, h - 60, kLabelInk, kEdition.fax_label);
-  TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + OwnCall);
+  TxScreenText(x0 + 8, h - 40, kLabelInk, "DE " + Settings.OwnCall);
   TxScreenText(x0 + 8, h - 20, kLabelInk, RtcDateText);
   TxScreenText(x0 + 170, h - 60, kLabelInk, caption);
   struct Sampled {
@@ -360,7 +361,7 @@ void RenderPictureLabel() {
     }
   }
   pc::PutImage(x0, h - 60, saved.data(), pc::NormalPut);
-  const int a = ItemX > static_cast<int>(ScreenWidth) ? ItemX - 2 : ItemX + 15;
+  const int a = ItemX > static_cast<int>(Settings.ScreenWidth) ? ItemX - 2 : ItemX + 15;
   pc::SetColor(DrawColor(kLabelInk));
   pc::Line(a, 0, a, ItemY);
   // 256-colour edition: the drawing colour in force before the label comes back.
@@ -370,5 +371,13 @@ void RenderPictureLabel() {
 void TransmitFaxBw() { FaxScreen(false); }
 
 void TransmitFaxColor() { FaxScreen(true); }
+
+void ResetFaxTxState() {
+  FaxX = 0;
+  FaxY = 0;
+  ColorLine = 0;
+  LineEnded = 0;
+  LastReadRow = 0;
+}
 
 }  // namespace station

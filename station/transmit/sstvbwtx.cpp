@@ -15,6 +15,7 @@
 #include "station/screen/tools.h"
 #include "station/transmit/aids.h"
 #include "station/transmit/sstvtx.h"
+#include "station/transmit/state.h"
 #include "station/transmit/tones.h"
 #include "station/transmit/txscreen.h"
 
@@ -38,7 +39,7 @@ inline std::uint16_t RampTone(std::uint16_t x) { return static_cast<std::uint16_
 
 // A pixel off the right edge of the screen reads black.
 inline std::uint16_t PixelWord(int x, int y) {
-  if (x >= static_cast<int>(ScreenWidth)) return 0;
+  if (x >= static_cast<int>(Settings.ScreenWidth)) return 0;
   pc::GetPixel(x, y);
   return pc::LastPixelWord();
 }
@@ -55,8 +56,8 @@ void LineSync() {
 }
 
 void DrawScreen() {
-  const int x0 = ScreenWidth / 80 * 50;
-  TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
+  const int x0 = Settings.ScreenWidth / 80 * 50;
+  TxScreenText(Settings.ScreenWidth - 9 * static_cast<int>(Settings.OwnCall.size()), 8, kGreen, Settings.OwnCall);
   TxScreenText(x0, 0, kGreen, "VELDO", 2);
   TxScreenText(x0, 30, kGreen, "TRANSMIT SSTV BW");
   TxScreenText(x0, 45, kGreen, ModeCaption(ModeNumber));
@@ -82,7 +83,7 @@ void Transmit() {
   TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
   TxScreenText(40, 354, kWhite, "VELDO  transmitting");
   AttentionBeep();
-  const bool vis = VisByte > 0 && ContestMode == 0;
+  const bool vis = VisByte > 0 && Settings.ContestMode == 0;
   if (vis) SendVisCode(VisByte);
   StartFrameClock();
   std::uint16_t y = 1;
@@ -130,7 +131,7 @@ void Transmit() {
 void ShowAids() {
   if (LastKey.character != 0) return;
   if (LastKey.code == kAltN) ShowXYNet(320, 240, kGreen);
-  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(Settings.ScreenHeight / 2));
 }
 
 }  // namespace
@@ -151,7 +152,7 @@ void TransmitSstvBw() {
     DrawScreen();
     ClearTxKey();
     if (ChooserAutoSelect == 0) ReadKeyCode();
-    if ((LastKey.character == '-' || LastKey.character == '+') && ContestMode != 0) UpdateContestSerial();
+    if ((LastKey.character == '-' || LastKey.character == '+') && Settings.ContestMode != 0) UpdateContestSerial();
     HandleToneKeys();
     if (LastKey.character == 27) LastKey.character = 'Q';
     if (LastKey.character == 'c' || LastKey.character == 'C') SendCwId(2);
@@ -162,6 +163,11 @@ void TransmitSstvBw() {
     if (IsTxLeaveKey()) break;
   }
   LeaveTxScreen();
+}
+
+void ResetSstvBwTxState() {
+  BwDivisor = 0;
+  XStep = 1;
 }
 
 }  // namespace station

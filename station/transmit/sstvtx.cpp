@@ -25,13 +25,6 @@
 
 namespace station {
 
-std::string VisText;
-std::uint8_t VisByte = 0;
-std::uint16_t SegmentSlots = 0;
-std::uint16_t Porch = 0;
-std::uint16_t SyncLength = 10;
-double RowFactor = 1;
-
 namespace {
 
 constexpr std::uint16_t kGreen = 736, kYellow = 24288, kWhite = 0x7FFF, kBlack = 0;
@@ -127,9 +120,9 @@ void SetUp() {
 }
 
 void DrawScreen() {
-  const std::uint16_t x0 = static_cast<std::uint16_t>(ScreenWidth / 80 * 50);
+  const std::uint16_t x0 = static_cast<std::uint16_t>(Settings.ScreenWidth / 80 * 50);
   ComponentOrder = IsM1() ? 1 : 2;
-  TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kGreen, OwnCall);
+  TxScreenText(Settings.ScreenWidth - 9 * static_cast<int>(Settings.OwnCall.size()), 8, kGreen, Settings.OwnCall);
   TxScreenText(x0, 0, kYellow, "VELDO", 3);
   TxScreenText(x0, 32, kYellow, kEdition.tx_credit_line);
   TxScreenText(x0, 50, kYellow, "TRANSMIT SSTV COLOR");
@@ -161,14 +154,14 @@ void Transmit() {
     TxBlackBar(SegmentSlots - 1, 0, SegmentSlots + 15, 256);
     pc::SetColor(TxInk(kGreen));
     pc::Line(SegmentSlots, 0, SegmentSlots, 13);
-    TxScreenText(ScreenWidth - 9 * static_cast<int>(OwnCall.size()), 8, kWhite, OwnCall);
+    TxScreenText(Settings.ScreenWidth - 9 * static_cast<int>(Settings.OwnCall.size()), 8, kWhite, Settings.OwnCall);
     TxScreenText(40, 354, kWhite, "VELDO transmitting");
     ChooserAutoSelect = 0;
 
-    if (CwAtStart > 0) {
+    if (Settings.CwAtStart > 0) {
       ToneOn(2300);
       pc::Delay(500);
-      SendCwId(CwAtStart);
+      SendCwId(Settings.CwAtStart);
     }
     if constexpr (kPaletteEdition) {
       AttentionBeep();  // 256-colour edition: in every mode
@@ -202,12 +195,12 @@ void Transmit() {
       ToneOn(1200);
       if (y < PictureLines) pc::PutPixel(SegmentSlots, row, TxPixelInk(kWhite));
     }
-    if (!pc::KeyPressed()) SendCwId(CwAtEnd);
+    if (!pc::KeyPressed()) SendCwId(Settings.CwAtEnd);
     if (!repeat || pc::KeyPressed()) break;
 
     TxBlackBar(40, 354, 490, 364);
     TxScreenText(40, 354, kYellow, "Waiting time 30 Sec. for next transm.");
-    Countdown(60, ScreenWidth - 20, ScreenHeight - 10, 0, 0);
+    Countdown(60, Settings.ScreenWidth - 20, Settings.ScreenHeight - 10, 0, 0);
     if (pc::KeyPressed()) break;
     TxBlackBar(40, 354, 490, 364);
     SendCwId(1);
@@ -219,8 +212,8 @@ void Transmit() {
 void ShowAids() {
   if (LastKey.character != 0) return;
   if (LastKey.code == kAltN) ShowXYNet(320, 240, kGreen);
-  if (LastKey.code == kAltC) ShowColorScale(ScreenWidth, ScreenHeight, 255);
-  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(ScreenHeight / 2));
+  if (LastKey.code == kAltC) ShowColorScale(Settings.ScreenWidth, Settings.ScreenHeight, 255);
+  if (LastKey.code == kAltT) ShowTextFonts(1, static_cast<std::int16_t>(Settings.ScreenHeight / 2));
 }
 
 }  // namespace
@@ -292,7 +285,7 @@ void TransmitSstvColor() {
     ClearTxKey();
     if (ChooserAutoSelect == 0) ReadKeyCode();
     const bool contest_step = LastKey.character == '-' || LastKey.character == '+';
-    if (contest_step && ContestMode != 0) UpdateContestSerial();
+    if (contest_step && Settings.ContestMode != 0) UpdateContestSerial();
     HandleToneKeys();
     if (LastKey.character == 27) LastKey.character = 'Q';
     if (LastKey.character == 'c' || LastKey.character == 'C') SendCwId(2);
@@ -328,7 +321,7 @@ std::string CwDisplayText(std::uint8_t option) {
       if (!QsoPartnerCalls[i].empty()) text += QsoPartnerCalls[i] + " ";
     }
   }
-  text += "DE " + OwnCall;
+  text += "DE " + Settings.OwnCall;
   std::string out;
   for (char c : text) {
     if (c != ',' && c != '.') out += c;

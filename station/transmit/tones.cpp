@@ -108,11 +108,11 @@ void SendVisCode(std::uint8_t code) {
 void SendStartStopTone(std::uint8_t which) {
   SetTimerDivisor(65535);
   if (ModeNumber >= 1 && ModeNumber <= 8) {
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[ModeNumber][1]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[ModeNumber][2]);
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[ModeNumber][1]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[ModeNumber][2]);
   } else if (ModeNumber >= 17 && ModeNumber <= 24) {
-    StartToneRate = static_cast<std::uint16_t>(ModeTimingTable[ModeNumber - 16][3]);
-    StopToneRate = static_cast<std::uint16_t>(ModeTimingTable[ModeNumber - 16][4]);
+    StartToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[ModeNumber - 16][3]);
+    StopToneRate = static_cast<std::uint16_t>(Settings.ModeTimingTable[ModeNumber - 16][4]);
   }
   const std::uint16_t rate = which == 1 ? StartToneRate : StopToneRate;
   if (rate == 0) {
@@ -137,18 +137,18 @@ void SendCwId(std::uint8_t option) {
   InputText.clear();
   if (CwIdOn == 0 || option == 0) return;
 
-  const int top = ScreenHeight - 10;
-  std::vector<std::uint8_t> strip(pc::ImageSize(0, top, ScreenWidth, ScreenHeight));
-  pc::GetImage(0, top, ScreenWidth, ScreenHeight, strip.data());
+  const int top = Settings.ScreenHeight - 10;
+  std::vector<std::uint8_t> strip(pc::ImageSize(0, top, Settings.ScreenWidth, Settings.ScreenHeight));
+  pc::GetImage(0, top, Settings.ScreenWidth, Settings.ScreenHeight, strip.data());
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(0, top, ScreenWidth, ScreenHeight);
+  pc::Bar(0, top, Settings.ScreenWidth, Settings.ScreenHeight);
 
   if (option == 2) {
     for (int i = 1; i <= kQsoPartners; ++i) {
       if (!QsoPartnerCalls[i].empty()) InputText += QsoPartnerCalls[i] + " ";
     }
   }
-  if (option == 1 || option == 2) InputText += "DE " + OwnCall;
+  if (option == 1 || option == 2) InputText += "DE " + Settings.OwnCall;
   if (InputText.size() > kInputTextMax) InputText.resize(kInputTextMax);
   UpcaseInputText();
 
@@ -163,7 +163,7 @@ void SendCwId(std::uint8_t option) {
     int bit = 7;
     while (!(code >> bit & 1)) --bit;  // the marker
     for (--bit; bit >= 0; --bit) {
-      ToneOn(CwToneHz);
+      ToneOn(Settings.CwToneHz);
       WaitUnits((code >> bit & 1) ? 60 : 20);
       ToneOff();
       WaitUnits(20);
@@ -172,7 +172,7 @@ void SendCwId(std::uint8_t option) {
   }
 
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(0, top, ScreenWidth, ScreenHeight);
+  pc::Bar(0, top, Settings.ScreenWidth, Settings.ScreenHeight);
   pc::PutImage(0, top, strip.data(), pc::NormalPut);
   if constexpr (kPaletteEdition) pc::Delay(500);  // 256-colour edition: a pause after the call
 }

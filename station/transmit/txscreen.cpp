@@ -29,8 +29,6 @@ bool IsScreenInk(std::uint16_t w) { return w == kGreen || w == kYellow || w == k
 
 }  // namespace
 
-std::uint8_t TxScreenColor = 255;
-
 void TakeTxScreenColor() { TxScreenColor = static_cast<std::uint8_t>(LightColorReg(320, 240)); }
 
 unsigned TxInk(std::uint16_t w) { return IsScreenInk(w) ? DrawColorReg(w, TxScreenColor) : DrawColor(w); }
@@ -57,21 +55,23 @@ void TxStatus(std::uint16_t color, std::string_view text) {
 void DrawTxFileLines() {
   TxScreenText(40, 400, kGreen, "Text file......: " + ChosenFileName);
   TxScreenText(40, 415, kGreen, "Picture file...: " + TxPictureName);
-  if (ContestMode != 0) {
-    TxBlackBar(400, 430, ScreenWidth, 445);
+  if (Settings.ContestMode != 0) {
+    TxBlackBar(400, 430, Settings.ScreenWidth, 445);
     TxScreenText(400, 430, kGreen, "    Contest qso no: " + pc::Str(ContestNumber, 5));
     TxScreenText(400, 445, kGreen, "    -: Decrement QSO no");
     TxScreenText(400, 460, kGreen, "    +: Increment QSO no");
   }
-  if (CwIdOn != 0 && CwAtStart > 0) TxScreenText(40, 435, kGreen, "CW start signal: " + CwDisplayText(CwAtStart));
-  if (CwIdOn != 0 && CwAtEnd > 0) TxScreenText(40, 450, kGreen, "CW stop signal.: " + CwDisplayText(CwAtEnd));
+  if (CwIdOn != 0 && Settings.CwAtStart > 0)
+    TxScreenText(40, 435, kGreen, "CW start signal: " + CwDisplayText(Settings.CwAtStart));
+  if (CwIdOn != 0 && Settings.CwAtEnd > 0)
+    TxScreenText(40, 450, kGreen, "CW stop signal.: " + CwDisplayText(Settings.CwAtEnd));
 }
 
 void DrawReplayBar(std::uint16_t bar_color, std::uint8_t bar_index) {
   if (ChosenFileName != "*") return;
   pc::SetFillStyle(pc::SolidFill, FillColorReg(bar_color, bar_index));
   pc::Bar(0, 0, 320, 16);
-  TxScreenText(15, 1, kWhite, "REPLAY BY " + OwnCall, 2);
+  TxScreenText(15, 1, kWhite, "REPLAY BY " + Settings.OwnCall, 2);
 }
 
 void ClearTxKey() {
@@ -86,7 +86,7 @@ bool KeepsScreenWaiting(std::string_view waiting) {
   return LastKey.code == kAltT || LastKey.code == kAltC || LastKey.code == kAltN;
 }
 
-bool IsContestStepKey() { return ContestMode != 0 && (Extended(kUp) || Extended(kDown)); }
+bool IsContestStepKey() { return Settings.ContestMode != 0 && (Extended(kUp) || Extended(kDown)); }
 
 bool IsTxLeaveKey() {
   return LastKey.character == 'q' || LastKey.character == 'Q' || Extended(kF1) || Extended(kF10) || IsContestStepKey();

@@ -27,7 +27,7 @@ constexpr const char* kPathPrompt = "PATH to SSTV transmit files (*.STX).: ";
 // The prompt screen; false when the show is not to start.
 bool PromptScreen() {
   GraphicsOff();
-  ViewerPath = SstvColorTextFolder.substr(0, kSlideTextMax);
+  ViewerPath = Settings.SstvColorTextFolder.substr(0, kSlideTextMax);
   AbortFlag = 0;
   pc::ClrScr();
   textscreen::WriteLineAt(0, 1, VersionText());
@@ -60,7 +60,7 @@ void Label(int qx, int qy, const std::string& name) {
   const std::string label = name.substr(0, name.find('.'));
   pc::Bar(qx + 4, qy, qx + pc::TextWidth(label) + 12, qy + 13);
   pc::OutTextXY(qx + 8, qy + 4, label);
-  const int half = ScreenWidth / 2;
+  const int half = Settings.ScreenWidth / 2;
   const int p = pc::TextWidth(TxPictureName);
   pc::Bar(qx + half - p - 12, qy, qx + half - 4, qy + 13);
   pc::OutTextXY(qx + half - p - 8, qy + 4, TxPictureName);
@@ -70,7 +70,7 @@ void Label(int qx, int qy, const std::string& name) {
 void ShowInQuarter(int quarter, const std::string& name) {
   const int qx = (quarter - 1) % 2 * 320, qy = (quarter - 1) / 2 * 240;
   pc::SetFillStyle(pc::SolidFill, FillColor(0));
-  pc::Bar(qx, qy, qx + ScreenWidth / 2, qy + ScreenHeight / 2);
+  pc::Bar(qx, qy, qx + Settings.ScreenWidth / 2, qy + Settings.ScreenHeight / 2);
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::SetColor(DrawColor(kGreen));
   pc::OutTextXY(qx + 50, qy + 100, "PAUSE ON/OFF  PRESS <SPACE>");
@@ -87,8 +87,8 @@ void ShowOnScreen(const std::string& name) {
   pc::SetTextStyle(pc::DefaultFont, pc::HorizDir, 1);
   pc::SetColor(255);
   if (ShowSlideNames == 1) pc::OutTextXY(8, 4, name.substr(0, name.find('.')));
-  pc::OutTextXY(ScreenWidth / 2 + 50, 100, "PAUSE ON/OFF  PRESS <SPACE>");
-  pc::OutTextXY(ScreenWidth / 2 + 100, 140, "EXIT   PRESS <Q>");
+  pc::OutTextXY(Settings.ScreenWidth / 2 + 50, 100, "PAUSE ON/OFF  PRESS <SPACE>");
+  pc::OutTextXY(Settings.ScreenWidth / 2 + 100, 140, "EXIT   PRESS <Q>");
   pc::Bar(0, 20, 350, 300);
   TxPictureName.clear();
   RenderStxFileAt(0, 20, name);

@@ -22,6 +22,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvtx.h"
 #include "tests/signalgen/signalgen.h"
@@ -35,8 +36,10 @@ inline bool g_sent_cw = false;
 
 inline void DrawCardAndTransmit() {
   using namespace station;
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  // As a fresh load of the program starts, whatever ran before in this process.
+  ResetStationState();
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kPaletteEdition ? "PAL256" : "HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
@@ -53,11 +56,9 @@ inline void DrawCardAndTransmit() {
     }
   }
   ModeNumber = g_sent_mode;
-  LastLineQuotient = 0;  // as the program's start-up leaves it, whatever ran before in this process
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = g_sent_cw ? 1 : 0;
-  CwAtStart = g_sent_cw ? 1 : 0;
-  CwAtEnd = 0;
+  Settings.CwAtStart = g_sent_cw ? 1 : 0;
   ChosenFileName = "#";
   TransmitSstvColor();
 }

@@ -15,10 +15,10 @@ namespace testsupport {
 // HICOL32 mode 0 at 640 x 480 (graphics not yet on), the interface at 0x378 with a 5-bit
 // converter.
 inline void SetUpReceiverScreen() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
-  station::AdResolution = 3;
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.PortAddress = 0x378;
+  station::Settings.AdResolution = 3;
   station::SetupAdConverter();
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   station::GraphMode = 0;

@@ -37,13 +37,13 @@ double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 
 std::uint16_t g_mode = 4;
 std::vector<std::uint8_t> g_planes;  // four bytes a cell, byte p plane p
 void CaptureLabel() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   station::GraphMode = 0;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);
   station::ModeNumber = g_mode;
-  station::OwnCall = kCall;
+  station::Settings.OwnCall = kCall;
   station::RenderPictureLabel();
   const auto* bytes = &station::LineBuffer[0][0];
   g_planes.assign(bytes, bytes + 4 * 11 * 250);

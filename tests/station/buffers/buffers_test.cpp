@@ -90,8 +90,8 @@ void StartGraphics() {
   int mode = 0;
   pc::InitGraph(driver, mode, "");
   ASSERT_EQ(pc::GraphResult(), pc::grOk);
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
 }
 
 void DrawPattern() {
@@ -117,7 +117,6 @@ void SaveClearRestore() {
   StartGraphics();
   DrawPattern();
   g_before = GrabScreen(0, 0, 319, 479);
-  ScreenImageSaved = 0;
   SaveScreenImage();
   g_saved_after_save = ScreenImageSaved;
   pc::ClearDevice();

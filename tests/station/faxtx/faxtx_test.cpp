@@ -59,17 +59,17 @@ void DrawPicture(bool colour) {
 }
 
 void Body() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
   ModeNumber = g_mode;
   SetModeParameters(ModeNumber);
   EffectiveDivisor = static_cast<std::uint16_t>(PitDivisor + RxTimerOffset);
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = 0;
-  CwAtStart = CwAtEnd = 0;
+  Settings.CwAtStart = Settings.CwAtEnd = 0;
   ChosenFileName = "#";
   ItemX = 600;
   ItemY = 0;

@@ -70,8 +70,6 @@ void Station(std::uint16_t mode) {
   pictures::StartGraphics();
   pictures::DrawPattern(639, 479);
   station::ModeNumber = mode;
-  station::ListContext = 0;
-  station::LastKey = station::KeyRecord{};
   station::DisplayLayout = 1;
 }
 
@@ -210,7 +208,6 @@ TEST(FoldersNamedLikeFiles, AreNoFiles) {
          station::FileNameList[0] = "AAA.STX";
          station::FileNameList[1] = "AB.STX";
          station::FileNameCount = 2;
-         station::CatalogTop = 0;
          station::ShowTransmitCatalog();
        }},
       {"pictures: the slide show's list", [](const TempStationFolder& f) { fs::create_directory(f / "PICS/X.BMP"); },
@@ -298,7 +295,7 @@ TEST(RefusedNames, AreReportedAndTheRestGoesOn) {
                                      [] {
                                        Station(27);
                                        station::ListContext = 1;
-                                       station::ViewfileFolder = "NOVIEW\\";
+                                       station::Settings.ViewfileFolder = "NOVIEW\\";
                                        station::ClearFileNameList();
                                        station::FileNameList[0] = "AB.STX";
                                        station::FileNameCount = 1;

@@ -8,6 +8,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 
 namespace station {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::int16_t kUntouchedOffset = -4321;
 void FillTimingTable() {
   for (int r = 1; r <= kModeTimingRows; ++r) {
     for (int c = 1; c <= kModeTimingColumns; ++c) {
-      ModeTimingTable[r][c] = static_cast<std::int16_t>(c >= 5 ? -(r * 100 + c) : r * 100 + c);
+      Settings.ModeTimingTable[r][c] = static_cast<std::int16_t>(c >= 5 ? -(r * 100 + c) : r * 100 + c);
     }
   }
 }
@@ -90,7 +91,7 @@ TEST(SetModeParameters, ToneRatesAndOffsetsComeFromTheModesRowAndColumns) {
 }
 
 TEST(SetModeParameters, NegativeToneRateIsKeptAsItsSixteenBits) {
-  ModeTimingTable[3][1] = -1;
+  Settings.ModeTimingTable[3][1] = -1;
   SetModeParameters(3);
   EXPECT_EQ(StartToneRate, 0xFFFF);
 }
@@ -121,10 +122,8 @@ TEST(SetRxSstvParameters, LineGeometryAndSlotDivisorOfTheFreeRunningModes) {
       {30, 6, -3, 2541, 39164, 32}, {33, 3, -3, 1410, 34963, 16},  {34, 4, -3, 699, 34963, 32},
   };
   for (const Case& c : cases) {
+    ResetStationState();
     ModeNumber = c.mode;
-    LineStartOffset = 0;
-    LineCorrection = 0;
-    SlotDivisor = 0;
     SetRxSstvParameters();
     EXPECT_EQ(LineStartOffset, c.start) << c.mode;
     EXPECT_EQ(LineCorrection, c.correction) << c.mode;

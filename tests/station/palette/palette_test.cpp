@@ -79,7 +79,6 @@ TEST(PaletteFaxGrey, SampleToRampIndex) {
     EXPECT_EQ(FaxGrayIndex(c.sample, c.log), c.index)
         << c.sample << (c.log ? " log" : "") << (c.negative ? " neg" : "");
   }
-  NegativeMode = 0;
   EXPECT_EQ(LogGrayTable.size(), 16u);
   EXPECT_EQ(LogGrayTable[1], 2);
 }
@@ -189,7 +188,7 @@ TEST_F(PaletteScreen, FiveBitConverterShowsTheWholeScale) {
   PictureX = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.resolution) + ": " + std::to_string(c.value));
-    AdResolution = c.resolution;
+    Settings.AdResolution = c.resolution;
     SetupAdConverter();
     NegativeMode = 0;
     EXPECT_EQ(FaxGrayIndex(c.value, false), c.fax_index);
@@ -199,7 +198,7 @@ TEST_F(PaletteScreen, FiveBitConverterShowsTheWholeScale) {
     PlotLinePixel(0, 5);
     EXPECT_EQ(pc::GetPixel(10, 5), c.sstv_red_index);
   }
-  AdResolution = 1;
+  Settings.AdResolution = 1;
   SetupAdConverter();
 }
 
@@ -246,8 +245,8 @@ TEST(PaletteGraytoneStretch, TheMaximumGivesWhite) {
     o.Set("keys", std::string("type \"") + c.typed + "\"");
     std::vector<int> after;
     const std::function<void()> body = [&] {
-      ScreenWidth = 640;
-      ScreenHeight = 480;
+      Settings.ScreenWidth = 640;
+      Settings.ScreenHeight = 480;
       int driver = pc::InstallUserDriver("PAL256", nullptr);
       int mode = 0;
       pc::InitGraph(driver, mode, "");

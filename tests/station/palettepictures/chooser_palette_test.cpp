@@ -27,7 +27,7 @@ TEST(PaletteFileChooser, TheReplayListOnBackgroundZero) {
                                      station::ChooserAutoSelect = 0;
                                      station::ClearTxText();
                                      station::LastKey = station::KeyRecord{};
-                                     station::OwnCall = "DL1ABC";
+                                     station::Settings.OwnCall = "DL1ABC";
                                      station::ListContext = 0;
                                      station::FileMask = "*.*";
                                      station::FileChooser("", "");

@@ -412,11 +412,6 @@ TEST(BmpConversion, TheChoosersAltCAndAltPConvertTheFileUnderTheCursor) {
   ASSERT_EQ(pictures::RunInMachine(folder, script,
                                    [&] {
                                      pictures::SetFolders();
-                                     station::ChooserPage = 0;
-                                     station::ChooserCursor = station::ChooserCursorRecord{};
-                                     station::ChooserAutoSelect = 0;
-                                     station::LastKey = station::KeyRecord{};
-                                     station::ListContext = 0;
                                      station::FileMask = "*.BMP";
                                      station::FileChooser("", "");
                                    }),

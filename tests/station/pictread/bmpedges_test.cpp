@@ -234,8 +234,8 @@ TEST(BMP_EDGES, UnderTheOtherDriverNoRowIsReadPastItsBlock) {
                                          static_cast<std::uint16_t>(pc::InstallUserDriver(kOtherDriver, nullptr));
                                      station::GraphMode = 0;
                                      station::GraphicsOn(station::GraphDriver, station::GraphMode);
-                                     station::ScreenWidth = 640;
-                                     station::ScreenHeight = 480;
+                                     station::Settings.ScreenWidth = 640;
+                                     station::Settings.ScreenHeight = 480;
                                      pc::SetFillStyle(pc::SolidFill, 7);
                                      pc::Bar(0, 0, 639, 479);
                                      before = RowProbe();

@@ -234,7 +234,6 @@ TEST(GifErrors, CorruptAndTruncatedFilesGiveTheirTextAndEnd) {
     ASSERT_EQ(pictures::RunInMachine(folder, "",
                                      [&] {
                                        pictures::SetFolders();
-                                       station::AbortFlag = 0;
                                        heap_before = pc::MaxAvail();
                                        if (c.text.empty()) {
                                          pictures::StartGraphics();

@@ -42,13 +42,6 @@ std::uint16_t StoredPixel(const std::string& file, std::uint32_t row_bytes, int 
   return static_cast<std::uint16_t>(U16(file, 54 + stored_row * row_bytes + x * 2));
 }
 
-void ResetStationTexts() {
-  station::LastSavedName.clear();
-  station::CurrentPictureName.clear();
-  station::LastKey = station::KeyRecord{};
-  station::SnapshotDone = 0;
-}
-
 TEST(SavePicture, WritesTheHeaderAndOneMoreRowBottomUpWithTheScreensPixels) {
   TempStationFolder folder;
   pictures::PrepareFolder(folder);
@@ -57,7 +50,6 @@ TEST(SavePicture, WritesTheHeaderAndOneMoreRowBottomUpWithTheScreensPixels) {
   std::string chosen;
   station::KeyRecord key;
   int code = pictures::RunInMachine(folder, "type \"\\r\"", [&] {
-    ResetStationTexts();
     pictures::StartGraphics();
     pictures::DrawPattern(340, 250);
     screen = CaptureScreen(320, 240);
@@ -116,7 +108,6 @@ TEST(SavePicture, TheTurnedFaxLayoutStoresTheRowsCountedFromTheBottomStrip) {
     fs::create_directory(folder / "PICS");
     std::vector<std::vector<std::uint16_t>> screen;
     int code = pictures::RunInMachine(folder, "type \"\\r\"", [&] {
-      ResetStationTexts();
       pictures::StartGraphics();
       pictures::DrawPattern(639, 479);
       screen = CaptureScreen(640, 479);
@@ -151,9 +142,8 @@ TEST(SavePicture, RefusesBelowTheFreeSpaceMinimumAndWithoutAFolder) {
     station::KeyRecord key;
     int code = pictures::RunInMachine(folder, "type \"\\r\"",
                                       [&] {
-                                        ResetStationTexts();
                                         pictures::StartGraphics();
-                                        station::FaxBwPictureFolder = c.folder;
+                                        station::Settings.FaxBwPictureFolder = c.folder;
                                         station::SavePicture(0, 0, 320, 240);
                                         key = station::LastKey;
                                       },
@@ -230,7 +220,6 @@ TEST(SavePicture, NameDialogNumbersCallsTakesNamesAndAsksBeforeReplacing) {
     for (const std::string& name : c.present) folder.WriteFile("PICS/" + name, "old");
     std::string last_saved, current;
     int code = pictures::RunInMachine(folder, c.script, [&] {
-      ResetStationTexts();
       pictures::StartGraphics();
       station::ModeNumber = c.mode;
       station::SavePicture(0, 0, 320, 240);
@@ -340,7 +329,6 @@ TEST(SaveSnapshot, NextSnapNumberNamedInTheRecordAndAFullRangeKeepsTheTempFile) 
     std::uint8_t done = 0;
     ASSERT_EQ(pictures::RunInMachine(folder, "",
                                      [&] {
-                                       ResetStationTexts();
                                        pictures::StartGraphics();
                                        station::ModeNumber = 27;
                                        station::LastSavedName = "EARLIER";

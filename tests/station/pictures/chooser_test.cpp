@@ -22,14 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempStationFolder;
 
-void ResetChooser() {
-  station::ChooserPage = 0;
-  station::ChooserCursor = station::ChooserCursorRecord{};
-  station::ChooserAutoSelect = 0;
-  station::ClearTxText();
-  station::LastKey = station::KeyRecord{};
-}
-
 std::string Name3(const char* stem, int i) {
   std::string digits = std::to_string(i);
   return stem + std::string(3 - digits.size(), '0') + digits;
@@ -106,8 +98,7 @@ TEST(FileChooser, ListsSortedNamesAndAnswersItsKeys) {
     ASSERT_EQ(pictures::RunInMachine(folder, c.script,
                                      [&] {
                                        pictures::SetFolders();
-                                       ResetChooser();
-                                       station::OwnCall = "DL1ABC";
+                                       station::Settings.OwnCall = "DL1ABC";
                                        station::CurrentPictureName = "PICS\\CUR.BMP";
                                        station::ListContext = c.context;
                                        station::FileMask = c.mask;
@@ -153,7 +144,6 @@ TEST(FileChooser, PagesOfNinetySixWithTheirHelpTexts) {
   ASSERT_EQ(pictures::RunInMachine(folder, script,
                                    [&] {
                                      pictures::SetFolders();
-                                     ResetChooser();
                                      station::ListContext = 1;
                                      station::FileMask = "*.STX";
                                      station::FileChooser("", "");
@@ -191,7 +181,6 @@ TEST(FileChooser, ReopensOnTheRememberedPageAndCursorAndAutoSelectsIt) {
   ASSERT_EQ(pictures::RunInMachine(folder, script,
                                    [&] {
                                      pictures::SetFolders();
-                                     ResetChooser();
                                      station::ListContext = 1;
                                      station::FileMask = "*.STX";
                                      station::FileChooser("", "");
@@ -222,7 +211,6 @@ TEST(FileChooser, AnEraseThatLeavesOnePageOpensTheFirst) {
   ASSERT_EQ(pictures::RunInMachine(folder, "key Alt-D; type \"y\"; text " + after.string() + "; key Esc",
                                    [&] {
                                      pictures::SetFolders();
-                                     ResetChooser();
                                      station::ChooserPage = 96;
                                      station::ListContext = 1;
                                      station::FileMask = "*.STX";

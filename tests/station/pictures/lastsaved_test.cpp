@@ -161,9 +161,6 @@ TEST(LastSavedRecord, SurvivesARestartAndGivesItsLines) {
   std::uint8_t image_saved = 0;
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     station::LastSavedName.clear();
-                                     station::CurrentPictureName.clear();
-                                     station::ScreenImageSaved = 0;
                                      station::LoadLastSaved();
                                      name = station::LastSavedName;
                                      path = station::CurrentPictureName;
@@ -189,7 +186,6 @@ TEST(LastSavedRecord, LoadCutsLongLinesAndNotesTheScreenImage) {
   std::uint8_t image_saved = 0;
   ASSERT_EQ(pictures::RunInMachine(folder, "",
                                    [&] {
-                                     station::ScreenImageSaved = 0;
                                      station::LoadLastSaved();
                                      name = station::LastSavedName;
                                      path = station::CurrentPictureName;

@@ -15,12 +15,17 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 
 namespace pictures {
 
 namespace {
 const std::function<void()>* g_body = nullptr;
-void Body() { (*g_body)(); }
+// Each run begins as a fresh load of the program does, whatever the runs before it left.
+void Body() {
+  station::ResetStationState();
+  (*g_body)();
+}
 
 std::string Capture(const std::string& command) {
   std::string out;
@@ -52,13 +57,13 @@ void PrepareFolder(const testsupport::TempStationFolder& folder) {
 }
 
 void SetFolders() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::FaxBwPictureFolder = station::FaxColorPictureFolder = station::SstvBwPictureFolder =
-      station::SstvColorPictureFolder = "PICS\\";
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
-      "TEXT\\";
-  station::ViewfileFolder = "VIEW\\";
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.FaxBwPictureFolder = station::Settings.FaxColorPictureFolder =
+      station::Settings.SstvBwPictureFolder = station::Settings.SstvColorPictureFolder = "PICS\\";
+  station::Settings.FaxBwTextFolder = station::Settings.FaxColorTextFolder = station::Settings.SstvBwTextFolder =
+      station::Settings.SstvColorTextFolder = "TEXT\\";
+  station::Settings.ViewfileFolder = "VIEW\\";
   station::ModeNumber = 1;
   station::DisplayLayout = 1;
 }

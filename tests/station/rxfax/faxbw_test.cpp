@@ -46,8 +46,6 @@ TEST(FaxGrayLevel, NegativeBeforeTheLogTableAndFourBitLevelsDoubled) {
     EXPECT_EQ(station::FaxGrayLevel(c.sample, c.log), c.want)
         << "shift " << int(c.extra_shift) << " neg " << int(c.negative) << " log " << c.log << " sample " << c.sample;
   }
-  station::ExtraShift = 0;
-  station::NegativeMode = 0;
 }
 
 TEST(RxInterlaceLabel, LabelsOneToSixAndLeavesOthers) {
@@ -81,7 +79,6 @@ TEST(IsRxExitKey, LoadMenuEscAndTheFunctionKeyFamilies) {
     station::LastKey.code = c.code;
     EXPECT_EQ(station::IsRxExitKey(), c.exits) << int(c.character) << "/" << int(c.code);
   }
-  station::LastKey = {};
 }
 
 // ---- the pause ----
@@ -118,7 +115,6 @@ struct OffsetSeen {
 std::vector<OffsetSeen> g_offsets;
 void OffsetBody() {
   station::PitDivisor = 37289;
-  station::RxTimerOffset = 0;
   g_offsets.clear();
   const std::pair<std::uint8_t, std::uint8_t> presses[] = {{0, 77}, {0, 77}, {0, 75}, {219, 75}, {'x', 0}};
   for (auto [character, code] : presses) {
@@ -172,7 +168,6 @@ TEST(ManualSync, TheMarkerMovesInStepsOfTenInsideTheScreen) {
     TimedKeys keys;
     for (int i = 0; i < c.presses; ++i) keys.At(0.5 + 0.1 * i, {c.key});
     keys.At(0.5 + 0.1 * c.presses, {"Enter"});
-    station::ManualSyncPasses = 0;
     ASSERT_EQ(rxfax::RunOnScreen(keys, ManualBody), 0);
     EXPECT_EQ(g_column, c.column) << c.key << " x" << c.presses;
     EXPECT_EQ(g_passes, 2);
@@ -181,7 +176,6 @@ TEST(ManualSync, TheMarkerMovesInStepsOfTenInsideTheScreen) {
 
 void ManualSstvBody() {
   station::DisplayLayout = 11;
-  station::ManualSyncPasses = 0;
   station::ManualSync();
   g_passes = station::ManualSyncPasses;
   g_key = station::LastKey;

@@ -9,6 +9,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/main/startup.h"
+#include "station/main/state.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/receiver_screen.h"
@@ -45,6 +46,8 @@ void (*g_body)() = nullptr;
 bool g_graphics = true;
 
 void ScreenProgram() {
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  station::ResetStationState();
   station::InitDefaults();
   testsupport::SetUpReceiverScreen();
   if (g_graphics) station::GraphicsOn(station::GraphDriver, station::GraphMode);

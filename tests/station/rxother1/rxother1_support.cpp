@@ -15,6 +15,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/main/startup.h"
+#include "station/main/state.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/receiver_screen.h"
@@ -57,6 +58,8 @@ std::function<void()> g_body;
 pc::Time g_origin = 0;
 
 void Program() {
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  station::ResetStationState();
   station::InitDefaults();
   testsupport::SetUpReceiverScreen();
   station::GraphicsOn(station::GraphDriver, station::GraphMode);

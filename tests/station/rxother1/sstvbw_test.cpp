@@ -212,7 +212,7 @@ TEST(SstvBw, AutostartDetectsTheModeAfterTenSecondsWithoutLineEnds) {
     ASSERT_EQ(RunScripted(
                   folder, script,
                   [&] {
-                    station::RxAutostart = c.autostart;
+                    station::Settings.RxAutostart = c.autostart;
                     EnterMode(c.mode);
                     left_at = Seconds();
                     already_read = station::LastKey.already_read;
@@ -300,7 +300,7 @@ TEST(SstvBw, PlusAndMinusStepTheContestNumberInContestModeOnly) {
     s.At(n, [] { Press("Esc"); });
     ASSERT_EQ(RunScripted(folder, s.Run(),
                           [&] {
-                            station::ContestMode = c.contest;
+                            station::Settings.ContestMode = c.contest;
                             station::ContestNumber = 41;
                             EnterMode(15);
                           }),

@@ -262,7 +262,7 @@ TEST(AvtReceive, AltISavesThePictureWidthDownToTheCurrentRow) {
     probe.At(1.5 + 5 * kLine, {"Esc"});
     rx2::RunScreen(folder, c.mode, station::ReceiveAvt, wav, probe, [] {
       ModeRate();
-      station::SstvColorPictureFolder = "PICS\\";
+      station::Settings.SstvColorPictureFolder = "PICS\\";
     });
     ASSERT_EQ(probe.seen.size(), 4u);
     const std::string bmp = folder.ReadFile("PICS/00.BMP");

@@ -9,6 +9,7 @@
 #include "station/core/modes.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/main/state.h"
 #include "station/receive/avt.h"
 #include "tests/station/spine/spine_support.h"
 #include "tests/support/key_presses.h"
@@ -117,13 +118,14 @@ std::uint16_t g_mode = 0;
 ScreenRun g_run;
 
 void ScreenProgram() {
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  station::ResetStationState();
   pc::AddEventSource(g_probe);
   spine::StartGraphics();
   station::ModeNumber = g_mode;
   station::SetModeParameters(g_mode);
-  station::AdResolution = 3;  // a 5-bit converter
+  station::Settings.AdResolution = 3;  // a 5-bit converter
   station::SetupAdConverter();
-  station::LastKey = {};
   if (g_prepare) g_prepare();
   g_receive();
   g_run.returned_at = pc::ToSeconds(pc::Now());

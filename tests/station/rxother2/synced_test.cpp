@@ -13,12 +13,14 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/services.h"
+#include "station/main/startup.h"
 #include "station/pictures/chooserstate.h"
 #include "station/receive/avt.h"
 #include "station/receive/sstvsynced.h"
 #include "station/screen/sstvline.h"
 #include "tests/station/rxother2/rx2_support.h"
 #include "tests/station/spine/spine_support.h"
+#include "tests/support/receive_run.h"
 
 namespace {
 
@@ -89,6 +91,44 @@ TEST(SyncedColourSstv, EverySyncStartsARowAndTheBarsComeOutInOrder) {
     EXPECT_EQ(run.key_already_read, 1);
     EXPECT_FALSE(run.final_state.graphics);
   }
+}
+
+// The station program run in one process again and again, as tests and benchmarks run it: a run
+// of S1 after a run of M1 draws what the first run of S1 drew (each run begins from the start
+// state, whatever the run before left behind).
+rx2::Probe* g_program_probe = nullptr;
+void ProbedProgram() {
+  pc::AddEventSource(g_program_probe);
+  station::MainProgram();
+}
+
+TEST(StationProgram, ARunAfterAnotherModesRunDrawsAsTheFirst) {
+  const auto receive = [](const SyncedCase& c) {
+    testsupport::TempStationFolder folder;
+    spine::PrepareFolder(folder);
+    testsupport::ReceiverSetup(static_cast<std::uint8_t>(c.mode)).WriteTo(folder);
+    signalgen::Signal s(11025);
+    s.Tone(1900, 3.0);  // the start-up's title screen
+    s.Append(SstvRecording(c.signal, 24));
+    const auto wav = rx2::WriteRecording(folder, s);
+    rx2::Probe probe;
+    probe.At(s.time() - 0.2);
+    probe.At(s.time(), {"Esc"});
+    probe.At(s.time() + 0.5, {"Esc"});
+    g_program_probe = &probe;
+    spine::KeyFeeder feeder;
+    spine::RunWithFeeder(folder, feeder, {{"audio-in", "wav:" + wav.string()}, {"max-seconds", "60"}}, ProbedProgram);
+    return probe.seen.empty() ? rx2::State{} : probe.seen[0];
+  };
+  // The free-running M1 and S1 screens: the M1 run leaves its own values behind.
+  const SyncedCase m1{"M1", 27, SstvMode::kMartinM1, 0}, s1{"S1", 28, SstvMode::kScottieS1, 0};
+  const rx2::State alone = receive(s1);
+  receive(m1);
+  const rx2::State after = receive(s1);
+  ASSERT_FALSE(alone.frame.rgb.empty());
+  EXPECT_GT(alone.picture_y, 10);
+  EXPECT_EQ(after.picture_y, alone.picture_y);
+  EXPECT_TRUE(after.frame.rgb == alone.frame.rgb);
 }
 
 // A sender whose clock runs 0.5 % slow: the rows still start on its sync pulses, so the bar
@@ -208,7 +248,6 @@ TEST(SyncedColourSstv, ForcedLineEndStartsARowInEverySlot) {
       [] {
         station::ForcedLineEnd = 1;
         station::ReceiveSstvSynced();
-        station::ForcedLineEnd = 0;
       },
       wav, probe);
   ASSERT_EQ(probe.seen.size(), 3u);

@@ -2,7 +2,6 @@
 // picture down and the entry of the free-running receiver, in-process.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "pc/bios.h"
@@ -17,6 +16,7 @@
 #include "station/core/services.h"
 #include "station/core/settings.h"
 #include "station/core/timing.h"
+#include "station/main/state.h"
 #include "station/receive/sstvfree.h"
 #include "station/screen/sstvline.h"
 #include "tests/support/machine_run.h"
@@ -60,7 +60,6 @@ TEST(ColourLine, TheEndedLineGivesTheSegmentsOfTheNext) {
 }
 
 TEST(ColourLine, ComponentsComeFromTheThreeSegmentsInTheModesOrder) {
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
   Segment1Start = 5;
   Segment2Start = 327;
   Segment3Start = 649;
@@ -101,9 +100,11 @@ TEST(ColourLine, ComponentsComeFromTheThreeSegmentsInTheModesOrder) {
 void (*g_body)() = nullptr;
 
 void Program() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
-  PortAddress = 0x378;
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  ResetStationState();
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
+  Settings.PortAddress = 0x378;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   g_body();
@@ -127,10 +128,7 @@ struct PlotSeen {
 
 void PlotBody() {
   GraphicsOn(GraphDriver, GraphMode);
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
   ComponentOrder = 2;
-  ExtraShift = 0;
-  PictureWidth = 320;
   const auto plot_at = [](std::uint16_t x, std::int16_t second) {
     Segment1Start = 0;
     Segment2Start = second;

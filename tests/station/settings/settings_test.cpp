@@ -10,6 +10,7 @@
 #include "station/core/lastkey.h"
 #include "station/core/modes.h"
 #include "station/core/timing.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "tests/support/setup_file.h"
 #include "tests/support/station_folder.h"
@@ -40,7 +41,7 @@ void LoadOnly() {
   LoadSetupData();
 }
 
-// Loads a setup file written from the given description; the settings stay in the globals.
+// Loads a setup file written from the given description; the settings stay in Settings.
 RunOutcome Load(const SetupFile& file) {
   TempStationFolder folder;
   file.WriteTo(folder);
@@ -92,7 +93,7 @@ TEST(LoadSetupData, FilesOfJustTheFieldsOrLongerLoad) {
     file.data.StartMode = 17;
     file.length = length;
     ASSERT_EQ(Load(file).code, 0) << length;
-    EXPECT_EQ(StartMode, 17) << length;
+    EXPECT_EQ(Settings.StartMode, 17) << length;
   }
 }
 
@@ -108,7 +109,7 @@ TEST(LoadSetupData, StrobeDelayIsClockMhzDiv3Plus1) {
     file.data.ClockMhz = c.mhz;
     ASSERT_EQ(Load(file).code, 0);
     EXPECT_EQ(StrobeDelay, c.strobe) << "ClockMhz " << c.mhz;
-    EXPECT_EQ(ClockMhz, c.mhz);
+    EXPECT_EQ(Settings.ClockMhz, c.mhz);
   }
 }
 
@@ -130,22 +131,22 @@ TEST(LoadSetupData, WordsAndBytesReachTheirSettings) {
   file.data.CwToneHz = 1234;
   file.data.SaveBeforeTransmit = 1;
   ASSERT_EQ(Load(file).code, 0);
-  EXPECT_EQ(AdResolution, 3);
-  EXPECT_EQ(ModeTimingTable[1][1], 111);
-  EXPECT_EQ(ModeTimingTable[1][2], -222);
-  EXPECT_EQ(ModeTimingTable[16][1], 333);
-  EXPECT_EQ(ModeTimingTable[16][8], -32768);
-  EXPECT_EQ(ModeTimingTable[2][1], 0);
-  EXPECT_EQ(PortAddress, 0x3BC);
-  EXPECT_EQ(GraphicsMode, 4);
-  EXPECT_EQ(ScreenWidth, 800);
-  EXPECT_EQ(ScreenHeight, 600);
-  EXPECT_EQ(CwAtStart, 2);
-  EXPECT_EQ(CwAtEnd, 1);
-  EXPECT_EQ(StartMode, 48);
-  EXPECT_EQ(CwToneHz, 1234);
-  EXPECT_EQ(ContestMode, 0);
-  EXPECT_EQ(SaveBeforeTransmit, 1);
+  EXPECT_EQ(Settings.AdResolution, 3);
+  EXPECT_EQ(Settings.ModeTimingTable[1][1], 111);
+  EXPECT_EQ(Settings.ModeTimingTable[1][2], -222);
+  EXPECT_EQ(Settings.ModeTimingTable[16][1], 333);
+  EXPECT_EQ(Settings.ModeTimingTable[16][8], -32768);
+  EXPECT_EQ(Settings.ModeTimingTable[2][1], 0);
+  EXPECT_EQ(Settings.PortAddress, 0x3BC);
+  EXPECT_EQ(Settings.GraphicsMode, 4);
+  EXPECT_EQ(Settings.ScreenWidth, 800);
+  EXPECT_EQ(Settings.ScreenHeight, 600);
+  EXPECT_EQ(Settings.CwAtStart, 2);
+  EXPECT_EQ(Settings.CwAtEnd, 1);
+  EXPECT_EQ(Settings.StartMode, 48);
+  EXPECT_EQ(Settings.CwToneHz, 1234);
+  EXPECT_EQ(Settings.ContestMode, 0);
+  EXPECT_EQ(Settings.SaveBeforeTransmit, 1);
 }
 
 // A screen size the station cannot draw on (below the catalogue's 12 cells, 0 from an emptied
@@ -164,8 +165,8 @@ TEST(LoadSetupData, AScreenSizeOutsideTheDisplaysIsTakenAsTheDefault) {
     file.data.ScreenWidth = c.width;
     file.data.ScreenHeight = c.height;
     ASSERT_EQ(Load(file).code, 0);
-    EXPECT_EQ(ScreenWidth, c.want_width);
-    EXPECT_EQ(ScreenHeight, c.want_height);
+    EXPECT_EQ(Settings.ScreenWidth, c.want_width);
+    EXPECT_EQ(Settings.ScreenHeight, c.want_height);
   }
 }
 
@@ -184,16 +185,16 @@ TEST(LoadSetupData, DriverAndFoldersAreUpperCasedAndJoinedOverZeroBytes) {
   file.PatchField(kFieldSstvColorPictureFolder, std::string("d:\\s\0\0cp\\\x86{", 11));
   file.data.ViewfileFolder = "c:\\view\\";
   ASSERT_EQ(Load(file).code, 0);
-  EXPECT_EQ(DriverName, "HICOL15");
-  EXPECT_EQ(ViewfileFolder, "C:\\VIEW\\");
-  EXPECT_EQ(FaxBwTextFolder, "C:\\FBT\\");
-  EXPECT_EQ(FaxColorTextFolder, "C:\\FCT\\");
-  EXPECT_EQ(SstvBwTextFolder, "C:\\SBT\\");
-  EXPECT_EQ(SstvColorTextFolder, "C:\\SCT\\");
-  EXPECT_EQ(FaxBwPictureFolder, "C:\\FBP\\");
-  EXPECT_EQ(FaxColorPictureFolder, "C:\\FCP\\");
-  EXPECT_EQ(SstvBwPictureFolder, "C:\\SBP\\");
-  EXPECT_EQ(SstvColorPictureFolder, "D:\\SCP\\\x8F[");
+  EXPECT_EQ(Settings.DriverName, "HICOL15");
+  EXPECT_EQ(Settings.ViewfileFolder, "C:\\VIEW\\");
+  EXPECT_EQ(Settings.FaxBwTextFolder, "C:\\FBT\\");
+  EXPECT_EQ(Settings.FaxColorTextFolder, "C:\\FCT\\");
+  EXPECT_EQ(Settings.SstvBwTextFolder, "C:\\SBT\\");
+  EXPECT_EQ(Settings.SstvColorTextFolder, "C:\\SCT\\");
+  EXPECT_EQ(Settings.FaxBwPictureFolder, "C:\\FBP\\");
+  EXPECT_EQ(Settings.FaxColorPictureFolder, "C:\\FCP\\");
+  EXPECT_EQ(Settings.SstvBwPictureFolder, "C:\\SBP\\");
+  EXPECT_EQ(Settings.SstvColorPictureFolder, "D:\\SCP\\\x8F[");
 }
 
 TEST(LoadSetupData, ViewfileFolderWithAnAsteriskIsEmptied) {
@@ -201,7 +202,7 @@ TEST(LoadSetupData, ViewfileFolderWithAnAsteriskIsEmptied) {
     SetupFile file;
     file.data.ViewfileFolder = folder;
     ASSERT_EQ(Load(file).code, 0);
-    EXPECT_EQ(ViewfileFolder, "") << folder;
+    EXPECT_EQ(Settings.ViewfileFolder, "") << folder;
   }
 }
 
@@ -225,10 +226,10 @@ TEST(LoadSetupData, OwnCallIsKeptAsTypedOrReplacedWithMorseOff) {
     file.data.CwAtEnd = 1;
     file.PatchField(kFieldOwnCall, c.raw);
     ASSERT_EQ(Load(file).code, 0);
-    EXPECT_EQ(OwnCall, c.call);
+    EXPECT_EQ(Settings.OwnCall, c.call);
     EXPECT_EQ(CwIdOn, c.cw_id_on) << c.call;
-    EXPECT_EQ(CwAtStart, c.cw_at_start) << c.call;
-    EXPECT_EQ(CwAtEnd, c.cw_at_end) << c.call;
+    EXPECT_EQ(Settings.CwAtStart, c.cw_at_start) << c.call;
+    EXPECT_EQ(Settings.CwAtEnd, c.cw_at_end) << c.call;
   }
   EXPECT_LE(std::string(kCreditCall).size(), 10u);
 }
@@ -241,22 +242,24 @@ TEST(LoadSetupData, AnyNonZeroAutostartByteSwitchesAutostartOn) {
     SetupFile file;
     file.data.RxAutostart = c.byte;
     ASSERT_EQ(Load(file).code, 0);
-    EXPECT_EQ(RxAutostart, c.flag) << int{c.byte};
+    EXPECT_EQ(Settings.RxAutostart, c.flag) << int{c.byte};
   }
 }
 
 // Snapshot of what the station keeps from a file, to compare two loads.
-std::string Settings() {
-  std::string s = std::to_string(StrobeDelay) + "|" + std::to_string(AdResolution) + "|" + std::to_string(PortAddress) +
-                  "|" + DriverName + "|" + ViewfileFolder + "|" + std::to_string(GraphicsMode) + "|" +
-                  std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "|" + FaxBwTextFolder +
-                  FaxColorTextFolder + SstvBwTextFolder + SstvColorTextFolder + FaxBwPictureFolder +
-                  FaxColorPictureFolder + SstvBwPictureFolder + SstvColorPictureFolder + "|" + OwnCall + "|" +
-                  std::to_string(CwAtStart) + std::to_string(CwAtEnd) + std::to_string(CwIdOn) + "|" +
-                  std::to_string(StartMode) + "|" + std::to_string(CwToneHz) + "|" + std::to_string(ContestMode) +
-                  std::to_string(SaveBeforeTransmit) + std::to_string(RxAutostart);
+std::string KeptSettings() {
+  std::string s = std::to_string(StrobeDelay) + "|" + std::to_string(Settings.AdResolution) + "|" +
+                  std::to_string(Settings.PortAddress) + "|" + Settings.DriverName + "|" + Settings.ViewfileFolder +
+                  "|" + std::to_string(Settings.GraphicsMode) + "|" + std::to_string(Settings.ScreenWidth) + "x" +
+                  std::to_string(Settings.ScreenHeight) + "|" + Settings.FaxBwTextFolder + Settings.FaxColorTextFolder +
+                  Settings.SstvBwTextFolder + Settings.SstvColorTextFolder + Settings.FaxBwPictureFolder +
+                  Settings.FaxColorPictureFolder + Settings.SstvBwPictureFolder + Settings.SstvColorPictureFolder +
+                  "|" + Settings.OwnCall + "|" + std::to_string(Settings.CwAtStart) + std::to_string(Settings.CwAtEnd) +
+                  std::to_string(CwIdOn) + "|" + std::to_string(Settings.StartMode) + "|" +
+                  std::to_string(Settings.CwToneHz) + "|" + std::to_string(Settings.ContestMode) +
+                  std::to_string(Settings.SaveBeforeTransmit) + std::to_string(Settings.RxAutostart);
   for (int r = 1; r <= kModeTimingRows; ++r) {
-    for (int c = 1; c <= kModeTimingColumns; ++c) s += "," + std::to_string(ModeTimingTable[r][c]);
+    for (int c = 1; c <= kModeTimingColumns; ++c) s += "," + std::to_string(Settings.ModeTimingTable[r][c]);
   }
   return s;
 }
@@ -267,7 +270,7 @@ TEST(LoadSetupData, ReservedBytesAndPaddingHaveNoEffect) {
   plain.data.OwnCall = "OZ1ABC";
   plain.data.StartMode = 27;
   ASSERT_EQ(Load(plain).code, 0);
-  const std::string expected = Settings();
+  const std::string expected = KeptSettings();
 
   SetupFile noisy = plain;
   for (unsigned offset : {2u, 3u, 314u, 315u, 317u, 318u, 319u, 320u, 321u, 322u, 323u, 540u, 541u, 542u}) {
@@ -276,7 +279,7 @@ TEST(LoadSetupData, ReservedBytesAndPaddingHaveNoEffect) {
   for (unsigned offset = 549; offset < kSetupFileSize; ++offset)
     noisy.patches[offset] = static_cast<std::uint8_t>(offset);
   ASSERT_EQ(Load(noisy).code, 0);
-  EXPECT_EQ(Settings(), expected);
+  EXPECT_EQ(KeptSettings(), expected);
 }
 
 // ---- converter settings ----
@@ -297,14 +300,14 @@ TEST(LoadSetupData, ConverterFollowsAdResolutionAndKeepsItOutsideOneToThree) {
 // ---- folder by mode ----
 
 TEST(FolderForMode, PicturesForReceivedAndReplayListsCompositionsOtherwise) {
-  FaxBwPictureFolder = "FBP\\";
-  FaxColorPictureFolder = "FCP\\";
-  SstvBwPictureFolder = "SBP\\";
-  SstvColorPictureFolder = "SCP\\";
-  FaxBwTextFolder = "FBT\\";
-  FaxColorTextFolder = "FCT\\";
-  SstvBwTextFolder = "SBT\\";
-  SstvColorTextFolder = "SCT\\";
+  Settings.FaxBwPictureFolder = "FBP\\";
+  Settings.FaxColorPictureFolder = "FCP\\";
+  Settings.SstvBwPictureFolder = "SBP\\";
+  Settings.SstvColorPictureFolder = "SCP\\";
+  Settings.FaxBwTextFolder = "FBT\\";
+  Settings.FaxColorTextFolder = "FCT\\";
+  Settings.SstvBwTextFolder = "SBT\\";
+  Settings.SstvColorTextFolder = "SCT\\";
   struct Case {
     std::uint16_t mode;
     const char* pictures;
@@ -353,7 +356,7 @@ struct ContestCase {
 ContestCase g_contest;
 
 void StepContest() {
-  LastKey = KeyRecord{};
+  ResetStationState();
   LastKey.character = g_contest.key;
   UpdateContestSerial();
 }

@@ -16,6 +16,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/screen_rows.h"
@@ -71,6 +72,8 @@ KeyFeeder* g_feeder = nullptr;
 void (*g_body)() = nullptr;
 
 void FedProgram() {
+  // Each run begins as a fresh load of the program does, whatever the runs before it left.
+  station::ResetStationState();
   pc::AddEventSource(g_feeder);
   try {
     g_body();
@@ -97,9 +100,9 @@ void PrepareFolder(const testsupport::TempStationFolder& folder) {
 }
 
 void StartGraphics() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::PortAddress = 0x378;
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.PortAddress = 0x378;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver(kDriverName, nullptr));
   station::GraphMode = kDriverMode;
   station::GraphicsOn(station::GraphDriver, station::GraphMode);

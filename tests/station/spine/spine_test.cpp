@@ -368,7 +368,7 @@ TEST(ModeKeys, FromAReceiveLoopReprogramAndClearTheRightHalf) {
     spine::StartGraphics();
     station::ModeNumber = 27;
     station::SetModeParameters(27);
-    station::ModeTimingTable[12][7] = -28;
+    station::Settings.ModeTimingTable[12][7] = -28;
     pc::SetRGBPalette(pc::kFillColorSlot, 31, 31, 31);
     pc::SetFillStyle(pc::SolidFill, 0);
     pc::Bar(0, 0, 639, 479);

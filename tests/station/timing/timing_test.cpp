@@ -29,11 +29,7 @@ class TimingTest : public ::testing::Test {
   void SetUp() override {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
     pc::RegisterPorts(0x378, 0x37A, &port_);
-    PortAddress = 0x378;
-    StrobeDelay = 10;
-    LastLineQuotient = 0;
-    LastSlot = 0;
-    SyncReadCount = 0;
+    Settings.PortAddress = 0x378;
   }
   void TearDown() override { pc::UnregisterPorts(0x378, 0x37A); }
   FixedPort port_;
@@ -43,7 +39,7 @@ TEST_F(TimingTest, FaxSlotDivisorsForAScreenOf640) {
   struct Case {
     std::uint16_t lpm, slot;
   } cases[] = {{120, 1943}, {480, 485}, {60, 3886}, {240, 971}};
-  ScreenWidth = 640;
+  Settings.ScreenWidth = 640;
   for (const Case& c : cases) {
     LinesPerMinute = c.lpm;
     FaxSampleDivisor();
@@ -62,7 +58,7 @@ TEST_F(TimingTest, ReadSampleDecodesStatusBytesForBothConverters) {
       {3, 0x84, 30}, {0, 0x88, 14},
   };
   for (const Case& c : cases) {
-    AdResolution = c.resolution;
+    Settings.AdResolution = c.resolution;
     SetupAdConverter();
     port_.status = c.status;
     port_.writes.clear();
@@ -73,16 +69,16 @@ TEST_F(TimingTest, ReadSampleDecodesStatusBytesForBothConverters) {
 }
 
 TEST_F(TimingTest, ConverterSettingsFollowTheResolution) {
-  AdResolution = 3;
+  Settings.AdResolution = 3;
   SetupAdConverter();
   EXPECT_EQ(AdMask, 0x7C);
   EXPECT_EQ(AdShift, 2);
   EXPECT_EQ(AdInvert, 31);
   EXPECT_EQ(ExtraShift, 0);
-  AdResolution = 15;  // out of range: the previous settings stay
+  Settings.AdResolution = 15;  // out of range: the previous settings stay
   SetupAdConverter();
   EXPECT_EQ(AdMask, 0x7C);
-  AdResolution = 2;
+  Settings.AdResolution = 2;
   SetupAdConverter();
   EXPECT_EQ(AdMask, 0x78);
   EXPECT_EQ(AdShift, 3);
@@ -91,7 +87,7 @@ TEST_F(TimingTest, ConverterSettingsFollowTheResolution) {
 }
 
 TEST_F(TimingTest, ReadSampleSpendsTheStrobeWaits) {
-  AdResolution = 3;
+  Settings.AdResolution = 3;
   SetupAdConverter();
   const pc::Time fast_start = pc::Now();
   StrobeDelay = 1;

@@ -59,14 +59,10 @@ class CatalogTest : public ::testing::Test {
     return transmit::RunInMachine(folder_, keys, [&] {
       transmit::StartGraphics();
       ModeNumber = 27;
-      ViewfileFolder = "VIEW\\";
+      Settings.ViewfileFolder = "VIEW\\";
       ClearFileNameList();
       for (int i = 1; i <= count; ++i) FileNameList[i] = Name(i);
       FileNameCount = static_cast<std::uint16_t>(count);
-      CatalogTop = 0;
-      CatalogCursor = CatalogCursorRecord{};
-      ChooserResult = 0;
-      LastKey = KeyRecord{};
       body();
     });
   }

@@ -47,14 +47,10 @@ TEST(ParseNumberField, ReadsSignedWrappedNumbersAndZeroForAnythingElse) {
 class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override { transmit::PrepareFolder(folder_); }
-  // Runs body on the graphics screen with the station's composition state reset.
+  // Runs body on the graphics screen, the station's composition state as at start-up.
   void Run(const std::function<void()>& body, const std::string& keys = "") {
     const int code = transmit::RunInMachine(folder_, keys, [&] {
       transmit::StartGraphics();
-      ClearTxText();
-      for (auto& call : QsoPartnerCalls) call.clear();
-      PlacementCursorX = PlacementCursorY = 10;
-      AbortFlag = 0;
       body();
     });
     ASSERT_EQ(code, 0);
@@ -207,8 +203,6 @@ TEST_F(ComposeTest, StrokedFontBackgroundsUseTheFontsOffsets) {
     Run([&] {
       ModeNumber = 20;
       transmit::FillScreen(kGround);
-      ItemX = ItemY = 0;
-      LastItemY = 0;
       PlacementCursorY = 30;
       DrawTextLine("Ag", 0, 0, c.code, 255, 3);
       cursor_y = PlacementCursorY;

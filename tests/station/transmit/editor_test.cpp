@@ -43,13 +43,9 @@ Outcome Edit(const testsupport::TempStationFolder& folder, const std::map<int, s
   const int code = transmit::RunInMachine(folder, keys, [&] {
     transmit::StartGraphics();
     ModeNumber = 15;
-    ClearTxText();
     for (const auto& [line, text] : preset) TxText[line] = text;
-    InsertMode = 0;
-    EditCaret = 0;
     ChosenFileName = chosen;
     ChooserResult = 7;
-    AbortFlag = 0;
     EditComposition();
     for (int j = 1; j <= kTxTextLines; ++j) out.lines[j] = TxText[j];
     out.key = LastKey;

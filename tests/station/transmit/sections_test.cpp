@@ -75,15 +75,9 @@ class SectionsTest : public ::testing::Test {
       GraphicsOff();
       ModeNumber = c.mode;
       ListContext = c.list_context;
-      ViewfileFolder = "VIEW\\";
-      OwnCall = "TX1TST";
+      Settings.ViewfileFolder = "VIEW\\";
+      Settings.OwnCall = "TX1TST";
       CwIdOn = 0;
-      ChooserCursor = ChooserCursorRecord{};
-      ChooserPage = 0;
-      CatalogTop = 0;
-      CatalogCursor = CatalogCursorRecord{};
-      ClearTxText();
-      TransmitDone = 0;  // as after start-up: no transmission yet
       LastKey = c.pending;
       if (c.section == Section::kFax) {
         FaxSectionLoop();
@@ -153,9 +147,7 @@ TEST_F(SectionsTest, TheChooserAfterTheGenerationIsOnTheTextScreen) {
   const int code = transmit::RunInMachine(folder_, "key Alt-G; key S; wait 1 text " + listed + "; key Esc", [&] {
     transmit::StartGraphics();
     ModeNumber = 27;
-    ViewfileFolder = "VIEW\\";
-    ChooserCursor = ChooserCursorRecord{};
-    ChooserPage = 0;
+    Settings.ViewfileFolder = "VIEW\\";
     LastKey = Ext(kF1);
     SstvSectionLoop();  // Alt-G, S: the viewfile of AA.STX, F1 pending
     SstvSectionLoop();  // the chooser again, left with Esc
@@ -202,7 +194,7 @@ TEST_F(SectionsTest, SectionsEndWithZoomMarkBackAtZero) {
       transmit::StartGraphics();
       ModeNumber = w.mode;
       ListContext = w.list_context;
-      ViewfileFolder = "VIEW\\";
+      Settings.ViewfileFolder = "VIEW\\";
       CwIdOn = 0;
       ZoomMark = 250;
       if (w.section == Section::kFax) {

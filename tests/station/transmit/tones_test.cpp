@@ -1,3 +1,4 @@
+#include "station/main/state.h"
 #include "station/transmit/tones.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,6 @@ class TonesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
-    LastLineQuotient = 0;
-    LastSlot = 0;
     TicksPerLine = 7;
   }
 };
@@ -71,7 +70,7 @@ TEST_F(TonesTest, AttentionBeepAlternatesFourTonesOf100Ms) {
 TEST_F(TonesTest, VisCodesOfEveryModeAreSentBitByBitAtTheirTickLengths) {
   for (std::uint8_t code : {0xAC, 0x3C, 0xB7, 0xCC, 0x48, 0x12, 0x1E}) {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
-    LastLineQuotient = 0;
+    ResetStationState();
     TicksPerLine = 7;
     std::vector<std::pair<std::uint32_t, int>> steps = {{1200, 1}, {1900, 29}, {1200, 1}, {1900, 29}, {1200, 3}};
     for (int bit = 0; bit < 8; ++bit) steps.push_back({(code >> bit & 1) ? 1100u : 1300u, 3});
@@ -116,11 +115,11 @@ TEST_F(TonesTest, FaxStartAndStopSignalsAlternateAtTheModesRateForAbout6Seconds)
   } cases[] = {{3, 1, 300}, {3, 0, 450}, {18, 1, 675}, {18, 0, 225}, {12, 1, 500}};
   for (const Case& c : cases) {
     pc::ResetMachineForTest(pc::ClockKind::kSimulated);
-    for (auto& row : ModeTimingTable) std::fill(std::begin(row), std::end(row), 0);
-    ModeTimingTable[3][1] = 300;
-    ModeTimingTable[3][2] = 450;
-    ModeTimingTable[2][3] = 675;
-    ModeTimingTable[2][4] = 225;
+    for (auto& row : Settings.ModeTimingTable) std::fill(std::begin(row), std::end(row), 0);
+    Settings.ModeTimingTable[3][1] = 300;
+    Settings.ModeTimingTable[3][2] = 450;
+    Settings.ModeTimingTable[2][3] = 675;
+    Settings.ModeTimingTable[2][4] = 225;
     StartToneRate = 500;  // kept by modes without tone rates in the table
     StopToneRate = 0;
     ModeNumber = c.mode;
@@ -148,8 +147,8 @@ TEST_F(TonesTest, FaxStartAndStopSignalsAlternateAtTheModesRateForAbout6Seconds)
 }
 
 TEST_F(TonesTest, ARateOfZeroSendsNoSignalAndStillRestoresTheTimer) {
-  for (auto& row : ModeTimingTable) std::fill(std::begin(row), std::end(row), 0);
-  ModeTimingTable[1][1] = 300;
+  for (auto& row : Settings.ModeTimingTable) std::fill(std::begin(row), std::end(row), 0);
+  Settings.ModeTimingTable[1][1] = 300;
   ModeNumber = 1;
   EffectiveDivisor = 31000;
   const pc::Time t0 = pc::Now();
@@ -222,9 +221,9 @@ TEST_F(CwIdTest, SendsTheComposedTextInUpperCaseAtTheSetToneAndRestoresTheStrip)
       for (int i = 1; i <= kQsoPartners; ++i) {
         QsoPartnerCalls[i] = i <= static_cast<int>(c.partners.size()) ? c.partners[i - 1] : "";
       }
-      OwnCall = c.call;
+      Settings.OwnCall = c.call;
       CwIdOn = 1;
-      CwToneHz = 740;
+      Settings.CwToneHz = 740;
       SetTimerDivisor(43006);
       const pc::Time t0 = pc::Now();
       SendCwId(c.option);
@@ -277,7 +276,7 @@ TEST_F(CwIdTest, EachLetterAppearsOnTheStripAsItIsSent) {
   const int code = transmit::RunInMachine(folder_, "", [&] {
     transmit::StartGraphics();
     for (auto& call : QsoPartnerCalls) call.clear();
-    OwnCall = "la1ab";
+    Settings.OwnCall = "la1ab";
     CwIdOn = 1;
     SetTimerDivisor(65535);
     pc::SetToneListener(NoteShownCells);
@@ -297,7 +296,7 @@ TEST_F(CwIdTest, DisabledIdentificationOrOptionZeroSendsNothing) {
     bool gate = true;
     const int code = transmit::RunInMachine(folder_, "", [&] {
       transmit::StartGraphics();
-      OwnCall = "LA1AB";
+      Settings.OwnCall = "LA1AB";
       CwIdOn = static_cast<std::uint8_t>(on);
       ToneOn(1000);
       const std::size_t n0 = pc::SpeakerTimeline().size();

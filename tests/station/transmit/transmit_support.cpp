@@ -7,13 +7,18 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 
 namespace transmit {
 
 namespace {
 const std::function<void()>* g_body = nullptr;
-void Body() { (*g_body)(); }
+// Each run begins as a fresh load of the program does, whatever the runs before it left.
+void Body() {
+  station::ResetStationState();
+  (*g_body)();
+}
 }  // namespace
 
 void PrepareFolder(const testsupport::TempStationFolder& folder) {
@@ -33,10 +38,10 @@ int RunInMachine(const testsupport::TempStationFolder& folder, const std::string
 }
 
 void StartGraphics() {
-  station::ScreenWidth = 640;
-  station::ScreenHeight = 480;
-  station::FaxBwTextFolder = station::FaxColorTextFolder = station::SstvBwTextFolder = station::SstvColorTextFolder =
-      "TEXT\\";
+  station::Settings.ScreenWidth = 640;
+  station::Settings.ScreenHeight = 480;
+  station::Settings.FaxBwTextFolder = station::Settings.FaxColorTextFolder = station::Settings.SstvBwTextFolder =
+      station::Settings.SstvColorTextFolder = "TEXT\\";
   station::ModeNumber = 1;
   station::ListContext = 1;
   station::GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));

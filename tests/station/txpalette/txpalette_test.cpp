@@ -21,6 +21,7 @@
 #include "station/core/settings.h"
 #include "station/core/timing.h"
 #include "station/edition.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvbwtx.h"
 #include "station/transmit/sstvtx.h"
@@ -52,8 +53,9 @@ struct Picture {
 Picture g_picture;
 
 void DrawAndTransmit() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  ResetStationState();
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
@@ -64,13 +66,9 @@ void DrawAndTransmit() {
   pc::SetFillStyle(pc::SolidFill, g_picture.index);
   pc::Bar(0, 0, 319, 239);
   ModeNumber = g_picture.mode;
-  LastLineQuotient = 0;
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = g_picture.cw ? 1 : 0;
-  CwAtStart = g_picture.cw ? 1 : 0;
-  CwAtEnd = 0;
-  ContestMode = 0;
-  ChooserAutoSelect = 0;
+  Settings.CwAtStart = g_picture.cw ? 1 : 0;
   ChosenFileName = g_picture.chosen;
   if (g_picture.mode == 15 || g_picture.mode == 16) {
     TransmitSstvBw();
@@ -183,7 +181,7 @@ TEST(PaletteColourSstvTransmitter, AttentionTonesBeforeTheVisAndThePauseAfterThe
       ASSERT_GE(leader, 6u);
       const ToneRun& gap = runs[leader - 5];
       EXPECT_EQ(gap.divisor, 0);
-      EXPECT_EQ(runs[leader - 6].divisor, D(CwToneHz));
+      EXPECT_EQ(runs[leader - 6].divisor, D(Settings.CwToneHz));
       const double unit = 2688 / 1193181.0;
       EXPECT_GT(gap.Seconds(), 0.5 + 60 * unit);
       EXPECT_LT(gap.Seconds(), 0.5 + 81 * unit);

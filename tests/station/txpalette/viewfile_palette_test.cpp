@@ -19,6 +19,7 @@
 #include "common/colors/palette.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/pictures/viewer.h"
 #include "station/transmit/aids.h"
@@ -46,10 +47,12 @@ int RunOnPaletteScreen(const testsupport::TempStationFolder& folder, const std::
   if (!keys.empty()) o.Set("keys", keys);
   g_body = &body;
   return pc::RunProgramWith(o, {"VELDO14.EXE"}, [] {
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    FaxBwTextFolder = FaxColorTextFolder = SstvBwTextFolder = SstvColorTextFolder = "TEXT\\";
-    ViewfileFolder = "VIEW\\";
+    ResetStationState();
+    Settings.ScreenWidth = 640;
+    Settings.ScreenHeight = 480;
+    Settings.FaxBwTextFolder = Settings.FaxColorTextFolder = Settings.SstvBwTextFolder = Settings.SstvColorTextFolder =
+        "TEXT\\";
+    Settings.ViewfileFolder = "VIEW\\";
     ModeNumber = 27;
     ListContext = 1;
     GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("PAL256", nullptr));
@@ -174,7 +177,6 @@ TEST(PaletteCatalogue, TheChosenCompositionGetsTheColourCube) {
                                  ClearFileNameList();
                                  FileNameList[1] = "RED.STX";
                                  FileNameCount = 1;
-                                 CatalogTop = 0;
                                  ShowTransmitCatalog();
                                  chosen = ChosenFileName;
                                  entry = PicturePalette[210];
@@ -197,9 +199,6 @@ TEST(PaletteComposition, ColourNumbersArePaletteIndexes) {
   unsigned text = 0, other = 0, bar = 0;
   ASSERT_EQ(RunOnPaletteScreen(folder, "",
                                [&] {
-                                 ItemX = ItemY = 0;
-                                 LastItemY = 0;
-                                 PlacementCursorX = 10;
                                  PlacementCursorY = 0;
                                  DrawTextLine("ABC", 0, 0, 2, 12, 256);
                                  for (int y = 0; y < 40; ++y)

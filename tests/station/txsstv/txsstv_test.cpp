@@ -17,6 +17,7 @@
 #include "station/core/modes.h"
 #include "station/core/services.h"
 #include "station/core/settings.h"
+#include "station/main/state.h"
 #include "station/pictures/chooserstate.h"
 #include "station/transmit/sstvbwtx.h"
 #include "station/transmit/sstvtx.h"
@@ -41,20 +42,17 @@ std::uint16_t g_colour = 0;
 KeyRecord g_last_key;
 
 void SendUniformPicture() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  ResetStationState();
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
   pc::SetFillStyle(pc::SolidFill, FillColor(g_colour));
   pc::Bar(0, 0, 319, 239);
   ModeNumber = g_mode;
-  OwnCall = "TX1TST";
+  Settings.OwnCall = "TX1TST";
   CwIdOn = 0;
-  CwAtStart = 0;
-  CwAtEnd = 0;
-  ContestMode = 0;
-  ChooserAutoSelect = 0;
   ChosenFileName = "#";
   if (g_mode == 15 || g_mode == 16) {
     TransmitSstvBw();
@@ -412,18 +410,17 @@ ChooserCursorRecord g_cursor_after;
 std::uint8_t g_auto_select = 0;
 
 void ContestScreen() {
-  ScreenWidth = 640;
-  ScreenHeight = 480;
+  ResetStationState();
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 480;
   GraphDriver = static_cast<std::uint16_t>(pc::InstallUserDriver("HICOL32", nullptr));
   GraphMode = 0;
   GraphicsOn(GraphDriver, GraphMode);
   ModeNumber = 27;
   CwIdOn = 0;
-  ContestMode = 1;
-  ChooserPage = 0;
+  Settings.ContestMode = 1;
   ChooserCursor.index = g_cursor_index;
   ChooserCursor.row = g_cursor_index;
-  ChooserAutoSelect = 0;
   TransmitSstvColor();
   g_last_key = LastKey;
   g_cursor_after = ChooserCursor;

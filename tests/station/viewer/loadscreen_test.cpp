@@ -53,11 +53,6 @@ void Folder(const TempStationFolder& folder) {
 void Start(std::uint16_t mode) {
   pictures::StartGraphics();
   station::ModeNumber = mode;
-  station::ChooserPage = 0;
-  station::ChooserCursor = station::ChooserCursorRecord{};
-  station::ChooserAutoSelect = 0;
-  station::LastKey = station::KeyRecord{};
-  station::ListContext = 0;
 }
 
 TEST(LoadPictureScreen, ShowsTheChosenPictureAndEndsByMode) {

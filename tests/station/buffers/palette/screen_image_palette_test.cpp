@@ -34,8 +34,8 @@ void SaveClearRestore() {
   int mode = 0;
   pc::InitGraph(driver, mode, "");
   if (pc::GraphResult() != pc::grOk) return;
-  ScreenWidth = 640;
-  ScreenHeight = 600;
+  Settings.ScreenWidth = 640;
+  Settings.ScreenHeight = 600;
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 640; ++x) pc::PutPixel(x, y, Pattern(x, y));
   }

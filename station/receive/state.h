@@ -1,0 +1,17 @@
+// The receive room's state, declared by the room's headers and defined together in state.cpp.
+#pragma once
+
+namespace station {
+
+// Sets every variable of the room to its start value, as the program starts with it.
+void ResetReceiveState();
+
+// The file-local state of the room's modules: each module resets its own, for ResetReceiveState.
+void ResetAvtState();
+void ResetFaxBwState();
+void ResetFaxColorState();
+void ResetSstvBwState();
+void ResetSstvFreeState();
+void ResetSstvSyncedState();
+
+}  // namespace station

@@ -444,24 +444,6 @@ TEST(FreeRunKeys, TheKeyThatEndsThePauseActsThroughItsExtendedCode) {
 
 namespace {
 
-// Pink noise (power falling 3 dB an octave) of the given power, from white noise through a
-// sum of first-order low-passes; deterministic.
-std::vector<double> PinkNoise(std::size_t count, double power) {
-  const std::vector<double> white = signalgen::Noise(count, 1.0, 11);
-  std::vector<double> out(count);
-  double b0 = 0, b1 = 0, b2 = 0, sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    b0 = 0.99765 * b0 + white[i] * 0.0990460;
-    b1 = 0.96300 * b1 + white[i] * 0.2965164;
-    b2 = 0.57000 * b2 + white[i] * 1.0526913;
-    out[i] = b0 + b1 + b2 + white[i] * 0.1848;
-    sum += out[i] * out[i];
-  }
-  const double gain = std::sqrt(power * static_cast<double>(count) / sum);
-  for (double& v : out) v *= gain;
-  return out;
-}
-
 // With autostart the station detects the mode of a signal at 10 dB signal-to-noise ratio over
 // the whole band (noise in the lead silence too), changes to it and receives: the panel names
 // the mode as when the station starts in it, and the first rows of the picture come.
@@ -501,7 +483,7 @@ TEST(FreeRunAutostart, TenMinutesOfNoiseStartNothing) {
   const std::size_t samples = 600 * 11025;
   for (const bool pink : {false, true}) {
     SCOPED_TRACE(pink ? "pink" : "white");
-    const std::vector<double> noise = pink ? PinkNoise(samples, 0.1) : signalgen::Noise(samples, 0.1, 5);
+    const std::vector<double> noise = pink ? signalgen::PinkNoise(samples, 0.1, 11) : signalgen::Noise(samples, 0.1, 5);
     Reception r;
     r.start_mode = 27;
     r.autostart = true;

@@ -4,13 +4,13 @@
 // BM_AutostartLock/snr: an M1 picture (the generator's test card, no VIS, at a quarter of full
 // scale so that the noise seldom clips) after 4 s of the same noise, white over the whole band at
 // the signal-to-noise ratio (clean, 0, -3, -5 and -7 dB), received from the S1 screen, once for
-// each of kSeeds noise seeds. A
-// run locks when the station has changed to M1 and its picture lies where the clean signal puts
-// it (within kLockColumns columns, at any row) and is about as good as the picture received by
-// hand from the first line of the same noisy signal (not more than kLockDb below it; a picture
-// begun on a stray pulse lies a part of a line off). Counters: locks (out of seeds), psnr_db (the
-// locked pictures' mean, see bench::Place), by_hand_db (the picture received by hand),
-// start_line (the mean signal line that the locked pictures' first row shows).
+// each of kSeeds noise seeds. A run locks when the station has changed to M1 and its picture lies
+// where the clean signal puts it (within kLockColumns columns, at any row) and is about as good
+// as the picture received by hand from the first line of the same noisy signal (not more than
+// kLockDb below it: a picture begun on a stray pulse lies a part of a line off, which the shifts
+// that bench::Place tries do not reach). Counters: locks (out of seeds), psnr_db (the locked
+// pictures' mean, see bench::Place), by_hand_db (the picture received by hand), first_row (the
+// card row that the locked pictures' first row shows, their mean).
 // BM_AutostartNoise/kind: ten minutes of white (0) or pink (1) noise, once for each of kNoiseRuns
 // seeds, on the M1 screen. Counters: false_starts (pictures begun), hours, per_hour.
 // BENCH_SNAP_DIR=folder keeps each lock run's screen as a PNG there.
@@ -77,12 +77,11 @@ class PictureWatch : public pc::EventSource {
   bool running_ = false;
 };
 
-bench::Grab* g_grab = nullptr;
 PictureWatch* g_watch = nullptr;
 
 void Station() {
   station::LastSlot = 0;
-  pc::AddEventSource(g_grab);
+  pc::AddEventSource(bench::g_grab);
   pc::AddEventSource(g_watch);
   station::MainProgram();
 }
@@ -114,7 +113,7 @@ Run Receive(const std::vector<double>& recording, int start_mode, double seconds
   bench::Grab grab;
   grab.at = seconds;
   PictureWatch watch;
-  g_grab = &grab;
+  bench::g_grab = &grab;
   g_watch = &watch;
   station::ModeNumber = 0;
   station::PictureY = 0;
@@ -175,7 +174,7 @@ void BM_AutostartLock(benchmark::State& state) {
     return signalgen::Record(sig, ro);
   };
   int locks = 0, seeds = 0;
-  double psnr = 0, start_line = 0, by_hand_db = 0;
+  double psnr = 0, first_row = 0, by_hand_db = 0;
   for (auto _ : state) {
     // Where the clean signal puts the picture (its lead is silent, so the first sync comes clean).
     const Run clean = Receive(recording(1, kClean), 28, seconds);
@@ -190,24 +189,33 @@ void BM_AutostartLock(benchmark::State& state) {
       const Run run = Receive(recording(seed, snr), 28, seconds);
       const bench::Placement p = PlaceAnyRow(run.screen, card, scale);
       const bool lock = run.m1 && std::abs(p.dx - reference.dx) <= kLockColumns && p.psnr >= by_hand_db - kLockDb;
-      std::printf("  snr %g seed %d: M1 from %.1f s, picture from %.1f s, dx %.1f (clean %.1f), dy %d, %.2f dB (by hand %.2f)%s\n",
-                  snr, seed, run.m1_at, run.first, p.dx, reference.dx, p.dy, p.psnr, by_hand_db, lock ? "" : "  no lock");
+      std::printf(
+          "  snr %g seed %d: M1 from %.1f s, picture from %.1f s, dx %.1f (clean %.1f), dy %d, %.2f dB (by hand "
+          "%.2f)%s\n",
+          snr, seed, run.m1_at, run.first, p.dx, reference.dx, p.dy, p.psnr, by_hand_db, lock ? "" : "  no lock");
       Snap(run.screen, "autostart_" + std::to_string(static_cast<int>(snr)) + "dB_" + std::to_string(seed));
       ++seeds;
       if (!lock) continue;
       ++locks;
       psnr += p.psnr;
-      start_line += p.dy;
+      first_row += p.dy;
     }
   }
   state.counters["locks"] = locks;
   state.counters["seeds"] = seeds;
   state.counters["psnr_db"] = locks > 0 ? psnr / locks : 0;
   state.counters["by_hand_db"] = by_hand_db;
-  state.counters["start_line"] = locks > 0 ? start_line / locks : 0;
+  state.counters["first_row"] = locks > 0 ? first_row / locks : 0;
   state.SetLabel(snr == kClean ? "M1 clean" : "M1 snr " + std::to_string(static_cast<int>(snr)) + " dB");
 }
-BENCHMARK(BM_AutostartLock)->Arg(kClean)->Arg(0)->Arg(-3)->Arg(-5)->Arg(-7)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutostartLock)
+    ->Arg(kClean)
+    ->Arg(0)
+    ->Arg(-3)
+    ->Arg(-5)
+    ->Arg(-7)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AutostartNoise(benchmark::State& state) {
   const bool pink = state.range(0) == 1;
@@ -216,12 +224,12 @@ void BM_AutostartNoise(benchmark::State& state) {
   double hours = 0;
   for (auto _ : state) {
     for (int seed = 1; seed <= kNoiseRuns; ++seed) {
-      const std::vector<double> noise =
-          pink ? signalgen::PinkNoise(count, 0.05, static_cast<std::uint64_t>(seed))
-               : signalgen::Noise(count, 0.05, static_cast<std::uint64_t>(seed));
+      const std::vector<double> noise = pink ? signalgen::PinkNoise(count, 0.05, static_cast<std::uint64_t>(seed))
+                                             : signalgen::Noise(count, 0.05, static_cast<std::uint64_t>(seed));
       const Run run = Receive(noise, kM1.station_mode, kNoiseSeconds);
-      if (run.starts > 0) std::printf("  %s noise seed %d: %d starts, the first at %.1f s\n", pink ? "pink" : "white",
-                                      seed, run.starts, run.first);
+      if (run.starts > 0)
+        std::printf("  %s noise seed %d: %d starts, the first at %.1f s\n", pink ? "pink" : "white", seed, run.starts,
+                    run.first);
       starts += run.starts;
       hours += kNoiseSeconds / 3600;
     }

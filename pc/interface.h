@@ -65,14 +65,14 @@ struct DemodSettings {
 // noise's colour or level); a pulse counts when that ratio stands high now and at the same
 // instant of each of the five lines before, at the line period of one of the standard modes with
 // a line sync (M1, S1, SC2-180, DX): one line's pulse may fall short, and no line's value counts
-// beyond a cap, so that one burst cannot make a train of pulses. Noise rarely lines up so over six
-// lines (about once in some hours of white or pink noise), a picture's syncs down to about -7 dB
-// do; a train's rhythm may outlast it by a line or two. Once three of the last sixteen pulses so
-// found came without the tone decoder's (which then keeps missing them, and hears a stray pulse
-// now and then), the sync line reports these pulses alone, each for 3 ms from when it is found
-// and none within 20 ms of the last one's end, until sixteen in a row come with the tone
-// decoder's or none comes for 5 s; else, and so on clean signals and down to about 0 dB, it is
-// the tone decoder's.
+// beyond a cap, so that one burst cannot make a train of pulses. Noise rarely lines up so over
+// six lines (a few times in five hours of white or pink noise, too seldom for the rhythm ever to
+// take over), a picture's syncs down to about -7 dB do; a train's rhythm may outlast it by a line
+// or two. Once three of the last sixteen pulses so found came without the tone decoder's (which
+// then keeps missing them, and hears a stray pulse now and then), the sync line reports these
+// pulses alone, each for 3 ms from when it is found and none within 20 ms of the last one's end,
+// until sixteen in a row come with the tone decoder's or none comes for 5 s; else, and so on
+// clean signals and down to about 0 dB, it is the tone decoder's.
 class SyncRhythm {
  public:
   void Configure(double internal_rate);

@@ -301,6 +301,7 @@ void SyncRhythm::Configure(double rate) {
   pending_ = -1;
   tone_was_ = rhythm_was_ = false;
   misses_ = 0;
+  taken_ = false;
   out_ = false;
   on_for_ = 0;
   off_for_ = refractory_ + 1;
@@ -316,7 +317,7 @@ bool SyncRhythm::Rhythm() const {
       const std::size_t lag = lags_[m][j];
       const double r = ratio_[at_ >= lag ? at_ - lag : at_ + n - lag];
       sum += std::min(r, kRatioCap);
-      if (r < kRatioPast) ++short_lines;
+      if (j > 0 && r < kRatioPast) ++short_lines;
     }
     if (short_lines <= kPastShort && sum >= kRatioMean * kLines) return true;
   }

@@ -85,7 +85,7 @@ class SyncRhythm {
   bool Rhythm() const;
   static constexpr int kPeriods = 4;
   static constexpr int kLines = 6;
-  double floor_ = 0.0, floor_rate_ = 0.0;
+  double floor_ = 0.0, inverse_ = 0.0, floor_rate_ = 0.0;
   long floor_count_ = 0, floor_start_ = 0;
   std::vector<float> ratio_;  // the ratio to the floor, over the longest span of lines
   std::size_t lags_[kPeriods][kLines] = {};

@@ -279,7 +279,7 @@ long Samples(double seconds, double rate) { return std::lround(seconds * rate); 
 }  // namespace
 
 void SyncRhythm::Configure(double rate) {
-  floor_ = 0.0;
+  floor_ = inverse_ = 0.0;
   floor_rate_ = 1.0 / (kFloorS * rate);
   floor_count_ = 0;
   floor_start_ = Samples(kFloorStartS, rate);
@@ -325,15 +325,20 @@ bool SyncRhythm::Rhythm() const {
 }
 
 bool SyncRhythm::Step(double coherent, double band, bool present, bool tone) {
+  // The floor's reciprocal: divided afresh while the floor starts, then followed by a step of
+  // Newton's iteration a sample (the floor moves by less than a thousandth a sample then), so
+  // that a sample costs no division.
   if (!present) {
     floor_count_ = 0;
   } else if (floor_count_ < floor_start_) {
     ++floor_count_;
     floor_ += (coherent - floor_) / static_cast<double>(floor_count_);
+    inverse_ = floor_ > 0.0 ? 1.0 / floor_ : 0.0;
   } else {
     floor_ += floor_rate_ * (std::min(coherent, kFloorClip * floor_) - floor_);
+    inverse_ = floor_ > 0.0 ? inverse_ * (2.0 - floor_ * inverse_) : 0.0;
   }
-  const double ratio = present && floor_ > 0.0 ? coherent / floor_ : 0.0;
+  const double ratio = present ? coherent * inverse_ : 0.0;
   at_ = at_ + 1 == ratio_.size() ? 0 : at_ + 1;
   ratio_[at_] = static_cast<float>(ratio);
   ++k_;

@@ -36,9 +36,12 @@
 // with enough signal (-40 dB of full scale), for 0.3 ms on end. A tone at the band's edge gives
 // just half; picture tones, noise and silence give little (noise 10 dB below the signal over the
 // whole band lies some 24 dB below it in the sync band). A sync pulse is reported from about
-// 4.4 ms after it starts, as a tone decoder would, until about 2.5 ms after it ends. In AM mode
-// the filter is centred on the 2400 Hz subcarrier, the level is the envelope and the sync line
-// stays idle.
+// 4.4 ms after it starts, as a tone decoder would, until about 2.5 ms after it ends. Deep in
+// noise (below about -3 dB over the whole band at 11025 Hz) that tone decoder misses most pulses
+// of the short syncs, and no decision on one pulse can both see them and keep quiet in noise, so
+// a second detector looks across lines as well (SyncRhythm below) and takes over the sync line
+// while the tone decoder keeps missing the pulses it confirms. In AM mode the filter is centred
+// on the 2400 Hz subcarrier, the level is the envelope and the sync line stays idle.
 #pragma once
 
 #include <complex>
@@ -55,6 +58,46 @@ struct DemodSettings {
   double sync_hz = 1200.0;
   double sync_width_hz = 180.0;
   double am_full = 0.5;
+};
+
+// The sync detector's second opinion, for pulses deep in noise. The sync band's coherent power
+// over the sync window is measured against its own long-term mean (its noise floor, whatever the
+// noise's colour or level); a pulse counts when that ratio stands high now and at the same
+// instant of each of the five lines before, at the line period of one of the standard modes with
+// a line sync (M1, S1, SC2-180, DX): one line's pulse may fall short, and no line's value counts
+// beyond a cap, so that one burst cannot make a train of pulses. Noise rarely lines up so over
+// six lines (a few times in five hours of white or pink noise, too seldom for the rhythm ever to
+// take over), a picture's syncs down to about -7 dB do; a train's rhythm may outlast it by a line
+// or two. Once three of the last sixteen pulses so found came without the tone decoder's (which
+// then keeps missing them, and hears a stray pulse now and then), the sync line reports these
+// pulses alone, each for 3 ms from when it is found and none within 20 ms of the last one's end,
+// until sixteen in a row come with the tone decoder's or none comes for 5 s; else, and so on
+// clean signals and down to about 0 dB, it is the tone decoder's.
+class SyncRhythm {
+ public:
+  void Configure(double internal_rate);
+  // One internal sample: the coherent power of the sync band over the sync window, the whole
+  // band's power over that window, whether there is signal at all, and the tone decoder's
+  // verdict. Returns the sync line.
+  bool Step(double coherent, double band, bool present, bool tone);
+
+ private:
+  bool Rhythm() const;
+  static constexpr int kPeriods = 4;
+  static constexpr int kLines = 6;
+  double floor_ = 0.0, inverse_ = 0.0, floor_rate_ = 0.0;
+  long floor_count_ = 0, floor_start_ = 0;
+  std::vector<float> ratio_;  // the ratio to the floor, over the longest span of lines
+  std::size_t lags_[kPeriods][kLines] = {};
+  std::size_t at_ = 0;
+  long k_ = 0;
+  long window_ = 0, refractory_ = 0, min_on_ = 0, forget_ = 0;
+  long tone_on_ = 0, rhythm_on_ = 0, pending_ = -1;  // sample numbers: onsets, a pulse to match
+  bool tone_was_ = false, rhythm_was_ = false;
+  unsigned misses_ = 0;  // one bit a pulse found by the rhythm, newest lowest: 1 without the tone
+  bool taken_ = false;   // the rhythm has the sync line
+  bool out_ = false;
+  long on_for_ = 0, off_for_ = 0;
 };
 
 // The interface's signal path, usable on its own (tests, benchmarks). Streams: each input sample
@@ -120,6 +163,7 @@ class Demodulator {
   int sync_hold_ = 3;
   int sync_count_ = 0;
   double min_power_ = 0.0;
+  SyncRhythm rhythm_;
   bool sync_ = false;
 };
 

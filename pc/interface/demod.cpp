@@ -1,5 +1,6 @@
 // The interface's signal path: analytic band-pass filter, discriminator, converter, sync detector.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -136,6 +137,7 @@ void Demodulator::Configure(int rate, const DemodSettings& settings) {
   phasor_ = {1.0, 0.0};
   k_ = 0;
   sync_count_ = 0;
+  rhythm_.Configure(fi);
   sync_ = false;
 }
 
@@ -234,7 +236,146 @@ void Demodulator::Output(std::complex<float> z, std::complex<float> level_z) {
   const bool heard = !settings_.am && sum_pow_ > min_power_ * sync_window_ &&
                      std::norm(sum_mixed_) > kSyncShare * sync_window_ * sum_pow_;
   sync_count_ = heard ? std::min(sync_count_ + 1, 1 << 20) : 0;
-  sync_ = sync_count_ >= sync_hold_;
+  const bool present = !settings_.am && sum_pow_ > min_power_ * sync_window_;
+  const double coherent = std::norm(sum_mixed_);
+  sync_ = rhythm_.Step(coherent, sync_window_ * sum_pow_, present, sync_count_ >= sync_hold_);
+}
+
+namespace {
+
+// The line periods of the standard modes with a line sync: M1, S1, SC2-180, DX.
+constexpr double kLinePeriodsS[] = {0.446446, 0.42822, 0.7110225, 1.0503};
+// The noise floor: the mean of the coherent power over about a second, each value counted at
+// most kFloorClip times the floor (so that the syncs raise it little), the first quarter second
+// of signal a plain mean.
+constexpr double kFloorS = 1.0;
+constexpr double kFloorStartS = 0.25;
+constexpr double kFloorClip = 3.0;
+// A pulse of the rhythm: the ratio to the floor at least kRatioNow now, with at least kShareNow of
+// the band's power in the sync band (picture tones leak far less), at least kRatioPast at all
+// but one of the five lines before, and on average at least kRatioMean over the six lines with
+// each counted at most kRatioCap. Noise's ratio is about exponential with mean 1; an M1 sync at
+// -5 dB stands at about 9.
+constexpr double kRatioNow = 2.5;
+constexpr double kShareNow = 0.2;
+constexpr double kRatioPast = 2.5;
+constexpr int kPastShort = 1;
+constexpr double kRatioMean = 5.0;
+constexpr double kRatioCap = 12.0;
+// A pulse of the rhythm counts as the tone decoder's too when the decoder's pulse began within
+// kMatchS of it; the rhythm takes over once kMissesToTake of the last kRemembered came alone and
+// gives the sync line back once kRemembered in a row came with the decoder's, or after kForgetS
+// without one.
+constexpr double kMatchS = 8e-3;
+constexpr int kMissesToTake = 3;
+constexpr int kRemembered = 16;
+constexpr double kForgetS = 5.0;
+// The rhythm's pulses on the sync line.
+constexpr double kMinOnS = 3e-3;
+constexpr double kRefractoryS = 20e-3;
+
+long Samples(double seconds, double rate) { return std::lround(seconds * rate); }
+
+}  // namespace
+
+void SyncRhythm::Configure(double rate) {
+  floor_ = inverse_ = 0.0;
+  floor_rate_ = 1.0 / (kFloorS * rate);
+  floor_count_ = 0;
+  floor_start_ = Samples(kFloorStartS, rate);
+  std::size_t longest = 0;
+  for (int m = 0; m < kPeriods; ++m) {
+    for (int j = 0; j < kLines; ++j) {
+      lags_[m][j] = static_cast<std::size_t>(Samples(j * kLinePeriodsS[m], rate));
+      longest = std::max(longest, lags_[m][j]);
+    }
+  }
+  ratio_.assign(longest + 1, 0.0f);
+  at_ = 0;
+  k_ = 0;
+  window_ = Samples(kMatchS, rate);
+  refractory_ = Samples(kRefractoryS, rate);
+  min_on_ = Samples(kMinOnS, rate);
+  forget_ = Samples(kForgetS, rate);
+  tone_on_ = rhythm_on_ = -forget_;
+  pending_ = -1;
+  tone_was_ = rhythm_was_ = false;
+  misses_ = 0;
+  taken_ = false;
+  out_ = false;
+  on_for_ = 0;
+  off_for_ = refractory_ + 1;
+}
+
+// The ratios at the same instant of the lines before, for one of the periods.
+bool SyncRhythm::Rhythm() const {
+  const std::size_t n = ratio_.size();
+  for (int m = 0; m < kPeriods; ++m) {
+    double sum = 0.0;
+    int short_lines = 0;
+    for (int j = 0; j < kLines && short_lines <= kPastShort; ++j) {
+      const std::size_t lag = lags_[m][j];
+      const double r = ratio_[at_ >= lag ? at_ - lag : at_ + n - lag];
+      sum += std::min(r, kRatioCap);
+      if (j > 0 && r < kRatioPast) ++short_lines;
+    }
+    if (short_lines <= kPastShort && sum >= kRatioMean * kLines) return true;
+  }
+  return false;
+}
+
+bool SyncRhythm::Step(double coherent, double band, bool present, bool tone) {
+  // The floor's reciprocal: divided afresh while the floor starts, then followed by a step of
+  // Newton's iteration a sample (the floor moves by less than a thousandth a sample then), so
+  // that a sample costs no division.
+  if (!present) {
+    floor_count_ = 0;
+  } else if (floor_count_ < floor_start_) {
+    ++floor_count_;
+    floor_ += (coherent - floor_) / static_cast<double>(floor_count_);
+    inverse_ = floor_ > 0.0 ? 1.0 / floor_ : 0.0;
+  } else {
+    floor_ += floor_rate_ * (std::min(coherent, kFloorClip * floor_) - floor_);
+    inverse_ = floor_ > 0.0 ? inverse_ * (2.0 - floor_ * inverse_) : 0.0;
+  }
+  const double ratio = present ? coherent * inverse_ : 0.0;
+  at_ = at_ + 1 == ratio_.size() ? 0 : at_ + 1;
+  ratio_[at_] = static_cast<float>(ratio);
+  ++k_;
+  const bool rhythm = ratio >= kRatioNow && coherent >= kShareNow * band && Rhythm();
+
+  // Which of the rhythm's pulses the tone decoder heard too.
+  if (tone && !tone_was_) tone_on_ = k_;
+  tone_was_ = tone;
+  if (rhythm && !rhythm_was_ && k_ - rhythm_on_ > refractory_) {
+    rhythm_on_ = k_;
+    if (pending_ < 0) pending_ = k_;
+  }
+  rhythm_was_ = rhythm;
+  if (pending_ >= 0 && k_ - pending_ >= window_) {
+    const bool heard = k_ - tone_on_ <= 2 * window_;
+    misses_ = ((misses_ << 1) | (heard ? 0u : 1u)) & ((1u << kRemembered) - 1);
+    pending_ = -1;
+    if (std::popcount(misses_) >= kMissesToTake) taken_ = true;
+    if (misses_ == 0) taken_ = false;
+  }
+  if (misses_ != 0 && k_ - rhythm_on_ > forget_) {
+    misses_ = 0;
+    taken_ = false;
+  }
+
+  // The rhythm's pulses, kept up to date so that they take over without a break. The tone
+  // decoder's own pulses do not pass then: in such noise it also hears a stray pulse now and then.
+  if (out_) {
+    if (++on_for_ >= min_on_) {
+      out_ = false;
+      off_for_ = 0;
+    }
+  } else if (++off_for_ > refractory_ && rhythm) {
+    out_ = true;
+    on_for_ = 0;
+  }
+  return taken_ ? out_ : tone;
 }
 
 double Demodulator::SignalToNoise() const {

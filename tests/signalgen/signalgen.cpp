@@ -257,6 +257,22 @@ std::vector<double> Noise(size_t count, double power, std::uint64_t seed) {
   return out;
 }
 
+std::vector<double> PinkNoise(size_t count, double power, std::uint64_t seed) {
+  const std::vector<double> white = Noise(count, 1.0, seed);
+  std::vector<double> out(count);
+  double b0 = 0, b1 = 0, b2 = 0, sum = 0;
+  for (size_t i = 0; i < count; ++i) {
+    b0 = 0.99765 * b0 + white[i] * 0.0990460;
+    b1 = 0.96300 * b1 + white[i] * 0.2965164;
+    b2 = 0.57000 * b2 + white[i] * 1.0526913;
+    out[i] = b0 + b1 + b2 + white[i] * 0.1848;
+    sum += out[i] * out[i];
+  }
+  const double gain = std::sqrt(power * static_cast<double>(count) / sum);
+  for (double& v : out) v *= gain;
+  return out;
+}
+
 std::vector<double> Record(const Signal& s, const RecordOptions& o) {
   const auto lead = static_cast<size_t>(std::lround(std::max(0.0, o.lead_silence) * s.rate()));
   const auto trail = static_cast<size_t>(std::lround(std::max(0.0, o.trail_silence) * s.rate()));

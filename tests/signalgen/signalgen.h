@@ -142,6 +142,9 @@ std::vector<double> Record(const Signal& signal, const RecordOptions& options = 
 double SignalPower(const Signal& signal);
 // Gaussian noise of the given power, deterministic for a seed.
 std::vector<double> Noise(size_t count, double power, std::uint64_t seed);
+// Pink noise (power falling 3 dB an octave) of the given power, from the white noise of the seed
+// through a sum of first-order low-passes; deterministic for a seed.
+std::vector<double> PinkNoise(size_t count, double power, std::uint64_t seed);
 
 // 16-bit mono WAV (samples clipped to -1..1). Throws std::runtime_error on failure.
 void WriteWav(const std::filesystem::path& path, const std::vector<double>& samples, int rate);

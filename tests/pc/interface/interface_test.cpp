@@ -230,6 +230,57 @@ TEST(Demodulator, SyncPulsesAreFoundOnceEachWithASteadyDelayInNoise) {
   }
 }
 
+// Deep in noise (-5 dB over the whole band at 11025 Hz, where the tone decoder alone misses many
+// of the pulses and hears a stray one now and then) the syncs of each standard line period are
+// found once each once a train has run for a while, within the pulse, and nothing is reported
+// between them.
+TEST(Demodulator, SyncTrainsAreFoundDeepInNoise) {
+  struct Case {
+    const char* mode;
+    double line, sync;
+  } cases[] = {
+      {"M1", 0.446446, 4.862e-3}, {"S1", 0.42822, 9e-3}, {"SC2-180", 0.7110225, 5.5225e-3}, {"DX", 1.0503, 9e-3}};
+  constexpr int rate = 11025, kLines = 60, kSettle = 30;
+  constexpr double kLead = 0.1;
+  for (const Case& c : cases) {
+    Demodulator d;
+    d.Configure(rate, {});
+    std::mt19937 gen(4);
+    std::normal_distribution<double> noise(0.0, std::sqrt(0.125 / std::pow(10.0, -5.0 / 10)));
+    int found = 0, between = 0;
+    double phase = 0, sum = 0, sum2 = 0;
+    int last = -1;
+    bool was = false;
+    const long n = static_cast<long>(kLines * c.line * rate);
+    for (long i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const int line = static_cast<int>(t / c.line);
+      const double in_line = std::fmod(t, c.line) - kLead;
+      const double hz = in_line >= 0 && in_line < c.sync ? 1200.0 : 1500.0 + 800.0 * (0.5 + 0.5 * std::sin(40 * t));
+      const float s = static_cast<float>(0.5 * std::sin(phase) + noise(gen));
+      phase += 2.0 * std::numbers::pi * hz / rate;
+      d.Push(&s, 1);
+      if (d.Sync() && !was && line >= kSettle) {
+        if (in_line >= 0 && in_line < c.sync + 4e-3 && line != last) {
+          ++found;
+          sum += in_line;
+          sum2 += in_line * in_line;
+          last = line;
+        } else {
+          ++between;
+        }
+      }
+      was = d.Sync();
+    }
+    const double mean = found > 0 ? sum / found : 0, sd = found > 0 ? std::sqrt(sum2 / found - mean * mean) : 0;
+    std::printf("%s at -5 dB: %d of %d syncs, on after %.2f ms (sd %.3f ms)\n", c.mode, found, kLines - kSettle,
+                mean * 1e3, sd * 1e3);
+    EXPECT_EQ(found, kLines - kSettle) << c.mode;
+    EXPECT_EQ(between, 0) << c.mode;
+    EXPECT_LT(sd, 1e-3) << c.mode;
+  }
+}
+
 // Steady picture tones in white noise of the whole band at 11025 Hz, as recordings come: the
 // converter's level read once every 0.45 ms (a slot of the fast modes) after the first 50 ms.
 struct NoisyLevels {

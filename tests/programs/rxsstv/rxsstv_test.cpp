@@ -444,24 +444,6 @@ TEST(FreeRunKeys, TheKeyThatEndsThePauseActsThroughItsExtendedCode) {
 
 namespace {
 
-// Pink noise (power falling 3 dB an octave) of the given power, from white noise through a
-// sum of first-order low-passes; deterministic.
-std::vector<double> PinkNoise(std::size_t count, double power) {
-  const std::vector<double> white = signalgen::Noise(count, 1.0, 11);
-  std::vector<double> out(count);
-  double b0 = 0, b1 = 0, b2 = 0, sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    b0 = 0.99765 * b0 + white[i] * 0.0990460;
-    b1 = 0.96300 * b1 + white[i] * 0.2965164;
-    b2 = 0.57000 * b2 + white[i] * 1.0526913;
-    out[i] = b0 + b1 + b2 + white[i] * 0.1848;
-    sum += out[i] * out[i];
-  }
-  const double gain = std::sqrt(power * static_cast<double>(count) / sum);
-  for (double& v : out) v *= gain;
-  return out;
-}
-
 // With autostart the station detects the mode of a signal at 10 dB signal-to-noise ratio over
 // the whole band (noise in the lead silence too), changes to it and receives: the panel names
 // the mode as when the station starts in it, and the first rows of the picture come.
@@ -495,13 +477,71 @@ TEST(FreeRunAutostart, DetectsTheModeInNoise) {
   }
 }
 
+// Deep in noise (-5 dB over the whole band, in the lead and after the picture too) autostart
+// detects M1 from the S1 screen and receives the picture in place: each colour bar of the card,
+// averaged over its middle columns in rows of the bar band, comes out nearest its own colour (a
+// picture begun on a stray pulse lies a part of a line off). The minute of noise after the
+// picture starts no other: nothing moves to the lower half.
+TEST(FreeRunAutostart, LocksDeepInNoiseAndTheNoiseAfterStartsNothing) {
+  const ModeCase& m = kModes[0];
+  const RgbImage card = signalgen::TestPicture(320, 256);
+  constexpr int kOffset = -1;
+  constexpr double kLead = 4, kTrail = 70;
+  const std::uint8_t* bars[8];
+  for (int k = 0; k < 8; ++k) bars[k] = card.at(40 * k + 20, 0);
+  for (const std::uint64_t seed : {1, 2, 8}) {
+    SCOPED_TRACE(seed);
+    // A quarter of full scale, so that the noise seldom clips.
+    signalgen::Signal signal(11025, 0.25, MatchingPpm(m, kOffset));
+    signalgen::SstvOptions options;
+    options.vis = false;
+    signalgen::AppendSstv(signal, m.mode, card, options);
+    signalgen::RecordOptions record;
+    record.lead_silence = kLead;
+    record.trail_silence = kTrail;
+    record.snr_db = -5.0;
+    record.seed = seed;
+    Reception r;
+    r.start_mode = 28;
+    r.autostart = true;
+    r.rx_offset = kOffset;
+    r.seconds = kLead + signal.time() + kTrail;
+    TempStationFolder folder;
+    const rxsstv::RunOutput out = Receive(folder, signalgen::Record(signal, record), 11025, r);
+    ASSERT_FALSE(out.screen.rgb.empty()) << out.output;
+    EXPECT_EQ(Caption(out.screen), Caption(QuietStart(m.station_mode)));
+    // The picture shows the card from about its 20th row: rows 5..30 lie in the bar band.
+    for (int k = 0; k < 8; ++k) {
+      double mean[3] = {0, 0, 0};
+      int n = 0;
+      for (int y = 5; y <= 30; ++y) {
+        for (int x = 40 * k + 10; x < 40 * k + 30; ++x, ++n) {
+          for (int c = 0; c < 3; ++c) mean[c] += out.screen.at(x, y)[c];
+        }
+      }
+      int nearest = 0;
+      double least = 1e30;
+      for (int b = 0; b < 8; ++b) {
+        double d = 0;
+        for (int c = 0; c < 3; ++c) d += (mean[c] / n - bars[b][c]) * (mean[c] / n - bars[b][c]);
+        if (d < least) {
+          least = d;
+          nearest = b;
+        }
+      }
+      EXPECT_EQ(nearest, k) << "bar " << k;
+    }
+    EXPECT_EQ(LitIn(out.screen, 240, 479), 0) << "a picture moved down";
+  }
+}
+
 // Ten minutes of white or pink noise start nothing: the detection stays active, the mode stays
 // and nothing is drawn. (The detection's square beside "ON" may show a round without a match.)
 TEST(FreeRunAutostart, TenMinutesOfNoiseStartNothing) {
   const std::size_t samples = 600 * 11025;
   for (const bool pink : {false, true}) {
     SCOPED_TRACE(pink ? "pink" : "white");
-    const std::vector<double> noise = pink ? PinkNoise(samples, 0.1) : signalgen::Noise(samples, 0.1, 5);
+    const std::vector<double> noise = pink ? signalgen::PinkNoise(samples, 0.1, 11) : signalgen::Noise(samples, 0.1, 5);
     Reception r;
     r.start_mode = 27;
     r.autostart = true;
